@@ -1,0 +1,188 @@
+#include "app/command_table.hpp"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "app/user_files.hpp"
+#include "app/web_links.hpp"
+
+namespace brennholt::app {
+namespace {
+
+using K = ArgKind;
+constexpr std::array<ArgKey, 0> kNoKeys{};
+constexpr std::array kUrl{ArgKey{"url", K::text}};
+constexpr std::array kLanguage{ArgKey{"language", K::text}};
+constexpr std::array kState{ArgKey{"state", K::json_value}};
+constexpr std::array kJobId{ArgKey{"jobId", K::text}};
+constexpr std::array kBatchId{ArgKey{"batchId", K::text}};
+constexpr std::array kBatchStop{ArgKey{"batchId", K::text}, ArgKey{"force", K::boolean}};
+constexpr std::array kJobRequest{ArgKey{"jobId", K::text}, ArgKey{"request", K::record}};
+constexpr std::array kRequest{ArgKey{"request", K::record}};
+constexpr std::array kId{ArgKey{"id", K::text}};
+constexpr std::array kIds{ArgKey{"ids", K::text_list}};
+
+// Work that arrives with a later part of the program: the arguments are still read and
+// checked exactly as the finished command will read them.
+CommandAnswer not_available_yet(const CommandSpec& spec, const CommandArgs& args, AppServices&) {
+  if (auto read = read_declared_keys(spec, args); !read) return std::unexpected(read.error());
+  return std::unexpected(std::string(spec.name) + " is not available yet in this build");
+}
+
+CommandAnswer run_open_url(const CommandSpec&, const CommandArgs& args, AppServices& app) {
+  return open_brennholt_url(args, app.open_url);
+}
+CommandAnswer run_language_get(const CommandSpec&, const CommandArgs&, AppServices&) { return ui_language_get(); }
+CommandAnswer run_language_set(const CommandSpec&, const CommandArgs& args, AppServices&) {
+  return ui_language_set(args);
+}
+CommandAnswer run_settings_load(const CommandSpec&, const CommandArgs&, AppServices&) { return ui_settings_load(); }
+CommandAnswer run_settings_save(const CommandSpec&, const CommandArgs& args, AppServices&) {
+  return ui_settings_save(args);
+}
+CommandAnswer run_session_load(const CommandSpec&, const CommandArgs&, AppServices&) {
+  return source_session_load();
+}
+CommandAnswer run_session_save(const CommandSpec&, const CommandArgs& args, AppServices&) {
+  return source_session_save(args);
+}
+// The add-in can be installed from every build; the installer panel asks before it shows.
+CommandAnswer run_toolbar_available(const CommandSpec&, const CommandArgs&, AppServices&) { return "true"; }
+
+constexpr auto M = RunsOn::main_thread;
+constexpr auto T = RunsOn::task;
+constexpr auto W = RunsOn::blocking_worker;
+constexpr auto later = not_available_yet;
+
+const std::array kCommands{
+    // Small application commands, answered at once.
+    CommandSpec{"open_brennholt_url", kUrl, M, run_open_url},
+    CommandSpec{"ui_language_get", kNoKeys, M, run_language_get},
+    CommandSpec{"ui_language_set", kLanguage, M, run_language_set},
+    CommandSpec{"ui_settings_load", kNoKeys, M, run_settings_load},
+    CommandSpec{"ui_settings_save", kState, M, run_settings_save},
+    CommandSpec{"source_session_load", kNoKeys, M, run_session_load},
+    CommandSpec{"source_session_save", kState, M, run_session_save},
+    CommandSpec{"native_fullnest_stop", kJobId, M, later},
+    CommandSpec{"native_pattern_stop", kNoKeys, M, later},
+    CommandSpec{"stop_native_tivver", kNoKeys, M, later},
+    CommandSpec{"hard_reset_native", kNoKeys, M, later},
+    CommandSpec{"begin_native_tivver_batch", kBatchId, M, later},
+    CommandSpec{"end_native_tivver_batch", kBatchId, M, later},
+    CommandSpec{"request_native_tivver_stop", kBatchStop, M, later},
+    CommandSpec{"corel_toolbar_available", kNoKeys, M, run_toolbar_available},
+    // Raster jobs.
+    CommandSpec{"native_fullnest_fresh", kJobRequest, W, later},
+    CommandSpec{"native_fullnest_classic", kJobRequest, W, later},
+    CommandSpec{"native_part_masks", kJobRequest, W, later},
+    CommandSpec{"native_mask_components", kJobRequest, W, later},
+    CommandSpec{"native_host_occupancy", kJobRequest, W, later},
+    CommandSpec{"native_gap_audit", kJobRequest, W, later},
+    CommandSpec{"native_common_axis", kJobRequest, W, later},
+    CommandSpec{"native_copy_identity", kJobRequest, W, later},
+    CommandSpec{"native_cluster_variants", kJobRequest, W, later},
+    CommandSpec{"native_vector_proxy", kJobRequest, W, later},
+    CommandSpec{"native_proxy_normalize", kJobRequest, W, later},
+    CommandSpec{"native_proxy_polygon", kJobRequest, W, later},
+    CommandSpec{"native_polygon_preflight", kJobRequest, W, later},
+    CommandSpec{"native_finish_policy", kJobRequest, W, later},
+    CommandSpec{"native_finish_obstacles", kJobRequest, W, later},
+    CommandSpec{"native_prefill_engine", kJobRequest, W, later},
+    CommandSpec{"native_prefill_plan", kJobRequest, W, later},
+    CommandSpec{"native_prefill_pairs", kJobRequest, W, later},
+    CommandSpec{"native_prefill_scan", kJobRequest, W, later},
+    CommandSpec{"native_prefill_windows", kJobRequest, W, later},
+    CommandSpec{"native_prefill_nearmiss", kJobRequest, W, later},
+    CommandSpec{"native_container_prepare", kRequest, W, later},
+    // Frame jobs and the rectangle job.
+    CommandSpec{"native_frame_rails", kJobRequest, W, later},
+    CommandSpec{"native_frame_members", kJobRequest, W, later},
+    CommandSpec{"native_frame_analysis", kJobRequest, W, later},
+    CommandSpec{"native_frame_direction", kJobRequest, W, later},
+    CommandSpec{"native_frame_traces", kJobRequest, W, later},
+    CommandSpec{"native_frame_trim", kJobRequest, W, later},
+    CommandSpec{"native_frame_pieces", kJobRequest, W, later},
+    CommandSpec{"native_frame_merge", kJobRequest, W, later},
+    CommandSpec{"native_frame_butt", kJobRequest, W, later},
+    CommandSpec{"native_frame_drilling", kJobRequest, W, later},
+    CommandSpec{"native_frame_fit", kJobRequest, W, later},
+    CommandSpec{"native_frame_accept", kJobRequest, W, later},
+    CommandSpec{"native_frame_braces", kJobRequest, W, later},
+    CommandSpec{"native_frame_chain", kJobRequest, W, later},
+    CommandSpec{"native_rectangle", kJobRequest, W, later},
+    // Pattern nesting.
+    CommandSpec{"native_pattern_pipeline", kRequest, W, later},
+    CommandSpec{"native_pattern_learn", kRequest, W, later},
+    CommandSpec{"native_pattern_basis", kRequest, W, later},
+    CommandSpec{"native_pattern_angle", kRequest, W, later},
+    CommandSpec{"native_pattern_staged", kRequest, W, later},
+    CommandSpec{"native_pattern_growth", kRequest, W, later},
+    CommandSpec{"native_pattern_relative", kRequest, W, later},
+    CommandSpec{"native_pattern_policy", kRequest, W, later},
+    CommandSpec{"native_pattern_family", kRequest, W, later},
+    CommandSpec{"native_pattern_layout", kRequest, W, later},
+    CommandSpec{"native_pattern_fit", kRequest, W, later},
+    CommandSpec{"native_pattern_refit", kRequest, W, later},
+    CommandSpec{"native_pattern_compact", kRequest, W, later},
+    // Tubes, irregular-nesting runs, files and the neon library.
+    CommandSpec{"native_tube_pack", kRequest, W, later},
+    CommandSpec{"run_native_tivver", kRequest, T, later},
+    CommandSpec{"dxf_import", kRequest, W, later},
+    CommandSpec{"save_svg", kRequest, T, later},
+    CommandSpec{"save_dxf", kRequest, W, later},
+    CommandSpec{"neon_print_library", kRequest, W, later},
+    CommandSpec{"neon_print_save", kRequest, W, later},
+    // CorelDRAW bridge and add-in installation.
+    CommandSpec{"corel_bridge_ack", kRequest, T, later},
+    CommandSpec{"corel_bridge_write_transfer", kRequest, T, later},
+    CommandSpec{"corel_bridge_write_transfer_x3", kRequest, T, later},
+    CommandSpec{"corel_bridge_write_response", kRequest, T, later},
+    CommandSpec{"corel_bridge_peek", kNoKeys, T, later},
+    CommandSpec{"corel_bridge_status", kNoKeys, T, later},
+    CommandSpec{"corel_bridge_take_transfer_result", kNoKeys, T, later},
+    CommandSpec{"corel_x3_auto_import_trigger", kNoKeys, T, later},
+    CommandSpec{"corel_toolbar_scan", kNoKeys, W, later},
+    CommandSpec{"corel_toolbar_open", kId, W, later},
+    CommandSpec{"corel_toolbar_install", kIds, W, later},
+};
+static_assert(kCommands.size() == 83);
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return kCommands; }
+
+const CommandSpec* find_command(std::string_view name) {
+  static const auto index = [] {
+    std::unordered_map<std::string_view, const CommandSpec*> map;
+    for (const auto& spec : kCommands) map.emplace(spec.name, &spec);
+    return map;
+  }();
+  auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
+}
+
+std::expected<void, std::string> read_declared_keys(const CommandSpec& spec, const CommandArgs& args) {
+  for (const ArgKey& key : spec.keys) {
+    std::expected<void, std::string> read;
+    switch (key.kind) {
+      case ArgKind::text:
+        if (auto v = args.text(key.name); !v) read = std::unexpected(v.error());
+        break;
+      case ArgKind::boolean:
+        if (auto v = args.boolean(key.name); !v) read = std::unexpected(v.error());
+        break;
+      case ArgKind::text_list:
+        if (auto v = args.text_list(key.name); !v) read = std::unexpected(v.error());
+        break;
+      case ArgKind::json_value:
+      case ArgKind::record:
+        if (auto v = args.raw(key.name); !v) read = std::unexpected(v.error());
+        break;
+    }
+    if (!read) return read;
+  }
+  return {};
+}
+
+}  // namespace brennholt::app

@@ -1,0 +1,44 @@
+#pragma once
+// The page assets packed into the program at build time: each file stored gzip-compressed
+// under its page path, with its media type.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brennholt::platform {
+
+struct EmbeddedAsset {
+  std::string_view media_type;
+  std::span<const std::byte> gzip_bytes;
+  std::uint64_t size = 0;  // uncompressed
+};
+
+class AssetArchive {
+ public:
+  // Reads the index of a packed archive; the bytes must outlive the archive.
+  static std::expected<AssetArchive, std::string> open(std::span<const std::byte> blob);
+
+  const EmbeddedAsset* find(std::string_view path) const;
+  std::size_t size() const { return assets_.size(); }
+
+ private:
+  std::map<std::string, EmbeddedAsset, std::less<>> assets_;
+};
+
+// The archive format written by the packer: "BHASSET1", u32 count, then per file
+// u32 path length, path, u32 type length, type, u64 size, u64 gzip length, gzip bytes.
+inline constexpr std::string_view kAssetArchiveMagic = "BHASSET1";
+
+std::expected<std::string, std::string> gzip_compress(std::string_view data);
+std::expected<std::string, std::string> gzip_decompress(std::span<const std::byte> data,
+                                                       std::uint64_t expected_size);
+
+// Media type from a file name's extension ("application/octet-stream" when unknown).
+std::string_view media_type_for(std::string_view path);
+
+}  // namespace brennholt::platform

@@ -1,0 +1,290 @@
+#include "platform/page_server.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/secure_random.hpp"
+
+namespace brennholt::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A call answered within this time is answered on its own request; a longer one frees
+// the connection and is fetched when the event stream says it is ready. Browsers keep
+// few connections per host, and long jobs must not hold them.
+constexpr auto kDirectAnswerWait = 100ms;
+// Answers nobody fetched (a page reloaded meanwhile) are dropped after this time.
+constexpr auto kUnfetchedAnswerLifetime = 10min;
+constexpr auto kEventKeepAlive = 15s;
+constexpr std::size_t kTransportThreads = 64;
+// A marker the pre-routing step leaves for the asset handler: the client takes gzip.
+constexpr const char* kAcceptsGzip = "X-Brennholt-Accepts-Gzip";
+
+std::string cookie_value(const httplib::Request& request, const std::string& name) {
+  const std::string header = request.get_header_value("Cookie");
+  std::size_t at = 0;
+  while (at < header.size()) {
+    std::size_t end = header.find(';', at);
+    if (end == std::string::npos) end = header.size();
+    std::string_view pair(header.data() + at, end - at);
+    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+    if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
+      return std::string(pair.substr(name.size() + 1));
+    at = end + 1;
+  }
+  return {};
+}
+
+void refuse(httplib::Response& response, int status, const char* text) {
+  response.status = status;
+  response.set_content(text, "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+struct PendingAnswer {
+  std::shared_future<CallAnswer> answer;
+  std::chrono::steady_clock::time_point created;
+};
+
+struct PageServer::Impl {
+  PageServerOptions options;
+  httplib::Server http;
+  std::thread listener;
+  std::uint16_t port = 0;
+  std::string host;  // "127.0.0.1:<port>"
+  std::string origin;
+  std::string secret = random_hex(32);
+  std::string launch_code = random_hex(32);
+  std::atomic<bool> launch_used{false};
+  std::atomic<bool> stopping{false};
+  std::atomic<std::uint64_t> next_call{1};
+  std::mutex pending_lock;
+  std::map<std::string, PendingAnswer> pending;
+
+  bool authorised(const httplib::Request& request) const {
+    return equal_in_constant_time(cookie_value(request, kSessionCookie), secret);
+  }
+
+  bool is_call_from_own_page(const httplib::Request& request) const {
+    if (request.get_header_value(kCallHeader) != "1") return false;
+    if (request.has_header("Origin") && request.get_header_value("Origin") != origin) return false;
+    if (request.has_header("Sec-Fetch-Site")) {
+      const auto site = request.get_header_value("Sec-Fetch-Site");
+      if (site != "same-origin" && site != "none") return false;
+    }
+    return true;
+  }
+
+  void install_routes();
+  void answer_call(const httplib::Request& request, httplib::Response& response);
+  void answer_pending(const httplib::Request& request, httplib::Response& response);
+  void serve_events(httplib::Response& response);
+  void serve_asset(const httplib::Request& request, httplib::Response& response);
+};
+
+namespace {
+
+void write_answer(httplib::Response& response, const CallAnswer& answer) {
+  if (answer.ok) {
+    response.status = 200;
+    // The charset parameter keeps the transport from recompressing large answers.
+    response.set_content(answer.body, "application/json; charset=utf-8");
+  } else {
+    response.status = 400;
+    response.set_content(answer.body, "text/plain; charset=utf-8");
+  }
+}
+
+}  // namespace
+
+void PageServer::Impl::install_routes() {
+  http.new_task_queue = [] { return new httplib::ThreadPool(kTransportThreads); };
+  http.set_keep_alive_max_count(1000);
+
+  http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    if (request.get_header_value("Host") != host) {
+      refuse(response, 403, "Forbidden host");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // The server must not compress on its own: assets are stored compressed already, and
+    // compressing large command answers would cost more than sending them on the loopback.
+    auto& headers = const_cast<httplib::Headers&>(request.headers);
+    const bool gzip = request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+    headers.erase("Accept-Encoding");
+    headers.erase(kAcceptsGzip);
+    if (gzip) headers.emplace(kAcceptsGzip, "1");
+    if (request.path == "/launch") return httplib::Server::HandlerResponse::Unhandled;
+    if (!authorised(request)) {
+      refuse(response, 403, "Forbidden: not a Brennholt page");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  http.Get("/launch", [this](const httplib::Request& request, httplib::Response& response) {
+    const std::string code = request.get_param_value("code");
+    if (!equal_in_constant_time(code, launch_code) || launch_used.exchange(true)) {
+      refuse(response, 403, "Forbidden: this launch link was used already");
+      return;
+    }
+    response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + secret +
+                                          "; Path=/; HttpOnly; SameSite=Strict");
+    response.set_header("Cache-Control", "no-store");
+    response.set_redirect("/index.html", 303);
+  });
+
+  http.Post(R"(/invoke/([\s\S]+))", [this](const httplib::Request& request, httplib::Response& response) {
+    answer_call(request, response);
+  });
+  http.Get(R"(/reply/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+    answer_pending(request, response);
+  });
+  http.Get("/events", [this](const httplib::Request&, httplib::Response& response) { serve_events(response); });
+  http.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+    serve_asset(request, response);
+  });
+}
+
+void PageServer::Impl::answer_call(const httplib::Request& request, httplib::Response& response) {
+  if (!is_call_from_own_page(request)) {
+    refuse(response, 403, "Forbidden: cross-site command call");
+    return;
+  }
+  PageCall call{request.matches[1].str(), request.body, ReplyChannel{}};
+  auto answer = call.reply.future();
+  auto reply = call.reply;
+  options.on_call(std::move(call));
+  if (answer.wait_for(kDirectAnswerWait) == std::future_status::ready) {
+    write_answer(response, answer.get());
+    return;
+  }
+  const std::string id = std::to_string(next_call++);
+  {
+    std::lock_guard guard(pending_lock);
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(pending, [&](const auto& entry) { return now - entry.second.created > kUnfetchedAnswerLifetime; });
+    pending.emplace(id, PendingAnswer{answer, now});
+  }
+  reply.when_answered([events = options.events, id] {
+    events->emit_text(nlohmann::json{{"reply", id}}.dump());
+  });
+  response.status = 202;
+  response.set_content(nlohmann::json{{"pending", id}}.dump(), "application/json; charset=utf-8");
+}
+
+void PageServer::Impl::answer_pending(const httplib::Request& request, httplib::Response& response) {
+  if (!is_call_from_own_page(request)) {
+    refuse(response, 403, "Forbidden: cross-site command call");
+    return;
+  }
+  std::shared_future<CallAnswer> answer;
+  {
+    std::lock_guard guard(pending_lock);
+    auto it = pending.find(request.matches[1].str());
+    if (it == pending.end()) {
+      refuse(response, 404, "Unknown command call");
+      return;
+    }
+    if (it->second.answer.wait_for(0s) != std::future_status::ready) {
+      response.status = 204;
+      return;
+    }
+    answer = it->second.answer;
+    pending.erase(it);
+  }
+  write_answer(response, answer.get());
+}
+
+void PageServer::Impl::serve_events(httplib::Response& response) {
+  auto subscription = options.events->subscribe();
+  response.set_header("Cache-Control", "no-cache");
+  response.set_chunked_content_provider(
+      "text/event-stream",
+      [this, subscription, started = false](std::size_t, httplib::DataSink& sink) mutable {
+        if (!started) {
+          started = true;
+          // Tells this page (only) that its stream is live: events from now on reach it.
+          static constexpr std::string_view kHello =
+              "retry: 1000\ndata: {\"event\":\"native-host-connected\",\"payload\":{}}\n\n";
+          return sink.write(kHello.data(), kHello.size());
+        }
+        if (stopping || subscription->closed()) {
+          sink.done();
+          return true;
+        }
+        std::string chunk;
+        if (auto event = subscription->next(kEventKeepAlive)) {
+          chunk = "data: " + *event + "\n\n";
+        } else {
+          chunk = ": keep-alive\n\n";
+        }
+        return sink.write(chunk.data(), chunk.size());
+      },
+      [subscription](bool) { subscription->close(); });
+}
+
+void PageServer::Impl::serve_asset(const httplib::Request& request, httplib::Response& response) {
+  std::string path = request.path == "/" ? "index.html" : request.path.substr(1);
+  const EmbeddedAsset* asset = options.assets ? options.assets->find(path) : nullptr;
+  if (!asset) {
+    refuse(response, 404, "Not found");
+    return;
+  }
+  response.set_header("Cache-Control", "no-cache");
+  response.set_header("X-Content-Type-Options", "nosniff");
+  response.set_header("X-Frame-Options", "SAMEORIGIN");
+  if (request.has_header(kAcceptsGzip)) {
+    response.set_header("Content-Encoding", "gzip");
+    response.set_content(reinterpret_cast<const char*>(asset->gzip_bytes.data()), asset->gzip_bytes.size(),
+                         std::string(asset->media_type));
+    return;
+  }
+  auto plain = gzip_decompress(asset->gzip_bytes, asset->size);
+  if (!plain) {
+    refuse(response, 500, "Damaged page asset");
+    return;
+  }
+  response.set_content(std::move(*plain), std::string(asset->media_type));
+}
+
+PageServer::PageServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+PageServer::~PageServer() { stop(); }
+
+std::expected<std::unique_ptr<PageServer>, std::string> PageServer::start(PageServerOptions options) {
+  auto impl = std::make_unique<Impl>();
+  impl->options = std::move(options);
+  impl->install_routes();
+  int port = -1;
+  if (impl->options.preferred_port != 0 && impl->http.bind_to_port("127.0.0.1", impl->options.preferred_port))
+    port = impl->options.preferred_port;
+  if (port < 0) port = impl->http.bind_to_any_port("127.0.0.1");
+  if (port <= 0) return std::unexpected("cannot open the page server on the loopback address");
+  impl->port = static_cast<std::uint16_t>(port);
+  impl->host = "127.0.0.1:" + std::to_string(port);
+  impl->origin = "http://" + impl->host;
+  Impl* raw = impl.get();
+  impl->listener = std::thread([raw] { raw->http.listen_after_bind(); });
+  return std::unique_ptr<PageServer>(new PageServer(std::move(impl)));
+}
+
+std::uint16_t PageServer::port() const { return impl_->port; }
+std::string PageServer::origin() const { return impl_->origin; }
+std::string PageServer::launch_url() const { return impl_->origin + "/launch?code=" + impl_->launch_code; }
+
+void PageServer::stop() {
+  if (!impl_ || impl_->stopping.exchange(true)) return;
+  impl_->options.events->close_all();
+  impl_->http.stop();
+  if (impl_->listener.joinable()) impl_->listener.join();
+}
+
+}  // namespace brennholt::platform

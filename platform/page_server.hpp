@@ -1,0 +1,52 @@
+#pragma once
+// The pages' transport: an HTTP server on the loopback address that serves the embedded
+// pages, takes command calls (POST /invoke/<name>) and streams events (GET /events).
+//
+// Only the program's own pages may call. A per-process secret reaches the page as an
+// HttpOnly, SameSite=Strict cookie in exchange for a one-time launch code; every request
+// must carry it, name the loopback address and port as its Host (no DNS rebinding), and
+// command calls must also carry the custom header X-Brennholt-Call, which a foreign page
+// cannot send without a preflight that this server never grants.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/embedded_assets.hpp"
+#include "platform/event_hub.hpp"
+#include "platform/page_call.hpp"
+
+namespace brennholt::platform {
+
+struct PageServerOptions {
+  std::uint16_t preferred_port = 0;  // 0, or a busy port: any free port
+  const AssetArchive* assets = nullptr;
+  EventHub* events = nullptr;
+  // Receives every command call, on a transport thread; must not block.
+  std::function<void(PageCall)> on_call;
+};
+
+class PageServer {
+ public:
+  static constexpr const char* kCallHeader = "X-Brennholt-Call";
+  static constexpr const char* kSessionCookie = "bh_session";
+
+  static std::expected<std::unique_ptr<PageServer>, std::string> start(PageServerOptions options);
+  ~PageServer();
+
+  std::uint16_t port() const;
+  std::string origin() const;  // "http://127.0.0.1:<port>"
+  // Opens the page and hands it the session cookie; works once per process.
+  std::string launch_url() const;
+  void stop();
+
+  struct Impl;
+
+ private:
+  explicit PageServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace brennholt::platform

@@ -1,0 +1,57 @@
+#include "platform/embedded_assets.hpp"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace brennholt::platform {
+namespace {
+
+std::span<const std::byte> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
+}
+
+template <class T>
+void put(std::string& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string archive_of(const std::string& path, const std::string& content) {
+  std::string blob(kAssetArchiveMagic);
+  put(blob, std::uint32_t{1});
+  const std::string type(media_type_for(path));
+  const std::string packed = *gzip_compress(content);
+  put(blob, static_cast<std::uint32_t>(path.size()));
+  blob += path;
+  put(blob, static_cast<std::uint32_t>(type.size()));
+  blob += type;
+  put(blob, static_cast<std::uint64_t>(content.size()));
+  put(blob, static_cast<std::uint64_t>(packed.size()));
+  return blob + packed;
+}
+
+TEST(EmbeddedAssets, FindsAndUnpacksAFile) {
+  const std::string blob = archive_of("index.html", "<!doctype html><p>Привіт</p>");
+  auto archive = AssetArchive::open(bytes_of(blob));
+  ASSERT_TRUE(archive) << archive.error();
+  const EmbeddedAsset* asset = archive->find("index.html");
+  ASSERT_NE(asset, nullptr);
+  EXPECT_EQ(asset->media_type, "text/html; charset=utf-8");
+  EXPECT_EQ(*gzip_decompress(asset->gzip_bytes, asset->size), "<!doctype html><p>Привіт</p>");
+  EXPECT_EQ(archive->find("missing.js"), nullptr);
+}
+
+TEST(EmbeddedAssets, RefusesADamagedArchive) {
+  std::string blob = archive_of("host.js", "let a = 1;");
+  EXPECT_FALSE(AssetArchive::open(bytes_of(blob.substr(0, blob.size() - 3))));
+  EXPECT_FALSE(AssetArchive::open(bytes_of("NOTANARCHIVE")));
+}
+
+TEST(EmbeddedAssets, MediaTypes) {
+  EXPECT_EQ(media_type_for("a/b.wasm"), "application/wasm");
+  EXPECT_EQ(media_type_for("x.mjs"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(media_type_for("noext"), "application/octet-stream");
+}
+
+}  // namespace
+}  // namespace brennholt::platform

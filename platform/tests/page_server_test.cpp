@@ -1,0 +1,174 @@
+#include "platform/page_server.hpp"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+namespace brennholt::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class T>
+void put(std::string& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string single_asset_archive(const std::string& path, const std::string& content) {
+  std::string blob(kAssetArchiveMagic);
+  put(blob, std::uint32_t{1});
+  const std::string type(media_type_for(path)), packed = *gzip_compress(content);
+  put(blob, static_cast<std::uint32_t>(path.size()));
+  blob += path;
+  put(blob, static_cast<std::uint32_t>(type.size()));
+  blob += type;
+  put(blob, static_cast<std::uint64_t>(content.size()));
+  put(blob, static_cast<std::uint64_t>(packed.size()));
+  return blob + packed;
+}
+
+// A running server whose command calls go to `handle`, and a client holding the session.
+class PageServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    archive_ = *AssetArchive::open({reinterpret_cast<const std::byte*>(blob_.data()), blob_.size()});
+    auto started = PageServer::start({.preferred_port = 0, .assets = &archive_, .events = &events_,
+                                      .on_call = [this](PageCall call) { handle(std::move(call)); }});
+    ASSERT_TRUE(started) << started.error();
+    server_ = std::move(*started);
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    client_->set_read_timeout(5, 0);
+  }
+  void TearDown() override {
+    server_->stop();
+    for (auto& t : answering_) t.join();
+  }
+
+  std::string sign_in() {
+    const std::string launch = server_->launch_url();
+    auto response = client_->Get(launch.substr(launch.find("/launch")));
+    EXPECT_EQ(response->status, 303);
+    const std::string cookie = response->get_header_value("Set-Cookie");
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+    return cookie.substr(0, cookie.find(';'));
+  }
+
+  httplib::Headers own_page(const std::string& cookie) {
+    return {{"Cookie", cookie}, {"X-Brennholt-Call", "1"}, {"Origin", server_->origin()}};
+  }
+
+  void handle(PageCall call) {
+    ++calls_;
+    if (call.command == "slow") {
+      answering_.emplace_back([call] {
+        std::this_thread::sleep_for(300ms);
+        call.reply.resolve(R"({"late":true})");
+      });
+    } else if (call.command == "fails") {
+      call.reply.reject("Blocked external URL");
+    } else {
+      call.reply.resolve(nlohmann::json{{"command", call.command}, {"args", call.args}}.dump());
+    }
+  }
+
+  std::string blob_ = single_asset_archive("index.html", "<p>workbench</p>");
+  AssetArchive archive_;
+  std::atomic<int> calls_{0};
+  EventHub events_;
+  std::unique_ptr<PageServer> server_;
+  std::unique_ptr<httplib::Client> client_;
+  std::vector<std::thread> answering_;
+};
+
+TEST_F(PageServerTest, TheLaunchCodeOpensOneSessionOnce) {
+  EXPECT_EQ(client_->Get("/index.html")->status, 403);
+  EXPECT_EQ(client_->Get("/launch?code=0000")->status, 403);
+  const std::string cookie = sign_in();
+  auto page = client_->Get("/index.html", {{"Cookie", cookie}});
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->body, "<p>workbench</p>");
+  const std::string launch = server_->launch_url();
+  EXPECT_EQ(client_->Get(launch.substr(launch.find("/launch")))->status, 403);
+}
+
+TEST_F(PageServerTest, CallsAreAnsweredWithTheirResultOrError) {
+  const std::string cookie = sign_in();
+  auto ok = client_->Post("/invoke/ui_language_get%20", own_page(cookie), R"({"a":1})", "application/json");
+  ASSERT_EQ(ok->status, 200);
+  EXPECT_EQ(nlohmann::json::parse(ok->body), (nlohmann::json{{"command", "ui_language_get "}, {"args", R"({"a":1})"}}));
+  auto failed = client_->Post("/invoke/fails", own_page(cookie), "{}", "application/json");
+  EXPECT_EQ(failed->status, 400);
+  EXPECT_EQ(failed->body, "Blocked external URL");
+}
+
+TEST_F(PageServerTest, RefusesCallsFromAnythingButTheOwnPage) {
+  const std::string cookie = sign_in();
+  struct Case {
+    const char* what;
+    httplib::Headers headers;
+  };
+  const Case cases[] = {
+      {"no secret", {{"X-Brennholt-Call", "1"}}},
+      {"wrong secret", {{"Cookie", "bh_session=00"}, {"X-Brennholt-Call", "1"}}},
+      {"no call header", {{"Cookie", cookie}}},
+      {"foreign origin", {{"Cookie", cookie}, {"X-Brennholt-Call", "1"}, {"Origin", "http://evil.example"}}},
+      {"cross-site fetch", {{"Cookie", cookie}, {"X-Brennholt-Call", "1"}, {"Sec-Fetch-Site", "cross-site"}}},
+      {"foreign host", {{"Cookie", cookie}, {"X-Brennholt-Call", "1"}, {"Host", "evil.example:80"}}},
+  };
+  for (const Case& c : cases) {
+    auto response = client_->Post("/invoke/counted", c.headers, "{}", "application/json");
+    EXPECT_EQ(response->status, 403) << c.what;
+  }
+  EXPECT_EQ(calls_, 0);
+  auto foreign_host = client_->Get("/index.html", {{"Cookie", cookie}, {"Host", "localhost.evil:1"}});
+  EXPECT_EQ(foreign_host->status, 403);
+}
+
+TEST_F(PageServerTest, ALongCallIsAnnouncedAndFetchedLater) {
+  const std::string cookie = sign_in();
+  auto subscription = events_.subscribe();
+  auto pending = client_->Post("/invoke/slow", own_page(cookie), "{}", "application/json");
+  ASSERT_EQ(pending->status, 202);
+  const std::string id = nlohmann::json::parse(pending->body).at("pending");
+  EXPECT_EQ(client_->Get("/reply/" + id, own_page(cookie))->status, 204);
+  auto notice = subscription->next(5s);
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(nlohmann::json::parse(*notice), (nlohmann::json{{"reply", id}}));
+  auto answer = client_->Get("/reply/" + id, own_page(cookie));
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, R"({"late":true})");
+  EXPECT_EQ(client_->Get("/reply/" + id, own_page(cookie))->status, 404);
+}
+
+TEST_F(PageServerTest, AssetsComeCompressedWhenTheClientTakesIt) {
+  const std::string cookie = sign_in();
+  auto compressed = client_->Get("/", {{"Cookie", cookie}, {"Accept-Encoding", "gzip, br"}});
+  // The client decompresses by itself; the header shows what travelled.
+  EXPECT_EQ(compressed->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_EQ(compressed->body, "<p>workbench</p>");
+  EXPECT_EQ(client_->Get("/nothing.js", {{"Cookie", cookie}})->status, 404);
+}
+
+TEST_F(PageServerTest, EventStreamSaysHelloAndCarriesEvents) {
+  const std::string cookie = sign_in();
+  std::string received;
+  std::thread reader([&] {
+    httplib::Client stream("127.0.0.1", server_->port());
+    stream.set_read_timeout(5, 0);
+    stream.Get("/events", {{"Cookie", cookie}}, [&](const char* data, std::size_t n) {
+      received.append(data, n);
+      return received.find("\"late-event\"") == std::string::npos;
+    });
+  });
+  for (int i = 0; i < 100 && events_.subscriber_count() == 0; ++i) std::this_thread::sleep_for(10ms);
+  events_.emit("late-event", {{"jobId", "a"}});
+  reader.join();
+  EXPECT_NE(received.find(R"(data: {"event":"native-host-connected","payload":{}})"), std::string::npos);
+  EXPECT_NE(received.find(R"(data: {"event":"late-event","payload":{"jobId":"a"}})"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brennholt::platform

@@ -1,0 +1,77 @@
+// Starts the real desktop program for a test and drives it from headless Chromium.
+
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const require = createRequire(path.join(root, 'web/package.json'));
+const { chromium } = require('playwright-core');
+
+export const buildDir = process.env.BRENNHOLT_BUILD_DIR ?? path.join(root, 'build/dev');
+export const desktopBinary = path.join(buildDir, 'app/velmora_desktop');
+
+// A fresh per-user folder and the program serving pages only (no display).
+export async function startDesktop({ env = {}, display } = {}) {
+  const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
+  const childEnv = { ...process.env, LOCALAPPDATA: userFolder, ASAN_OPTIONS: 'detect_leaks=0', ...env };
+  delete childEnv.WAYLAND_DISPLAY;
+  if (display) childEnv.DISPLAY = display;
+  else delete childEnv.DISPLAY;
+  const child = spawn(desktopBinary, [], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const launchUrl = display
+    ? null
+    : await new Promise((resolve, reject) => {
+        let out = '';
+        child.stdout.on('data', (chunk) => {
+          out += chunk;
+          const match = out.match(/serving at (http:\/\/\S+)/);
+          if (match) resolve(match[1]);
+        });
+        exited.then(({ code }) => reject(new Error(`desktop exited with ${code}: ${stderr}`)));
+      });
+  return {
+    child,
+    userFolder,
+    launchUrl,
+    origin: launchUrl && new URL(launchUrl).origin,
+    exited,
+    stderr: () => stderr,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      const result = await exited;
+      rmSync(userFolder, { recursive: true, force: true });
+      return result;
+    },
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.BRENNHOLT_CHROMIUM ?? '/usr/bin/chromium',
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}
+
+// A browser page signed in to the program through its one-time launch link.
+export async function openWorkbench(browser, desktop) {
+  const page = await browser.newPage();
+  await page.goto(desktop.launchUrl);
+  await page.waitForFunction(() => window.__BRENNHOLT__ !== undefined);
+  return page;
+}
