@@ -108,6 +108,9 @@ void write_answer(httplib::Response& response, const CallAnswer& answer) {
 void PageServer::Impl::install_routes() {
   http.new_task_queue = [] { return new httplib::ThreadPool(kTransportThreads); };
   http.set_keep_alive_max_count(1000);
+  // Headers and body go out in separate writes; without this, small answers wait for the
+  // client's delayed acknowledgement.
+  http.set_tcp_nodelay(true);
 
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     if (request.get_header_value("Host") != host) {

@@ -27,7 +27,11 @@ after(() => xvfb?.kill());
 
 function windowInfo() {
   try {
-    return execFileSync('xwininfo', ['-name', TITLE], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+    return execFileSync('xwininfo', ['-name', TITLE], {
+      env: { ...process.env, DISPLAY: display },
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'ignore'],
+    });
   } catch {
     return null;
   }
