@@ -1,7 +1,11 @@
 #pragma once
 // What commands receive from the application besides their arguments.
 
+#include "app/engine_binding.hpp"
+#include "app/job_registry.hpp"
 #include "app/native_state.hpp"
+#include "app/rectangle_engine_file.hpp"
+#include "app/run_flags.hpp"
 #include "platform/event_hub.hpp"
 #include "platform/task_pool.hpp"
 #include "platform/url_opener.hpp"
@@ -13,6 +17,10 @@ struct AppServices {
   platform::EventHub& events;  // the application handle: events to every page
   platform::TaskPool& tasks;
   platform::UrlOpener open_url;
+  JobRegistry& jobs;
+  RunFlags& run_flags;
+  EngineTable engines;
+  EngineFileSpec rectangle_engine;
 };
 
 }  // namespace brennholt::app

@@ -8,6 +8,7 @@
 #include "app/app_services.hpp"
 #include "app/command_answer.hpp"
 #include "app/command_args.hpp"
+#include "app/command_tasks.hpp"
 
 namespace brennholt::app {
 
@@ -32,6 +33,8 @@ struct CommandSpec {
   std::span<const ArgKey> keys;
   RunsOn runs_on;
   CommandBody body;
+  TaskShape shape = TaskShape::none;  // engine commands: how the task claims and runs
+  std::string_view worker_label = {};  // engine commands: the text before a worker's failure
 };
 
 std::span<const CommandSpec> command_table();

@@ -90,7 +90,7 @@ std::expected<AppContext, std::string> build_context_on_big_stack(std::function<
   return std::move(*context);
 }
 
-int run_desktop_app() {
+int run_desktop_app(EngineTable engines) {
   const bool windowed = platform::display_available();
   if (!windowed) block_stop_signals();
   std::signal(SIGPIPE, SIG_IGN);
@@ -98,7 +98,10 @@ int run_desktop_app() {
   static NativeState native_state;
   static platform::EventHub events;
   static platform::TaskPool tasks;
-  static AppServices services{native_state, events, tasks, platform::desktop_url_opener()};
+  static JobRegistry jobs;
+  static RunFlags run_flags;
+  static AppServices services{native_state, events,    tasks, platform::desktop_url_opener(),
+                              jobs,         run_flags, std::move(engines), installed_rectangle_engine()};
   static CommandLoop command_loop([](platform::PageCall call) { return dispatch_invoke(std::move(call), services); });
 
   auto context = build_context_on_big_stack(build_app_context);
@@ -142,9 +145,9 @@ int run_desktop_app() {
   return 0;
 }
 
-int desktop_main(int argc, char** argv) {
+int desktop_main(int argc, char** argv, EngineTable engines) {
   corel::run_toolbar_helper_mode(argc, argv);
-  end_process(run_desktop_app());
+  end_process(run_desktop_app(std::move(engines)));
 }
 
 }  // namespace brennholt::app

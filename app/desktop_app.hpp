@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "app/engine_binding.hpp"
 #include "platform/embedded_assets.hpp"
 
 namespace brennholt::app {
@@ -24,11 +25,11 @@ AppContext build_app_context();
 // answers the message for the standard error stream.
 std::expected<AppContext, std::string> build_context_on_big_stack(std::function<AppContext()> build);
 
-// Runs the application until its window closes (or, serving only, until it is stopped).
-// Answers the process's exit code.
-int run_desktop_app();
+// Runs the application with the given engines until its window closes (or, serving only,
+// until it is stopped). Answers the process's exit code.
+int run_desktop_app(EngineTable engines);
 
 // The program's main.
-int desktop_main(int argc, char** argv);
+int desktop_main(int argc, char** argv, EngineTable engines = built_engines());
 
 }  // namespace brennholt::app

@@ -7,22 +7,14 @@
 #include "app/command_loop.hpp"
 #include "app/build_settings.hpp"
 #include "app/command_table.hpp"
+#include "app/tests/test_app.hpp"
 
 namespace brennholt::app {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The application's services with a link opener that only records.
-struct TestApp {
-  NativeState state;
-  platform::EventHub events;
-  platform::TaskPool tasks;
-  std::vector<std::string> opened;
-  AppServices services{state, events, tasks, [this](const std::string& url) -> std::expected<void, std::string> {
-                         opened.push_back(url);
-                         return {};
-                       }};
+struct TestApp : testing::TestApp {
   CommandLoop loop{[this](platform::PageCall call) { return dispatch_invoke(std::move(call), services); }};
 
   platform::CallAnswer call(std::string name, std::string args) {

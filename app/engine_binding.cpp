@@ -1,0 +1,10 @@
+#include "app/engine_binding.hpp"
+
+namespace brennholt::app {
+
+EngineTable built_engines() {
+  // Each area adds its engines here as it lands.
+  return {};
+}
+
+}  // namespace brennholt::app

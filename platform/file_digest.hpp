@@ -1,0 +1,17 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace brennholt::platform {
+
+// The SHA-256 digest of a file's whole contents as 64 lower-case hexadecimal digits.
+// Fails with "cannot open <path> for integrity check: <error>" or the same with "cannot read".
+std::expected<std::string, std::string> sha256_file(const std::filesystem::path& path);
+
+// The same digest of a file already open (read from its start), so that what is checked is
+// exactly what is used afterwards.
+std::expected<std::string, std::string> sha256_descriptor(int fd, const std::filesystem::path& path);
+
+}  // namespace brennholt::platform
