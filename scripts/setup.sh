@@ -11,7 +11,7 @@ packages=(
   libspdlog-dev libfmt-dev libpugixml-dev libcli11-dev libpolyclipping-dev
   coinor-libclp-dev coinor-libcbc-dev libboost-dev libssl-dev zlib1g-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev chromium xvfb x11-utils xauth
+  libgtest-dev libgmock-dev libbenchmark-dev libgeos-dev chromium xvfb x11-utils xauth
   python3 python3-ezdxf python3-shapely python3-scipy jq time
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

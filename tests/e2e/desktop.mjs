@@ -68,9 +68,10 @@ export async function launchBrowser() {
   });
 }
 
-// A browser page signed in to the program through its one-time launch link.
-export async function openWorkbench(browser, desktop) {
-  const page = await browser.newPage();
+// A browser page signed in to the program through its one-time launch link; `pageOptions`
+// (a viewport, for example) go to the new page.
+export async function openWorkbench(browser, desktop, pageOptions = {}) {
+  const page = await browser.newPage(pageOptions);
   await page.goto(desktop.launchUrl);
   await page.waitForFunction(() => window.__BRENNHOLT__ !== undefined);
   return page;

@@ -1,0 +1,70 @@
+// Desktop layer: the estimated time bar of a maximum-compression run. The engine reports
+// nothing until its final drawing, so the bar follows the run's time limit and stops short
+// of its end (94 %) until the drawing arrives. Feeds `__bhSetResultProgress`, `bar`,
+// `resultInfo` and the status line.
+var bhNativeTimeProgressTimer = null;
+
+const BH_TIME_PROGRESS_TICK_MS = 250;
+const BH_TIME_PROGRESS_PULSES = ['●··', '·●·', '··●'];
+
+function stopNativeTimeProgress() {
+  if (bhNativeTimeProgressTimer !== null) clearInterval(bhNativeTimeProgressTimer);
+  bhNativeTimeProgressTimer = null;
+}
+
+function bhTimeProgressOwner() {
+  const solver = document.getElementById('solverMode')?.value || 'tivver';
+  const container = document.getElementById('sheetMode')?.value || 'sheets';
+  return `${solver}:${container}`;
+}
+
+function bhTimeProgressTick(run) {
+  const elapsedMs = Math.max(0, performance.now() - run.start);
+  const nominal = Math.min(1, elapsedMs / run.totalMs);
+  const percent = Math.min(94, 6 + 88 * nominal);
+  const elapsed = (elapsedMs / 1000).toFixed(1);
+  const limit = run.limitText;
+  const finishing = elapsedMs >= run.totalMs;
+
+  const bar = document.getElementById('bar');
+  if (bar) bar.style.width = `${percent.toFixed(1)}%`;
+  try {
+    if (finishing) window.__bhSetResultProgress?.(percent, 'завершення обчислення', true, run.owner);
+    else window.__bhSetResultProgress?.(percent, `орієнтовний час · ${elapsed} / ${limit} s`, false, run.owner);
+  } catch (error) {
+    console.warn('[Brennholt] result progress skipped', error);
+  }
+
+  const pulse = BH_TIME_PROGRESS_PULSES[Math.floor(elapsedMs / 500) % BH_TIME_PROGRESS_PULSES.length];
+  const info = document.getElementById('resultInfo');
+  if (!finishing) {
+    const remaining = ((run.totalMs - elapsedMs) / 1000).toFixed(1);
+    safeStatus(
+      `${pulse} NATIVE TIVVER ПРАЦЮЄ · ${elapsed} / ${limit}s · ще ~${remaining}s · ${run.runs} run(s) × ${run.workers} workers`,
+    );
+    const whole = Math.min(99, Math.floor(nominal * 100));
+    if (info) info.textContent = `RUNNING · ${whole}% · ${elapsed}/${limit}s · ${run.runs}×${run.workers}`;
+    return;
+  }
+  const overrun = (elapsedMs - run.totalMs) / 1000;
+  const overrunText = overrun > 0.5 ? ` · +${overrun.toFixed(1)}s` : '';
+  safeStatus(`${pulse} NATIVE TIVVER · основний час ${limit}s завершився · чекаю фінальний SVG${overrunText}`);
+  if (info) info.textContent = `FINALIZING · ${elapsed}s · waiting final SVG`;
+}
+
+// `startedAt` is a time of the page's monotonic clock (`performance.now()`), in milliseconds.
+function startNativeTimeProgress(timeLimitSeconds, runs, workers, startedAt) {
+  stopNativeTimeProgress();
+  const limitMs = Number(timeLimitSeconds) * 1000;
+  const totalMs = Number.isFinite(limitMs) ? Math.max(1000, limitMs) : 1000;
+  const run = {
+    totalMs,
+    limitText: String(totalMs / 1000),
+    start: Number.isFinite(startedAt) ? startedAt : performance.now(),
+    runs,
+    workers,
+    owner: bhTimeProgressOwner(),
+  };
+  bhTimeProgressTick(run);
+  bhNativeTimeProgressTimer = setInterval(() => bhTimeProgressTick(run), BH_TIME_PROGRESS_TICK_MS);
+}

@@ -1,0 +1,89 @@
+// Loads the workbench markup and chosen page scripts into jsdom, with a fake clock, for page
+// logic that needs no layout. Scripts run as classic scripts in the page's global scope, in
+// the order given, like the workbench's own load order.
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { JSDOM } from 'jsdom';
+
+const webRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const markup = readFileSync(path.join(webRoot, 'index.html'), 'utf8');
+
+// setTimeout, setInterval and the two clocks, advanced only by `tick`.
+function installFakeClock(window) {
+  let now = 0;
+  let nextId = 1;
+  const timers = new Map();
+  const schedule = (callback, delay, repeat) => {
+    const id = nextId++;
+    timers.set(id, { callback, at: now + Math.max(0, Number(delay) || 0), every: repeat ? Math.max(1, Number(delay) || 0) : 0 });
+    return id;
+  };
+  window.setTimeout = (callback, delay) => schedule(callback, delay, false);
+  window.setInterval = (callback, delay) => schedule(callback, delay, true);
+  window.clearTimeout = (id) => timers.delete(id);
+  window.clearInterval = (id) => timers.delete(id);
+  Object.defineProperty(window.performance, 'now', { configurable: true, value: () => now });
+  window.Date.now = () => 1_700_000_000_000 + now;
+  return {
+    get now() {
+      return now;
+    },
+    pending: () => timers.size,
+    // Runs every timer due up to now + ms, in time order.
+    tick(ms) {
+      const end = now + ms;
+      for (;;) {
+        let dueId = null;
+        let due = null;
+        for (const [id, timer] of timers) if (timer.at <= end && (!due || timer.at < due.at)) [dueId, due] = [id, timer];
+        if (!due) break;
+        now = due.at;
+        if (due.every) due.at += due.every;
+        else timers.delete(dueId);
+        due.callback();
+      }
+      now = end;
+    },
+  };
+}
+
+// `scripts` are paths under web/; `before(window)` runs before the first script, for stand-ins
+// of page functions that other scripts provide. Resolves after DOMContentLoaded, as the page
+// is when a user first touches it.
+export async function loadPage(scripts, { before, url = 'http://127.0.0.1:8123/index.html' } = {}) {
+  const dom = new JSDOM(markup, { url, runScripts: 'outside-only', pretendToBeVisual: true });
+  const { window } = dom;
+  const clock = installFakeClock(window);
+  const warnings = [];
+  window.console.warn = (...args) => warnings.push(args);
+  window.console.info = () => {};
+  before?.(window);
+  const contentLoaded = new Promise((resolve) => {
+    if (window.document.readyState !== 'loading') resolve();
+    else window.document.addEventListener('DOMContentLoaded', () => resolve(), { once: true });
+  });
+  for (const script of scripts) window.eval(readFileSync(path.join(webRoot, script), 'utf8'));
+  await contentLoaded;
+  return { window, document: window.document, clock, warnings, close: () => window.close() };
+}
+
+// The frame's scripts in their load order, without the page-head utilities.
+export const FRAME_SCRIPTS = [
+  'workbench/page_frame.js',
+  'workbench/mode_router.js',
+  'workbench/solver_panes.js',
+  'workbench/settings_dialog.js',
+  'bridge/version.js',
+  'bridge/safe_status.js',
+  'bridge/source_state.js',
+  'bridge/source_utilities.js',
+  'bridge/time_progress.js',
+  'bridge/result_header_layout.js',
+  'bridge/release_cleanup.js',
+  'bridge/run_gate.js',
+  'bridge/hard_reset.js',
+  'bridge/adapters.js',
+  'desktop_bridge.js',
+];
