@@ -1,0 +1,60 @@
+#pragma once
+
+#include "rectangle/geometry.hpp"
+#include "rectangle/packing/quantities.hpp"
+#include "rectangle/packing/semi_trailer_truck_data.hpp"
+
+#include <limits>
+#include <vector>
+
+namespace packing::rectangle {
+
+// A forbidden area of every bin of a bin type: corner with the smallest x and y, and size.
+struct Defect {
+    BinTypeId bin_type_id = -1;
+    Point pos;
+    Rectangle rect;
+};
+
+// What the copies of one item type consume of a resource: the k-th copy (from 0) in one bin
+// consumes schedule[min(k, size - 1)]; an empty schedule consumes nothing.
+struct ResourceConsumption {
+    ItemTypeId item_type_id = -1;
+    std::vector<double> schedule;
+};
+
+// A capacity of one bin. Exceeding it makes a solution infeasible, or, when penalized, costs
+// the penalty once per bin.
+struct BinTypeResource {
+    double capacity = 0;
+    std::vector<ResourceConsumption> consumptions;
+    bool penalize = false;
+    double penalty = 0;
+};
+
+// An item placed in advance in every bin of a bin type.
+struct FixedItem {
+    ItemTypeId item_type_id = -1;
+    Point bl_corner;
+    bool rotate = false;
+};
+
+struct BinType {
+    Rectangle rect;
+    Cost cost = 0;
+    BinCount copies = 1;  // -1: unlimited until the instance is built
+    BinCount copies_min = 0;
+    Weight maximum_weight = std::numeric_limits<double>::infinity();
+    SemiTrailerTruckData semi_trailer_truck_data;
+    std::vector<EligibilityId> eligibility_ids;
+    std::vector<Defect> defects;
+    std::vector<FixedItem> fixed_items;
+    std::vector<BinTypeResource> resources;  // a resource id is the index here
+    std::vector<ItemTypeId> item_type_ids;   // eligible item types, ascending; set by the build
+
+    // Fits in 64 bits once the instance is built.
+    Area area() const { return rect.x * rect.y; }
+    ResourceId number_of_resources() const { return static_cast<ResourceId>(resources.size()); }
+};
+
+}  // namespace packing::rectangle

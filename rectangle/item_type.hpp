@@ -1,0 +1,36 @@
+#pragma once
+
+#include "rectangle/geometry.hpp"
+#include "rectangle/packing/quantities.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace packing::rectangle {
+
+// Where an item type consumes a resource of a bin type: the resource and the position of the
+// item type's entry in that resource's consumptions.
+struct ResourceConsumptionIndex {
+    ResourceId resource_id = 0;
+    std::int64_t consumption_pos = 0;
+};
+
+struct ItemType {
+    Rectangle rect;
+    Profit profit = 0;
+    ItemCount copies = 1;       // -1: unlimited until the instance is built (knapsack only)
+    ItemCount copies_min = -1;  // -1 until the build resolves it
+    GroupId group_id = 0;
+    bool oriented = false;      // true: may not be turned by 90 degrees
+    Weight weight = 0;
+    EligibilityId eligibility_id = -1;  // -1: fits every bin type
+    ItemCount number_of_fixed_copies = 0;
+    // One list per bin type, or no list at all for an item type that consumes no resource
+    // (so that many types cost nothing here); read through `Instance::resource_consumptions`.
+    std::vector<std::vector<ResourceConsumptionIndex>> bin_type_consumptions;
+
+    // Fits in 64 bits once the instance is built.
+    Area area() const { return rect.x * rect.y; }
+};
+
+}  // namespace packing::rectangle
