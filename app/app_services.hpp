@@ -15,7 +15,8 @@ namespace brennholt::app {
 struct AppServices {
   NativeState& native_state;
   platform::EventHub& events;  // the application handle: events to every page
-  platform::TaskPool& tasks;
+  platform::TaskPool& tasks;           // command tasks
+  platform::TaskPool& engine_workers;  // blocking workers that run the engines, at low priority
   platform::UrlOpener open_url;
   JobRegistry& jobs;
   RunFlags& run_flags;

@@ -1,26 +1,36 @@
 #include "app/command_tasks.hpp"
 
 #include <exception>
+#include <future>
+#include <optional>
 
 namespace brennholt::app {
 namespace {
 
 std::string not_available(std::string_view name) { return std::string(name) + " is not available yet in this build"; }
 
-// Runs the engine call and turns an escaping failure into the command's worker text.
-// `claim` (a job guard or run guard) is released before the answer is returned.
+// Runs the engine call on a blocking worker and waits for it; an escaping failure becomes the
+// command's worker text. `claim` (a job guard or run guard) is released on the worker as soon
+// as the engine is done, before the answer reaches the task.
 template <class Claim>
-CommandAnswer run_worker(std::string_view worker_label, Claim claim, const std::function<CommandAnswer()>& engine) {
-  CommandAnswer answer;
-  try {
-    answer = engine();
-  } catch (const std::exception& failure) {
-    answer = std::unexpected(std::string(worker_label) + failure.what());
-  } catch (...) {
-    answer = std::unexpected(std::string(worker_label) + "unknown failure");
-  }
-  { [[maybe_unused]] Claim released = std::move(claim); }
-  return answer;
+CommandAnswer run_worker(platform::TaskPool& workers, std::string_view worker_label, Claim claim,
+                         const std::function<CommandAnswer()>& engine) {
+  std::optional<Claim> held(std::move(claim));
+  std::promise<CommandAnswer> finished;
+  auto answer = finished.get_future();
+  workers.spawn([&] {
+    CommandAnswer result;
+    try {
+      result = engine();
+    } catch (const std::exception& failure) {
+      result = std::unexpected(std::string(worker_label) + failure.what());
+    } catch (...) {
+      result = std::unexpected(std::string(worker_label) + "unknown failure");
+    }
+    held.reset();
+    finished.set_value(std::move(result));
+  });
+  return answer.get();
 }
 
 // Reads the request through the engine's binding, or, without an engine, checks that it is there.
@@ -51,7 +61,7 @@ CommandAnswer run_job(const EngineCommand& command, const CommandArgs& args, App
   if (!cancel)
     return std::unexpected(std::string(cancel.error() == JobRegistry::Refusal::lock_poisoned ? texts.lock : texts.full));
   const JobEventSink sink(app.events, *job_id);
-  return run_worker(command.worker_label, NativeJobGuard(app.jobs, *job_id), [&] {
+  return run_worker(app.engine_workers, command.worker_label, NativeJobGuard(app.jobs, *job_id), [&] {
     return (*work)(WorkContext{**cancel, &sink, app.events, engine_path});
   });
 }
@@ -87,7 +97,7 @@ CommandAnswer run_flagged(const EngineCommand& command, const CommandArgs& args,
     app.run_flags.pattern_stop.store(false);
     stop = &app.run_flags.pattern_stop;
   }
-  return run_worker(command.worker_label, std::move(guard), [&] {
+  return run_worker(app.engine_workers, command.worker_label, std::move(guard), [&] {
     return (*work)(WorkContext{*stop, nullptr, app.events, {}});
   });
 }

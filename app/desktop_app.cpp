@@ -13,6 +13,7 @@
 #include "corel/toolbar_helper_mode.hpp"
 #include "platform/big_stack_thread.hpp"
 #include "platform/page_server.hpp"
+#include "platform/thread_priority.hpp"
 #include "platform/user_folders.hpp"
 #include "platform/web_window.hpp"
 #include "web/web_assets.hpp"
@@ -98,10 +99,18 @@ int run_desktop_app(EngineTable engines) {
   static NativeState native_state;
   static platform::EventHub events;
   static platform::TaskPool tasks;
+  static platform::TaskPool engine_workers(platform::lower_current_thread_priority);
   static JobRegistry jobs;
   static RunFlags run_flags;
-  static AppServices services{native_state, events,    tasks, platform::desktop_url_opener(),
-                              jobs,         run_flags, std::move(engines), installed_rectangle_engine()};
+  static AppServices services{native_state,
+                              events,
+                              tasks,
+                              engine_workers,
+                              platform::desktop_url_opener(),
+                              jobs,
+                              run_flags,
+                              std::move(engines),
+                              installed_rectangle_engine()};
   static CommandLoop command_loop([](platform::PageCall call) { return dispatch_invoke(std::move(call), services); });
 
   auto context = build_context_on_big_stack(build_app_context);

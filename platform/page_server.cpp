@@ -68,6 +68,9 @@ struct PageServer::Impl {
   std::atomic<std::uint64_t> next_call{1};
   std::mutex pending_lock;
   std::map<std::string, PendingAnswer> pending;
+  // Answer announcements travel on a stream of their own, so a page busy with a flood of
+  // progress events still learns at once that a call was answered.
+  EventHub answers;
 
   bool authorised(const httplib::Request& request) const {
     return equal_in_constant_time(cookie_value(request, kSessionCookie), secret);
@@ -86,7 +89,7 @@ struct PageServer::Impl {
   void install_routes();
   void answer_call(const httplib::Request& request, httplib::Response& response);
   void answer_pending(const httplib::Request& request, httplib::Response& response);
-  void serve_events(httplib::Response& response);
+  void serve_events(EventHub& hub, httplib::Response& response);
   void serve_asset(const httplib::Request& request, httplib::Response& response);
 };
 
@@ -150,7 +153,12 @@ void PageServer::Impl::install_routes() {
   http.Get(R"(/reply/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
     answer_pending(request, response);
   });
-  http.Get("/events", [this](const httplib::Request&, httplib::Response& response) { serve_events(response); });
+  http.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
+    serve_events(*options.events, response);
+  });
+  http.Get("/replies", [this](const httplib::Request&, httplib::Response& response) {
+    serve_events(answers, response);
+  });
   http.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
     serve_asset(request, response);
   });
@@ -176,9 +184,7 @@ void PageServer::Impl::answer_call(const httplib::Request& request, httplib::Res
     std::erase_if(pending, [&](const auto& entry) { return now - entry.second.created > kUnfetchedAnswerLifetime; });
     pending.emplace(id, PendingAnswer{answer, now});
   }
-  reply.when_answered([events = options.events, id] {
-    events->emit_text(nlohmann::json{{"reply", id}}.dump());
-  });
+  reply.when_answered([this, id] { answers.emit_text(nlohmann::json{{"reply", id}}.dump()); });
   response.status = 202;
   response.set_content(nlohmann::json{{"pending", id}}.dump(), "application/json; charset=utf-8");
 }
@@ -206,8 +212,8 @@ void PageServer::Impl::answer_pending(const httplib::Request& request, httplib::
   write_answer(response, answer.get());
 }
 
-void PageServer::Impl::serve_events(httplib::Response& response) {
-  auto subscription = options.events->subscribe();
+void PageServer::Impl::serve_events(EventHub& hub, httplib::Response& response) {
+  auto subscription = hub.subscribe();
   response.set_header("Cache-Control", "no-cache");
   response.set_chunked_content_provider(
       "text/event-stream",
@@ -286,6 +292,7 @@ std::string PageServer::launch_url() const { return impl_->origin + "/launch?cod
 void PageServer::stop() {
   if (!impl_ || impl_->stopping.exchange(true)) return;
   impl_->options.events->close_all();
+  impl_->answers.close_all();
   impl_->http.stop();
   if (impl_->listener.joinable()) impl_->listener.join();
 }

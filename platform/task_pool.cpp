@@ -27,6 +27,7 @@ std::size_t TaskPool::thread_count() const {
 }
 
 void TaskPool::work() {
+  if (on_thread_start_) on_thread_start_();
   std::unique_lock guard(lock_);
   for (;;) {
     ++idle_;

@@ -15,6 +15,8 @@ namespace brennholt::platform {
 class TaskPool {
  public:
   TaskPool() = default;
+  // `on_thread_start` runs first on every thread the pool starts.
+  explicit TaskPool(std::function<void()> on_thread_start) : on_thread_start_(std::move(on_thread_start)) {}
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
   // Runs the queued tasks to their end, then joins every thread.
@@ -26,6 +28,7 @@ class TaskPool {
  private:
   void work();
 
+  std::function<void()> on_thread_start_;
   mutable std::mutex lock_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;

@@ -3,8 +3,10 @@
 // handler)` hears native events. Frames of the same origin reach it through the workbench.
 //
 // A call that the native side does not answer at once frees its connection: the answer is
-// announced on the event stream and fetched then, so long jobs never hold the few
-// connections a browser keeps per host.
+// announced on a stream of its own (/replies) and fetched then, so long jobs never hold the
+// few connections a browser keeps per host, and a flood of events never delays an answer.
+// Both streams are read with fetch rather than EventSource, which is several times slower
+// on the large progress events of the nesting engines.
 (function installBrennholtHost() {
   'use strict';
   if (window.__BRENNHOLT__) return;
@@ -12,24 +14,88 @@
   const CALL_HEADER = 'X-Brennholt-Call';
   const listeners = new Map(); // event name -> Set of handlers
   const waiters = new Map(); // pending call id -> { resolve, reject, fetching }
-  let stream = null;
+  let events = null;
+  let answers = null;
 
-  function connect() {
-    if (stream) return;
-    stream = new EventSource('/events');
-    // After a (re)connection, announcements may have been missed: ask for every pending answer.
-    stream.onopen = () => waiters.forEach((_, id) => fetchReply(id));
-    stream.onmessage = (message) => {
-      let data;
+  // Reads a server-sent event stream; calls `onData` with each event's parsed data and
+  // `onOpen` after every (re)connection. Reconnects with a growing pause.
+  function openStream(url, onData, onOpen) {
+    const stream = { open: false, opened: [] };
+    const deliver = (block) => {
+      const data = block
+        .split('\n')
+        .filter((line) => line.startsWith('data:'))
+        .map((line) => line.slice(line.startsWith('data: ') ? 6 : 5))
+        .join('\n');
+      if (data === '') return;
+      let parsed;
       try {
-        data = JSON.parse(message.data);
+        parsed = JSON.parse(data);
       } catch {
         return;
       }
-      if (data.reply !== undefined) {
-        fetchReply(String(data.reply));
-        return;
+      onData(parsed);
+    };
+    (async () => {
+      let pause = 250;
+      for (;;) {
+        try {
+          const response = await fetch(url, { credentials: 'same-origin', cache: 'no-store' });
+          if (!response.ok || !response.body) throw new Error(`${url}: ${response.status}`);
+          pause = 250;
+          stream.open = true;
+          stream.opened.splice(0).forEach((resolve) => resolve());
+          onOpen?.();
+          const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+          // Pieces of the event not yet complete; joined once, when its blank line arrives, so a
+          // large event costs one copy however many chunks it came in.
+          let pieces = [];
+          let endsWithNewline = false;
+          for (;;) {
+            const { value, done } = await reader.read();
+            if (done) break;
+            let at = 0;
+            if (endsWithNewline && value.startsWith('\n')) {
+              deliver(pieces.join(''));
+              pieces = [];
+              at = 1;
+            }
+            let end;
+            while ((end = value.indexOf('\n\n', at)) >= 0) {
+              pieces.push(value.slice(at, end));
+              deliver(pieces.join(''));
+              pieces = [];
+              at = end + 2;
+            }
+            if (at < value.length) pieces.push(value.slice(at));
+            endsWithNewline = at < value.length && value.endsWith('\n');
+          }
+        } catch (error) {
+          console.warn('[Brennholt] native stream interrupted', url, error);
+        }
+        stream.open = false;
+        await new Promise((resolve) => setTimeout(resolve, pause));
+        pause = Math.min(pause * 2, 5000);
       }
+    })();
+    return stream;
+  }
+
+  function connectAnswers() {
+    if (answers) return;
+    answers = openStream(
+      '/replies',
+      (data) => {
+        if (data.reply !== undefined) fetchReply(String(data.reply));
+      },
+      // After a (re)connection, announcements may have been missed: ask for every pending answer.
+      () => waiters.forEach((_, id) => fetchReply(id)),
+    );
+  }
+
+  function connectEvents() {
+    if (events) return;
+    events = openStream('/events', (data) => {
       const handlers = listeners.get(data.event);
       if (!handlers) return;
       for (const handler of [...handlers]) {
@@ -39,7 +105,7 @@
           console.error('[Brennholt] event handler failed', data.event, error);
         }
       }
-    };
+    });
   }
 
   async function settle(response, resolve, reject) {
@@ -67,7 +133,7 @@
   }
 
   async function invoke(name, args) {
-    connect();
+    connectAnswers();
     const response = await fetch('/invoke/' + encodeURIComponent(String(name)), {
       method: 'POST',
       headers: { [CALL_HEADER]: '1', 'Content-Type': 'application/json' },
@@ -85,7 +151,7 @@
   }
 
   async function listen(name, handler) {
-    connect();
+    connectEvents();
     if (!listeners.has(name)) listeners.set(name, new Set());
     listeners.get(name).add(handler);
     return () => listeners.get(name)?.delete(handler);
@@ -93,9 +159,9 @@
 
   // Resolves once the event stream is open, so events sent from then on are heard.
   function ready() {
-    connect();
-    if (stream.readyState === EventSource.OPEN) return Promise.resolve();
-    return new Promise((resolve) => stream.addEventListener('open', () => resolve(), { once: true }));
+    connectEvents();
+    if (events.open) return Promise.resolve();
+    return new Promise((resolve) => events.opened.push(resolve));
   }
 
   window.__BRENNHOLT__ = Object.freeze({

@@ -18,12 +18,14 @@ struct TestApp {
   NativeState state;
   platform::EventHub events;
   platform::TaskPool tasks;
+  platform::TaskPool engine_workers;
   JobRegistry jobs;
   RunFlags run_flags;
   std::vector<std::string> opened;
   AppServices services{state,
                        events,
                        tasks,
+                       engine_workers,
                        [this](const std::string& url) -> std::expected<void, std::string> {
                          opened.push_back(url);
                          return {};

@@ -129,14 +129,22 @@ TEST_F(PageServerTest, RefusesCallsFromAnythingButTheOwnPage) {
 
 TEST_F(PageServerTest, ALongCallIsAnnouncedAndFetchedLater) {
   const std::string cookie = sign_in();
-  auto subscription = events_.subscribe();
+  std::string announcements;
+  std::thread reader([&] {
+    httplib::Client stream("127.0.0.1", server_->port());
+    stream.set_read_timeout(5, 0);
+    stream.Get("/replies", {{"Cookie", cookie}}, [&](const char* data, std::size_t n) {
+      announcements.append(data, n);
+      return announcements.find("\"reply\"") == std::string::npos;
+    });
+  });
+  std::this_thread::sleep_for(100ms);  // the stream is open before the call
   auto pending = client_->Post("/invoke/slow", own_page(cookie), "{}", "application/json");
   ASSERT_EQ(pending->status, 202);
   const std::string id = nlohmann::json::parse(pending->body).at("pending");
   EXPECT_EQ(client_->Get("/reply/" + id, own_page(cookie))->status, 204);
-  auto notice = subscription->next(5s);
-  ASSERT_TRUE(notice);
-  EXPECT_EQ(nlohmann::json::parse(*notice), (nlohmann::json{{"reply", id}}));
+  reader.join();
+  EXPECT_NE(announcements.find(R"(data: {"reply":")" + id + "\"}"), std::string::npos) << announcements;
   auto answer = client_->Get("/reply/" + id, own_page(cookie));
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(answer->body, R"({"late":true})");

@@ -14,15 +14,17 @@ const { chromium } = require('playwright-core');
 
 export const buildDir = process.env.BRENNHOLT_BUILD_DIR ?? path.join(root, 'build/dev');
 export const desktopBinary = path.join(buildDir, 'app/velmora_desktop');
+// The same program with test engines behind the job commands.
+export const testEnginesBinary = path.join(buildDir, 'app/velmora_desktop_test_engines');
 
 // A fresh per-user folder and the program serving pages only (no display).
-export async function startDesktop({ env = {}, display } = {}) {
+export async function startDesktop({ env = {}, display, binary = desktopBinary } = {}) {
   const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
   const childEnv = { ...process.env, LOCALAPPDATA: userFolder, ASAN_OPTIONS: 'detect_leaks=0', ...env };
   delete childEnv.WAYLAND_DISPLAY;
   if (display) childEnv.DISPLAY = display;
   else delete childEnv.DISPLAY;
-  const child = spawn(desktopBinary, [], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(binary, [], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr += chunk));
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
@@ -44,10 +46,10 @@ export async function startDesktop({ env = {}, display } = {}) {
     origin: launchUrl && new URL(launchUrl).origin,
     exited,
     stderr: () => stderr,
-    async stop() {
+    async stop({ keepUserFolder = false } = {}) {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
       const result = await exited;
-      rmSync(userFolder, { recursive: true, force: true });
+      if (!keepUserFolder) rmSync(userFolder, { recursive: true, force: true });
       return result;
     },
   };
