@@ -1,0 +1,57 @@
+#include "app/models/run_and_file_records.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/models/record_reader.hpp"
+#include "app/models/tests/read_outcome.hpp"
+
+namespace brennholt::models {
+namespace {
+
+using testing::Case;
+using testing::read_outcome;
+
+const std::string kRun = R"({"input": {"items": []}, "timeLimit": 30, "workers": 4, "seed": "7")";
+
+TEST(RunAndFileRecords, ReadKindsAndPresenceSkippingOtherKeys) {
+  const Case cases[] = {
+      {read_outcome<NativeRunRequest>(kRun + R"(, "runId": [1, {"a": 2}]})"), "ok"},
+      {read_outcome<NativeRunRequest>(R"({"input": null, "timeLimit": 30, "workers": 4})"), "missing field `seed`"},
+      {read_outcome<NativeRunRequest>(R"({"timeLimit": 30, "workers": 4, "seed": "7"})"), "missing field `input`"},
+      {read_outcome<NativeRunRequest>(kRun + R"(, "workers": 4294967296})"),
+       "invalid value: integer `4294967296`, expected u32"},
+      {read_outcome<NativeRunRequest>(kRun + R"(, "timeLimit": 30.0})"),
+       "invalid type: floating point `30.0`, expected u64"},
+      {read_outcome<NativeRunRequest>(kRun + R"(, "minItemSeparation": "1"})"),
+       "invalid type: string \"1\", expected f32"},
+      {read_outcome<NativeRunRequest>(R"([null, null, 30, 4, "7", null, null, null])"), "ok"},
+      {read_outcome<ImportRequest>(R"({"bytesBase64": "QUJD", "units": null})"), "invalid type: null, expected a string"},
+      {read_outcome<LibraryRequest>(R"({"method": "list"})"), "ok"},
+      {read_outcome<SaveRequest>(R"({"suggestedName": "a.stl"})"), "missing field `contentBase64`"},
+      {read_outcome<SaveSvgRequest>(R"({"content": 5, "suggestedName": "a.svg"})"),
+       "invalid type: integer `5`, expected a string"},
+      {read_outcome<SaveSvgRequest>("\"<svg/>\""), "invalid type: string \"<svg/>\", expected struct SaveSvgRequest"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+
+  auto run = read_record<NativeRunRequest>(kRun + R"(, "minItemSeparation": 2, "live": null})").value();
+  EXPECT_EQ(run.min_item_separation, 2.0f);
+  EXPECT_FALSE(run.live.has_value());
+  EXPECT_FALSE(run.batch_id.has_value());
+  EXPECT_EQ(run.input, nlohmann::json::parse(R"({"items": []})"));
+  EXPECT_EQ(run.time_limit, 30u);
+  auto null_input = read_record<NativeRunRequest>(R"({"input": null, "timeLimit": 1, "workers": 1, "seed": ""})");
+  ASSERT_TRUE(null_input) << null_input.error();
+  EXPECT_TRUE(null_input->input.is_null());
+  EXPECT_FALSE(read_record<NativeRunRequest>(kRun + "}").value().min_item_separation.has_value());
+
+  EXPECT_EQ(read_record<ImportRequest>(R"({"bytesBase64": "QUJD"})").value().units, "auto");
+  EXPECT_EQ(read_record<ImportRequest>(R"(["QUJD"])").value().units, "auto");
+  auto library = read_record<LibraryRequest>(R"({"method": "put", "id": "p1", "entry": null})").value();
+  EXPECT_EQ(library.id, "p1");
+  EXPECT_FALSE(library.entry.has_value());
+  EXPECT_EQ(read_record<LibraryRequest>(R"(["put", null, {"w": 1}])").value().entry->at("w"), 1);
+}
+
+}  // namespace
+}  // namespace brennholt::models
