@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tivver/app/build_profile.hpp"
+#include "tivver/app/main_cli.hpp"
+#include "tivver/io/ext_instance.hpp"
+#include "tivver/io/ext_solution.hpp"
+#include "tivver/optimizer/engine_config.hpp"
+#include "tivver/util/error.hpp"
+#include "tivver/util/rng.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tivver {
+
+// The input document: an instance, with a solution to start from when it was an output.
+struct InputDocument {
+  ExtSPInstance instance;
+  std::optional<ExtSPSolution> warm_start;
+};
+
+// The whole input file as text; fails when it cannot be read or is not UTF-8.
+std::expected<std::string, Error> read_input_text(const std::string& path);
+
+// An output document gives a warm start; otherwise the text must be a plain instance, and
+// the error is that of the plain-instance reading.
+std::expected<InputDocument, Error> read_input_document(std::string_view text);
+
+// The run after the start-up: reads the input and runs it.
+std::expected<void, Error> run_flow(const EngineConfig& config, const MainCli& cli,
+                                    Xoshiro256PlusPlus& rng, const BuildProfile& build);
+
+}  // namespace tivver

@@ -1,0 +1,73 @@
+#include "tivver/geometry/modify_shape.hpp"
+
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "tivver/geometry/close_narrow_concavities.hpp"
+#include "tivver/geometry/import_simple_polygon.hpp"
+#include "tivver/geometry/polygon_buffer.hpp"
+#include "tivver/geometry/simplify_shape.hpp"
+
+namespace tivver::geometry {
+
+namespace {
+
+std::expected<SimplePolygon, std::string> offset_shape(const SimplePolygon& shape, float offset,
+                                                       ShapeModifyMode mode) {
+  std::vector<DPoint> ring;
+  ring.reserve(shape.vertex_count() + 1);
+  for (const Point& p : shape.points()) ring.push_back({p.x, p.y});
+  // A NaN comparison counts as different, so such a ring is closed explicitly too.
+  if (!(ring.back().x == ring.front().x && ring.back().y == ring.front().y)) {
+    ring.push_back(ring.front());
+  }
+  const double distance = mode == ShapeModifyMode::inflate ? double{offset} : -double{offset};
+  auto polygons = buffer_polygon(ring, distance);
+  if (!polygons) return std::unexpected(std::move(polygons.error()));
+  if (polygons->empty() || polygons->front().empty()) {
+    return std::unexpected(std::string("Offset resulted in an empty polygon"));
+  }
+  if (polygons->size() > 1) {
+    spdlog::warn("Offset resulted in multiple polygons, taking the first one.");
+  }
+
+  const std::vector<DPoint>& outline = polygons->front();
+  std::vector<Point> points;
+  points.reserve(outline.size() + 1);
+  for (const DPoint& p : outline) {
+    points.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+  }
+  points.push_back(points.front());  // the closing repeat, which the cleaning drops again
+  return import_simple_polygon(std::move(points));
+}
+
+}  // namespace
+
+std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shape,
+                                                       const ShapeModifyConfig& config,
+                                                       const DTransformation& pre_transformation,
+                                                       ShapeModifyMode mode) {
+  SimplePolygon working = transform_clone(shape, transformation_from_dt(pre_transformation));
+  // The caller generates a surrogate for the modified shape.
+  working.remove_surrogate();
+
+  // A NaN offset counts as not zero and reaches the buffering, which refuses it.
+  if (config.offset && *config.offset != 0.0f) {
+    auto offset = offset_shape(working, *config.offset, mode);
+    if (!offset) return offset;
+    working = std::move(*offset);
+  }
+
+  if (config.simplify_tolerance) {
+    const float tolerance = *config.simplify_tolerance;
+    working = simplify_shape(working, mode, tolerance);
+    if (config.narrow_concavity_cutoff_limit) {
+      working = close_narrow_concavities(working, mode, *config.narrow_concavity_cutoff_limit);
+      working = simplify_shape(working, mode, tolerance / 10.0f);
+    }
+  }
+  return working;
+}
+
+}  // namespace tivver::geometry

@@ -1,0 +1,23 @@
+#pragma once
+// The preparation every item and the container pass through before nesting: pose with a
+// pre-transformation, offset, simplify, close narrow concavities. The engine then works only
+// with the modified shapes; the caller keeps the pre-transformation to map results back.
+
+#include <expected>
+#include <string>
+
+#include "tivver/geometry/shape_modify_config.hpp"
+#include "tivver/geometry/simple_polygon.hpp"
+#include "tivver/geometry/transformation.hpp"
+
+namespace tivver::geometry {
+
+// The input is not changed; the result has no surrogate. Errors: "Offset resulted in an empty
+// polygon" and the errors of rebuilding the offset outline. An offset that splits the shape
+// keeps the first polygon and logs a warning.
+std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shape,
+                                                       const ShapeModifyConfig& config,
+                                                       const DTransformation& pre_transformation,
+                                                       ShapeModifyMode mode);
+
+}  // namespace tivver::geometry

@@ -1,0 +1,108 @@
+#include "tivver/geometry/pole_search.hpp"
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <optional>
+
+#include "tivver/geometry/detail/polygon_queries.hpp"
+#include "tivver/geometry/detail/ring_distance.hpp"
+#include "tivver/geometry/simple_polygon.hpp"
+#include "tivver/util/fatal_error.hpp"
+
+namespace tivver::geometry {
+
+namespace {
+
+struct PoleCell {
+  Rect rect;
+  int depth = 0;
+  float half_diagonal = 0;
+  float distance = 0;  // from the centre to the boundary; negative when the centre is not usable
+};
+
+class PoleCellMaker {
+ public:
+  PoleCellMaker(std::span<const Point> points, const Rect& bbox, std::span<const Circle> avoid)
+      : points_(points), bbox_(bbox), avoid_(avoid) {}
+
+  PoleCell make(const Rect& rect, int depth) const {
+    const Point c = center(rect);
+    bool usable = detail::ring_contains_point(points_, bbox_, c);
+    for (const Circle& circle : avoid_) {
+      if (!usable) break;
+      if (contains_point(circle, c)) usable = false;
+    }
+
+    // The minimum is taken on squares and rooted once, which gives the same float as the
+    // minimum of the roots. Without any usable edge distance the start value, the largest
+    // float, stays.
+    const float closest_squared = detail::min_squared_distance_to_ring(points_, c);
+    float d = std::isinf(closest_squared) ? std::numeric_limits<float>::max()
+                                          : std::sqrt(closest_squared);
+    for (const Circle& circle : avoid_) {
+      const float to_circle = distance_to_boundary(circle, c);
+      if (std::isnan(to_circle)) fatal_error("distance to an avoided pole is NaN");
+      d = std::fmin(d, to_circle);
+    }
+
+    return PoleCell{
+        .rect = rect,
+        .depth = depth,
+        .half_diagonal = distance(Point{rect.x_min, rect.y_min}, Point{rect.x_max, rect.y_max}) * 0.5f,
+        .distance = usable ? d : -d,
+    };
+  }
+
+ private:
+  std::span<const Point> points_;
+  const Rect& bbox_;
+  std::span<const Circle> avoid_;
+};
+
+// A cell whose centre rounds onto one of its bounds cannot be split in single precision; it
+// ends the descent like the depth limit instead of stopping the engine. This only happens for
+// a shape that is tiny compared with its distance from the origin.
+bool splittable(const Rect& r) {
+  const Point c = center(r);
+  return r.x_min < c.x && c.x < r.x_max && r.y_min < c.y && c.y < r.y_max;
+}
+
+}  // namespace
+
+std::expected<Circle, std::string> pole_search(std::span<const Point> points, const Rect& bbox,
+                                               std::span<const Circle> avoid) {
+  const PoleCellMaker maker(points, bbox, avoid);
+  std::deque<PoleCell> queue;
+  queue.push_back(maker.make(square_around(bbox), kPoleSearchDepth));
+  std::optional<Circle> best;
+
+  while (!queue.empty()) {
+    const PoleCell cell = queue.front();
+    queue.pop_front();
+    if (cell.distance > (best ? best->radius : 0.0f)) {
+      auto circle = Circle::try_new(center(cell.rect), cell.distance);
+      if (!circle) fatal_error(circle.error());
+      best = *circle;
+    }
+    const float best_radius = best ? best->radius : 0.0f;
+    if (cell.distance + cell.half_diagonal > best_radius && cell.depth > 0 &&
+        splittable(cell.rect)) {
+      for (const Rect& child : quadrants(cell.rect)) queue.push_back(maker.make(child, cell.depth - 1));
+    }
+  }
+
+  if (!best) {
+    return std::unexpected("no pole found with " + std::to_string(kPoleSearchDepth) +
+                           " levels of recursion. Please check the input shape: " +
+                           points_debug_text(points));
+  }
+  return *best;
+}
+
+std::expected<Circle, std::string> pole_search(const SimplePolygon& polygon,
+                                               std::span<const Circle> avoid) {
+  return pole_search(polygon.points(), polygon.bbox(), avoid);
+}
+
+}  // namespace tivver::geometry

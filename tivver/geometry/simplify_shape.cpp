@@ -1,0 +1,319 @@
+#include "tivver/geometry/simplify_shape.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "tivver/geometry/edge.hpp"
+#include "tivver/util/fatal_error.hpp"
+
+namespace tivver::geometry {
+
+namespace {
+
+using Kind = SimplifyCandidate::Kind;
+
+std::string corner_text(const Corner& c) {
+  return "Corner(" + std::to_string(c.prev) + ", " + std::to_string(c.curr) + ", " +
+         std::to_string(c.next) + ")";
+}
+
+Edge checked_edge(Point start, Point end) {
+  if (start.x == end.x && start.y == end.y) fatal_error(Edge::try_new(start, end).error());
+  return Edge{start, end};
+}
+
+// |((ya xc + (xa yb + xb yc)) - xa yc - ya xb - yb xc) x 0.5|, in this order.
+float triangle_area(Point a, Point b, Point c) {
+  const float sum = a.y * c.x + (a.x * b.y + b.x * c.y);
+  return std::fabs((sum - a.x * c.y - a.y * b.x - b.y * c.x) * 0.5f);
+}
+
+// (curr - prev) x (next - prev): positive when the corner turns left in the walking direction.
+float corner_cross(std::span<const Point> points, const Corner& c) {
+  const Point prev = points[c.prev];
+  const Point curr = points[c.curr];
+  const Point next = points[c.next];
+  const float cross = (curr.x - prev.x) * (next.y - prev.y) - (curr.y - prev.y) * (next.x - prev.x);
+  if (std::isnan(cross)) fatal_error("cross product is NaN");
+  return cross;
+}
+
+// Sort order of the candidates: by key (the area change, +infinity when invalid) with NaN
+// after every number, then by position in the walking order.
+struct RankedCandidate {
+  float key = 0;
+  std::int64_t position = 0;
+  std::size_t vertex = 0;  // the vertex whose corner gives the candidate
+};
+
+struct RankOrder {
+  bool operator()(const RankedCandidate& a, const RankedCandidate& b) const {
+    const bool a_nan = std::isnan(a.key);
+    const bool b_nan = std::isnan(b.key);
+    if (a_nan != b_nan) return b_nan;
+    if (!a_nan && a.key != b.key) return a.key < b.key;
+    return a.position < b.position;
+  }
+};
+
+// The polygon being simplified, with every step's candidate list kept up to date.
+//
+// Each step of the simplification rebuilds the corners and candidates of the whole polygon,
+// sorts them and takes the first valid one. A change only alters the corners next to it, so
+// the candidates are kept in an ordered set instead and only those near a change are
+// recomputed: the set always equals the list a full rebuild would give, in the same order.
+// Vertices are addressed by stable ids (their input index; X takes over the id of the vertex
+// whose place it takes) linked in a ring: removals keep the relative order, so the id order
+// is the list order, and the walking position follows from the id (ascending walking
+// counter-clockwise, descending clockwise).
+class SimplifyRing {
+ public:
+  SimplifyRing(std::vector<Point> points, ShapeModifyMode mode)
+      : points_(std::move(points)),
+        prev_(points_.size()),
+        next_(points_.size()),
+        entries_(points_.size()),
+        count_(points_.size()),
+        inflate_(mode == ShapeModifyMode::inflate) {
+    for (std::size_t v = 0; v < count_; ++v) {
+      prev_[v] = v == 0 ? count_ - 1 : v - 1;
+      next_[v] = v + 1 == count_ ? 0 : v + 1;
+    }
+    for (std::size_t v = 0; v < count_; ++v) refresh_candidate(v);
+  }
+
+  std::size_t size() const { return count_; }
+
+  // The first valid candidate in rank order.
+  std::optional<SimplifyCandidate> best_valid_candidate() const {
+    for (const RankedCandidate& ranked : ranking_) {
+      const SimplifyCandidate candidate = candidate_at(ranked.vertex);
+      if (is_valid(candidate)) return candidate;
+    }
+    return std::nullopt;
+  }
+
+  // The oriented area after the change, accumulated exactly as on the changed vertex list.
+  float area_after(const SimplifyCandidate& candidate) const {
+    const Change change = change_of(candidate);
+    const auto value = [&](std::size_t v) {
+      return change.replaced && v == *change.replaced ? change.replacement : points_[v];
+    };
+    const std::size_t start = first_ == change.removed ? next_[first_] : first_;
+    float sum = 0.0f;
+    Point a = value(start);
+    for (std::size_t v = next_[start]; v != start; v = next_[v]) {
+      if (v == change.removed) continue;
+      const Point b = value(v);
+      sum += (a.x - b.x) * (a.y + b.y);
+      a = b;
+    }
+    const Point b = value(start);
+    sum += (a.x - b.x) * (a.y + b.y);
+    return 0.5f * sum;
+  }
+
+  void apply(const SimplifyCandidate& candidate) {
+    const Change change = change_of(candidate);
+    if (change.replaced) points_[*change.replaced] = change.replacement;
+    const std::size_t before = prev_[change.removed];
+    const std::size_t after = next_[change.removed];
+    next_[before] = after;
+    prev_[after] = before;
+    if (first_ == change.removed) first_ = after;
+    forget_candidate(change.removed);
+    --count_;
+    // A candidate depends on its corner and the corner before it in the walking order: at
+    // most two vertices to either side of a changed vertex.
+    std::size_t v = before;
+    for (int i = 0; i < 3; ++i) v = prev_[v];
+    for (int i = 0; i < 7; ++i, v = next_[v]) refresh_candidate(v);
+  }
+
+  std::vector<Point> points() const {
+    std::vector<Point> ring;
+    ring.reserve(count_);
+    std::size_t v = first_;
+    for (std::size_t i = 0; i < count_; ++i, v = next_[v]) ring.push_back(points_[v]);
+    return ring;
+  }
+
+ private:
+  struct Change {
+    std::size_t removed = 0;
+    std::optional<std::size_t> replaced;
+    Point replacement;
+  };
+
+  std::size_t walk_prev(std::size_t v) const { return inflate_ ? prev_[v] : next_[v]; }
+  std::size_t walk_next(std::size_t v) const { return inflate_ ? next_[v] : prev_[v]; }
+  Corner corner(std::size_t v) const { return {walk_prev(v), v, walk_next(v)}; }
+
+  std::optional<SimplifyCandidate> classify(std::size_t v) const {
+    const Corner here = corner(v);
+    const float cross = corner_cross(points_, here);
+    if (cross < 0.0f) return SimplifyCandidate{Kind::concave, here, {}};
+    if (cross == 0.0f) return SimplifyCandidate{Kind::collinear, here, {}};
+    const Corner before = corner(walk_prev(v));
+    if (corner_cross(points_, before) > 0.0f) return SimplifyCandidate{Kind::convex_pair, before, here};
+    return std::nullopt;
+  }
+
+  SimplifyCandidate candidate_at(std::size_t v) const { return *classify(v); }
+
+  void forget_candidate(std::size_t v) {
+    if (entries_[v]) ranking_.erase(*entries_[v]);
+    entries_[v].reset();
+  }
+
+  void refresh_candidate(std::size_t v) {
+    forget_candidate(v);
+    const auto candidate = classify(v);
+    if (!candidate) return;
+    const auto change = candidate_area_change(points_, *candidate);
+    const auto position = static_cast<std::int64_t>(v);
+    const RankedCandidate ranked{change ? *change : std::numeric_limits<float>::infinity(),
+                                 inflate_ ? position : -position, v};
+    entries_[v] = ranked;
+    ranking_.insert(ranked);
+  }
+
+  Change change_of(const SimplifyCandidate& candidate) const {
+    if (candidate.kind != Kind::convex_pair) return {candidate.corner.curr, std::nullopt, {}};
+    const auto x = convex_pair_point(points_, candidate.corner, candidate.second);
+    if (!x) fatal_error("invalid candidate cannot be executed");
+    return {candidate.corner.curr, candidate.second.curr, *x};
+  }
+
+  // Whether a new edge stays clear of every polygon edge that does not touch the changed
+  // vertices. Testing the crossing first is cheap (most edges fail the box test) and gives
+  // the same answer as excluding the touching edges first.
+  bool clear_of_edges(const Edge& new_edge, std::span<const Point> changed) const {
+    const auto touches_changed = [&](Point p) {
+      for (const Point& c : changed) {
+        if (c == p) return true;
+      }
+      return false;
+    };
+    std::size_t v = first_;
+    for (std::size_t i = 0; i < count_; ++i, v = next_[v]) {
+      const Edge edge{points_[v], points_[next_[v]]};
+      if (edge.start == edge.end) checked_edge(edge.start, edge.end);
+      if (collides_with(new_edge, edge) && !touches_changed(edge.start) &&
+          !touches_changed(edge.end)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool is_valid(const SimplifyCandidate& candidate) const {
+    switch (candidate.kind) {
+      case Kind::collinear:
+        return true;
+      case Kind::concave: {
+        const Corner& c = candidate.corner;
+        const Point changed[] = {points_[c.prev], points_[c.curr], points_[c.next]};
+        return clear_of_edges(checked_edge(points_[c.prev], points_[c.next]), changed);
+      }
+      case Kind::convex_pair: {
+        const auto x = convex_pair_point(points_, candidate.corner, candidate.second);
+        if (!x) return false;
+        const Point p0 = points_[candidate.corner.prev];
+        const Point p3 = points_[candidate.second.next];
+        const Point changed[] = {p0, points_[candidate.corner.curr],
+                                 points_[candidate.second.curr], p3};
+        return clear_of_edges(checked_edge(p0, *x), changed) &&
+               clear_of_edges(checked_edge(*x, p3), changed);
+      }
+    }
+    return false;
+  }
+
+  std::vector<Point> points_;  // by vertex id
+  std::vector<std::size_t> prev_;
+  std::vector<std::size_t> next_;
+  std::vector<std::optional<RankedCandidate>> entries_;
+  std::set<RankedCandidate, RankOrder> ranking_;
+  std::size_t first_ = 0;  // the vertex at list position 0: the smallest id left
+  std::size_t count_;
+  bool inflate_;
+};
+
+}  // namespace
+
+std::optional<Point> convex_pair_point(std::span<const Point> points, const Corner& c1,
+                                       const Corner& c2) {
+  if (c1.curr != c2.prev || c1.next != c2.curr) {
+    fatal_error("non-consecutive corners " + corner_text(c1) + "," + corner_text(c2));
+  }
+  const Point p0 = points[c1.prev];
+  const Point p1 = points[c1.curr];
+  const Point p2 = points[c2.curr];
+  const Point p3 = points[c2.next];
+  checked_edge(p0, p1);
+  checked_edge(p2, p3);
+
+  const Point d1 = p1 - p0;
+  const Point d2 = p2 - p3;
+  const Point w = p1 - p2;
+  const float v = d2.y * d1.x - d1.y * d2.x;
+  if (v == 0.0f) return std::nullopt;
+  const float a = (d2.y * w.x - d2.x * w.y) / v;
+  const float b = (d1.y * w.x - d1.x * w.y) / v;
+  // Both strictly negative: X lies beyond p1 going from p0, and beyond p2 going from p3.
+  if (!(a < 0.0f && b < 0.0f)) return std::nullopt;
+  return p1 + (p0 - p1) * a;
+}
+
+std::optional<float> candidate_area_change(std::span<const Point> points,
+                                           const SimplifyCandidate& candidate) {
+  switch (candidate.kind) {
+    case Kind::collinear:
+      return 0.0f;
+    case Kind::concave: {
+      const Corner& c = candidate.corner;
+      return triangle_area(points[c.prev], points[c.curr], points[c.next]);
+    }
+    case Kind::convex_pair: {
+      const auto x = convex_pair_point(points, candidate.corner, candidate.second);
+      if (!x) return std::nullopt;
+      return triangle_area(points[candidate.corner.curr], *x, points[candidate.second.curr]);
+    }
+  }
+  return std::nullopt;
+}
+
+SimplePolygon simplify_shape(const SimplePolygon& polygon, ShapeModifyMode mode, float tolerance) {
+  const float original_area = polygon.area();
+  const std::size_t original_count = polygon.vertex_count();
+  SimplifyRing ring(polygon.points(), mode);
+
+  for (std::size_t step = 0; step < original_count && ring.size() >= 4; ++step) {
+    const auto chosen = ring.best_valid_candidate();
+    if (!chosen) break;
+    const float area = ring.area_after(*chosen);
+    // Only the best valid change is tried: when it breaks the tolerance, simplification ends.
+    if (!(std::fabs(area - original_area) / original_area <= tolerance)) break;
+    ring.apply(*chosen);
+  }
+
+  auto result = SimplePolygon::try_new(ring.points());
+  if (!result) fatal_error(result.error());
+  if (result->vertex_count() < original_count) {
+    spdlog::info("[PS] simplified from {} to {} edges with {:.3f}% area difference",
+                 original_count, result->vertex_count(),
+                 (result->area() - original_area) / original_area * 100.0f);
+  } else {
+    spdlog::info("[PS] no simplification possible within area change constraints");
+  }
+  return std::move(*result);
+}
+
+}  // namespace tivver::geometry

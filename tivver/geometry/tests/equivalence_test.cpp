@@ -1,0 +1,131 @@
+// The optimised crossing search and simplification against their literal transcriptions, on
+// the benchmark outlines and on random outlines.
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "bench_polygons.hpp"
+#include "literal_reference.hpp"
+#include "log_capture.hpp"
+#include "tivver/geometry/detail/first_crossing.hpp"
+#include "tivver/geometry/detail/ring_distance.hpp"
+
+namespace tivver::geometry {
+namespace {
+
+// Star-shaped outlines (simple), smooth or with random radii.
+std::vector<Point> star(std::size_t n, bool spiky, std::mt19937& random) {
+  std::uniform_real_distribution<double> jitter(-0.4, 0.4);
+  std::uniform_real_distribution<double> radius(60.0, 140.0);
+  std::uniform_real_distribution<double> noise(-0.2, 0.2);
+  std::vector<Point> points;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = (static_cast<double>(i) + jitter(random)) * 2 * std::numbers::pi / static_cast<double>(n);
+    const double r = spiky ? radius(random) : 100 + 20 * std::sin(4 * a) + noise(random);
+    points.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+  }
+  return points;
+}
+
+std::vector<std::vector<Point>> test_outlines() {
+  std::vector<std::vector<Point>> outlines;
+  for (const auto& polygon : testing::load_bench_polygons()) outlines.push_back(polygon.points);
+  std::mt19937 random(3);
+  for (const std::size_t n : {40u, 150u, 400u}) {
+    outlines.push_back(star(n, false, random));
+    outlines.push_back(star(n, true, random));
+  }
+  // Grid-aligned outlines give many equal keys, collinear runs and exact touches.
+  outlines.push_back({{0, 0}, {4, 0}, {4, 1}, {3, 1}, {3, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 3}, {1, 3},
+                      {1, 4}, {0, 4}, {0, 3}, {1, 2}, {0, 1}});
+  return outlines;
+}
+
+TEST(Equivalence, FirstCrossingMatchesAllPairs) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> coordinate(0, 100);
+  std::uniform_int_distribution<int> grid(0, 6);
+  for (int trial = 0; trial < 400; ++trial) {
+    std::vector<Point> points(static_cast<std::size_t>(4 + trial % 30));
+    for (Point& p : points) {
+      // Half the trials on a coarse grid, where touching and collinear cases abound.
+      p = trial % 2 == 0 ? Point{coordinate(random), coordinate(random)}
+                         : Point{static_cast<float>(grid(random)), static_cast<float>(grid(random))};
+    }
+    EXPECT_EQ(detail::first_crossing_edges(points), testing::all_pairs_first_crossing(points))
+        << "trial " << trial;
+  }
+  for (const auto& outline : test_outlines()) {
+    EXPECT_EQ(detail::first_crossing_edges(outline), std::nullopt);
+  }
+}
+
+TEST(Equivalence, ContainmentAndDistanceMatchTheEdgeByEdgeForms) {
+  std::mt19937 random(29);
+  for (const auto& outline : test_outlines()) {
+    const auto polygon = SimplePolygon::try_new(outline);
+    ASSERT_TRUE(polygon) << polygon.error();
+    const Rect box = polygon->bbox();
+    std::uniform_real_distribution<float> x(box.x_min, box.x_max);
+    std::uniform_real_distribution<float> y(box.y_min, box.y_max);
+    std::uniform_int_distribution<std::size_t> vertex(0, outline.size() - 1);
+    std::uniform_int_distribution<int> ulps(-6, 6);
+    for (int trial = 0; trial < 200; ++trial) {
+      Point p{x(random), y(random)};
+      // Level with a vertex, or a few floats off it: the cases the vertex rule is about.
+      if (trial % 2 == 0) {
+        p.y = polygon->points()[vertex(random)].y;
+        for (int step = ulps(random); step != 0; step += step > 0 ? -1 : 1) {
+          p.y = std::nextafter(p.y, step > 0 ? INFINITY : -INFINITY);
+        }
+      }
+      if (trial % 10 == 1) p = polygon->points()[vertex(random)];
+      EXPECT_EQ(polygon->contains_point(p), testing::literal_contains_point(polygon->points(), box, p))
+          << p.x << "," << p.y;
+
+      float closest = std::numeric_limits<float>::max();
+      for (std::size_t i = 0; i < outline.size(); ++i) closest = std::fmin(closest, distance_to(polygon->edge(i), p));
+      EXPECT_EQ(std::sqrt(detail::min_squared_distance_to_ring(polygon->points(), p)), closest);
+    }
+  }
+}
+
+TEST(Equivalence, LargestPairDistanceMatchesAllPairs) {
+  for (const auto& outline : test_outlines()) {
+    float largest = 0;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+      for (std::size_t j = i + 1; j < outline.size(); ++j) {
+        largest = std::max(largest, squared_distance(outline[i], outline[j]));
+      }
+    }
+    EXPECT_EQ(detail::max_squared_distance_between(outline), largest);
+  }
+  std::vector<Point> with_nan(30, Point{1, 2});
+  with_nan[27].y = std::nanf("");
+  EXPECT_TRUE(std::isnan(detail::max_squared_distance_between(with_nan)));
+  EXPECT_EQ(detail::max_squared_distance_between(std::vector<Point>{{1, 1}}), 0.0f);
+}
+
+TEST(Equivalence, SimplificationMatchesFullRebuild) {
+  testing::LogCapture quiet;
+  for (const auto& outline : test_outlines()) {
+    const auto polygon = SimplePolygon::try_new(outline);
+    ASSERT_TRUE(polygon) << polygon.error();
+    for (const ShapeModifyMode mode : {ShapeModifyMode::inflate, ShapeModifyMode::deflate}) {
+      for (const float tolerance : {0.0f, 0.001f, 0.01f, 0.05f, 0.3f}) {
+        const std::vector<Point> expected =
+            testing::literal_simplify(polygon->points(), polygon->area(), mode, tolerance);
+        EXPECT_EQ(simplify_shape(*polygon, mode, tolerance).points(), expected)
+            << outline.size() << " vertices, tolerance " << tolerance << ", mode "
+            << (mode == ShapeModifyMode::inflate ? "inflate" : "deflate");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tivver::geometry

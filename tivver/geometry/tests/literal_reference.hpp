@@ -1,0 +1,145 @@
+#pragma once
+// Straightforward transcriptions of two algorithms whose library versions are optimised
+// (a sweep instead of all edge pairs; an ordered candidate set instead of a full rebuild and
+// sort per step), so tests can check that the optimisations change no result.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tivver/geometry/approx.hpp"
+#include "tivver/geometry/edge.hpp"
+#include "tivver/geometry/shape_modify_config.hpp"
+#include "tivver/geometry/simple_polygon.hpp"
+#include "tivver/geometry/simplify_shape.hpp"
+
+namespace tivver::geometry::testing {
+
+// The ray-crossing count over every edge, without the skipping of edges that cannot count.
+inline bool literal_contains_point(const std::vector<Point>& points, const Rect& bbox, Point p) {
+  if (p.x < bbox.x_min || p.x > bbox.x_max || p.y < bbox.y_min || p.y > bbox.y_max ||
+      std::isnan(p.x) || std::isnan(p.y)) {
+    return false;
+  }
+  const Edge ray{p, {bbox.x_max + (bbox.x_max - bbox.x_min), p.y}};
+  const std::size_t n = points.size();
+  int crossings = 0;
+  for (std::size_t k = 1; k <= n; ++k) {
+    const Point a = points[k - 1];
+    const Point b = points[k % n];
+    const auto on_ray = [&](Point v) { return approx_eq(p.y, v.y) && v.x > p.x && !approx_eq(v.x, p.x); };
+    if (on_ray(a) || on_ray(b)) {
+      if ((p.y > a.y && !approx_eq(p.y, a.y)) || (p.y > b.y && !approx_eq(p.y, b.y))) ++crossings;
+    } else if (collides_with(ray, Edge{a, b})) {
+      ++crossings;
+    }
+  }
+  return crossings % 2 == 1;
+}
+
+// All pairs (i, j), i < j, in order; adjacent pairs skipped.
+inline std::optional<std::pair<std::size_t, std::size_t>> all_pairs_first_crossing(
+    const std::vector<Point>& points) {
+  const std::size_t n = points.size();
+  const auto edge = [&](std::size_t i) { return Edge{points[i], points[(i + 1) % n]}; };
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (j == i + 1 || (i == 0 && j == n - 1)) continue;
+      if (collides_with(edge(i), edge(j))) return std::pair(i, j);
+    }
+  }
+  return std::nullopt;
+}
+
+// One full rebuild of corners and candidates per step, sorted by (key, position).
+inline std::vector<Point> literal_simplify(std::vector<Point> points, float area0,
+                                           ShapeModifyMode mode, float tolerance) {
+  using Kind = SimplifyCandidate::Kind;
+  const std::size_t n0 = points.size();
+  for (std::size_t step = 0; step < n0 && points.size() >= 4; ++step) {
+    const std::size_t n = points.size();
+    std::vector<Corner> corners;
+    for (std::size_t i = 0; i < n; ++i) corners.push_back({(i + n - 1) % n, i, (i + 1) % n});
+    if (mode == ShapeModifyMode::deflate) {
+      std::reverse(corners.begin(), corners.end());
+      for (Corner& c : corners) std::swap(c.prev, c.next);
+    }
+    const auto cross = [&](const Corner& c) {
+      const Point a = points[c.prev], b = points[c.curr], d = points[c.next];
+      return (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
+    };
+    std::vector<SimplifyCandidate> candidates;
+    bool previous_convex = cross(corners.back()) > 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const float c = cross(corners[k]);
+      if (c < 0) {
+        candidates.push_back({Kind::concave, corners[k], {}});
+      } else if (c == 0) {
+        candidates.push_back({Kind::collinear, corners[k], {}});
+      } else if (previous_convex) {
+        candidates.push_back({Kind::convex_pair, corners[k == 0 ? n - 1 : k - 1], corners[k]});
+      }
+      previous_convex = c > 0;
+    }
+    std::vector<std::pair<float, std::size_t>> order;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const auto change = candidate_area_change(points, candidates[i]);
+      order.push_back({change ? *change : std::numeric_limits<float>::infinity(), i});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    const auto clear = [&](Edge e, std::vector<Point> changed) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const Edge edge{points[i], points[(i + 1) % n]};
+        const auto touches = [&](Point p) {
+          return std::find(changed.begin(), changed.end(), p) != changed.end();
+        };
+        if (touches(edge.start) || touches(edge.end)) continue;
+        if (collides_with(e, edge)) return false;
+      }
+      return true;
+    };
+    std::optional<SimplifyCandidate> chosen;
+    for (const auto& [key, index] : order) {
+      const SimplifyCandidate& c = candidates[index];
+      bool valid = c.kind == Kind::collinear;
+      if (c.kind == Kind::concave) {
+        valid = clear({points[c.corner.prev], points[c.corner.next]},
+                      {points[c.corner.prev], points[c.corner.curr], points[c.corner.next]});
+      } else if (c.kind == Kind::convex_pair) {
+        if (const auto x = convex_pair_point(points, c.corner, c.second)) {
+          const std::vector<Point> changed{points[c.corner.prev], points[c.corner.curr],
+                                           points[c.second.curr], points[c.second.next]};
+          valid = clear({points[c.corner.prev], *x}, changed) && clear({*x, points[c.second.next]}, changed);
+        }
+      }
+      if (valid) {
+        chosen = c;
+        break;
+      }
+    }
+    if (!chosen) break;
+    std::vector<Point> next = points;
+    if (chosen->kind == Kind::convex_pair) {
+      const Point x = *convex_pair_point(points, chosen->corner, chosen->second);
+      const std::size_t p1 = chosen->corner.curr;
+      std::size_t p2 = chosen->second.curr;
+      next.erase(next.begin() + static_cast<std::ptrdiff_t>(p1));
+      if (p2 > p1) --p2;
+      next.erase(next.begin() + static_cast<std::ptrdiff_t>(p2));
+      next.insert(next.begin() + static_cast<std::ptrdiff_t>(p2), x);
+    } else {
+      next.erase(next.begin() + static_cast<std::ptrdiff_t>(chosen->corner.curr));
+    }
+    if (!(std::fabs(oriented_area(next) - area0) / area0 <= tolerance)) break;
+    points = std::move(next);
+  }
+  return points;
+}
+
+}  // namespace tivver::geometry::testing

@@ -1,0 +1,37 @@
+#include "tivver/util/terminator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <thread>
+
+namespace tivver {
+namespace {
+
+TEST(Terminator, StopsOnSoftStopInterruptOrPassedDeadline) {
+  Terminator terminator;
+  EXPECT_FALSE(terminator.should_stop());
+
+  terminator.interrupt_flag->store(true);
+  EXPECT_TRUE(terminator.should_stop());
+  // Arming the next phase forgets the interrupt.
+  terminator.arm_deadline({3600, 0});
+  EXPECT_FALSE(terminator.should_stop());
+
+  terminator.arm_deadline({0, 0});
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(terminator.should_stop());
+
+  // A limit past the clock's range is no deadline at all.
+  terminator.arm_deadline({std::numeric_limits<std::uint64_t>::max(), 999'999'999});
+  EXPECT_FALSE(terminator.deadline.has_value());
+  EXPECT_FALSE(terminator.should_stop());
+
+  // The soft stop is for good: arming a deadline does not clear it.
+  terminator.soft_stop_flag->store(true);
+  terminator.arm_deadline({3600, 0});
+  EXPECT_TRUE(terminator.should_stop());
+}
+
+}  // namespace
+}  // namespace tivver
