@@ -1,10 +1,14 @@
 #include "app/engine_binding.hpp"
 
+#include "app/bindings/area_bindings.hpp"
+
 namespace brennholt::app {
 
 EngineTable built_engines() {
-  // Each area adds its engines here as it lands.
-  return {};
+  EngineTable engines;
+  add_raster_engines(engines);
+  add_engine_control_engines(engines);
+  return engines;
 }
 
 }  // namespace brennholt::app

@@ -5,7 +5,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/setup.sh
 
-export CCACHE_DIR="${CCACHE_DIR:-$top/.ccache}"
+# The compiler cache lives outside the checkout, so a fresh clone still finds it.
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 cmake --preset dev >/dev/null
 cmake --build --preset dev

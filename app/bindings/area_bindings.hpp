@@ -1,0 +1,11 @@
+#pragma once
+// Each area of the program adds the engines it has built to the command table's engines.
+
+#include "app/engine_binding.hpp"
+
+namespace brennholt::app {
+
+void add_raster_engines(EngineTable& engines);
+void add_engine_control_engines(EngineTable& engines);
+
+}  // namespace brennholt::app
