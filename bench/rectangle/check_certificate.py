@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Independent check of a rectangle packing certificate against its instance.
 
-Usage: check_certificate.py INSTANCE CERTIFICATE
+Usage: check_certificate.py [--partial] INSTANCE CERTIFICATE
 
 INSTANCE    the instance JSON, or an engine request {"instance": ..., "seconds": ...}
 CERTIFICATE the certificate CSV, or the engine's answer line {"certificate": ..., "output": ...};
             "-" reads it from standard input
+--partial   the solution may leave items out (the engine answers the best solution it has, which
+            is incomplete when the search ends before every item is placed); every placement must
+            still be valid and no item type may be placed more often than it exists
 
 Checks that every bin and defect row matches the instance, that every item lies inside its
 bin, off the bin's defects and off every other item of its bin, is turned only when its type
@@ -124,7 +127,7 @@ def overlapping_pairs(rectangles):
     return pairs
 
 
-def check(bins, items, knapsack, certificate, output):
+def check(bins, items, knapsack, certificate, output, partial=False):
     problems = Problems()
     lines = certificate.split("\n")
     if lines and lines[-1] == "":
@@ -242,9 +245,9 @@ def check(bins, items, knapsack, certificate, output):
         count = placed[item_type_id]
         if item["copies"] != -1 and count > item["copies"]:
             problems.add("item type %d placed %d times, %d exist" % (item_type_id, count, item["copies"]))
-        if not knapsack and count != item["copies"]:
+        if not knapsack and not partial and count != item["copies"]:
             problems.add("item type %d placed %d times instead of %d" % (item_type_id, count, item["copies"]))
-        if knapsack and count < max(item["copies_min"], 0):
+        if knapsack and not partial and count < max(item["copies_min"], 0):
             problems.add("item type %d placed %d times, at least %d required"
                          % (item_type_id, count, item["copies_min"]))
 
@@ -261,16 +264,20 @@ def check(bins, items, knapsack, certificate, output):
 
 
 def main(arguments):
-    if len(arguments) != 3:
+    arguments = list(arguments[1:])
+    partial = "--partial" in arguments
+    if partial:
+        arguments.remove("--partial")
+    if len(arguments) != 2:
         sys.stderr.write(__doc__)
         return 2
     try:
-        bins, items, knapsack = load_instance(read_json(arguments[1]))
-        certificate, output = load_certificate(arguments[2])
+        bins, items, knapsack = load_instance(read_json(arguments[0]))
+        certificate, output = load_certificate(arguments[1])
     except (OSError, ValueError, KeyError, TypeError) as error:
         sys.stderr.write("cannot read the input: %s\n" % error)
         return 2
-    problems, summary = check(bins, items, knapsack, certificate, output)
+    problems, summary = check(bins, items, knapsack, certificate, output, partial)
     if problems:
         for text in problems.items[:MAX_REPORTED]:
             sys.stderr.write(text + "\n")

@@ -35,7 +35,7 @@ GOOD = "\n".join([
 ]) + "\n"
 
 
-def run(instance, certificate):
+def run(instance, certificate, *options):
     with tempfile.TemporaryDirectory() as folder:
         instance_path = os.path.join(folder, "instance.json")
         certificate_path = os.path.join(folder, "certificate.csv")
@@ -43,7 +43,7 @@ def run(instance, certificate):
             json.dump(instance, handle)
         with open(certificate_path, "w", encoding="utf-8") as handle:
             handle.write(certificate)
-        result = subprocess.run([sys.executable, CHECKER, instance_path, certificate_path],
+        result = subprocess.run([sys.executable, CHECKER, *options, instance_path, certificate_path],
                                 capture_output=True, text=True, check=False)
     return result.returncode, result.stdout + result.stderr
 
@@ -108,6 +108,24 @@ class CheckCertificate(unittest.TestCase):
         code, text = run(instance, "TYPE,ID,COPIES,BIN,X,Y,LX,LY,GROUP_ID\n")
         self.assertEqual(code, 1)
         self.assertIn("at least 1 required", text)
+
+    def test_a_partial_solution_passes_only_when_allowed(self):
+        partial = replaced(GOOD, "ITEM,2,1,1,0,0,5,5,0\n", "")
+        code, text = run(INSTANCE, partial)
+        self.assertEqual(code, 1)
+        self.assertIn("placed 0 times instead of 1", text)
+        code, text = run(INSTANCE, partial, "--partial")
+        self.assertEqual(code, 0, text)
+        code, text = run(INSTANCE, "TYPE,ID,COPIES,BIN,X,Y,LX,LY,GROUP_ID\n", "--partial")
+        self.assertEqual(code, 0, text)
+        # Placements are still checked, and so are the copies that exist.
+        twice = replaced(GOOD, "ITEM,2,1,1,0,0,5,5,0\n", "ITEM,2,1,1,0,0,5,5,0\nITEM,2,1,1,10,10,5,5,0\n")
+        code, text = run(INSTANCE, twice, "--partial")
+        self.assertEqual(code, 1)
+        self.assertIn("placed 2 times, 1 exist", text)
+        code, text = run(INSTANCE, replaced(partial, "ITEM,0,1,0,0,0,40,20,0", "ITEM,0,1,0,0,31,40,20,0"), "--partial")
+        self.assertEqual(code, 1)
+        self.assertIn("leaves bin", text)
 
 
 if __name__ == "__main__":

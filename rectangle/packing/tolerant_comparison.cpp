@@ -18,4 +18,15 @@ bool strictly_greater(double a, double b)
     return difference > kRelativeTolerance;
 }
 
+bool strictly_lesser(double a, double b)
+{
+    if (a == b)
+        return false;
+    const double scale = std::min(a, b);
+    double difference = a - b;
+    if (scale != 0.0 && std::isfinite(scale))
+        difference /= scale;
+    return difference > kRelativeTolerance;
+}
+
 }  // namespace packing

@@ -170,12 +170,12 @@ TEST(RectangleBenchInstances, ReadReportAndRoundTrip)
         std::int64_t bins = 0;
         std::int64_t bin_area = 0;
         for (const json& item : document["item_types"]) {
-            const std::int64_t copies = item.value("copies", 1);
+            const std::int64_t copies = item.value("copies", std::int64_t{1});
             items += copies;
             item_area += copies * item["x"].get<std::int64_t>() * item["y"].get<std::int64_t>();
         }
         for (const json& bin : document["bin_types"]) {
-            const std::int64_t copies = bin.value("copies", 1);
+            const std::int64_t copies = bin.value("copies", std::int64_t{1});
             bins += copies;
             bin_area += copies * bin["x"].get<std::int64_t>() * bin["y"].get<std::int64_t>();
         }

@@ -39,5 +39,30 @@ TEST(PackingTolerantComparison, StrictlyGreater)
         EXPECT_EQ(strictly_greater(c.a, c.b), c.expected) << c.a << " vs " << c.b;
 }
 
+// "a exceeds b", measured against the smaller of the two.
+TEST(PackingTolerantComparison, StrictlyLesser)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double a;
+        double b;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {100.0, 100.0, false},
+        {100.00005, 100.0, false},  // 5e-7 relative to 100
+        {100.001, 100.0, true},
+        {100.0, 100.001, false},
+        {1e-5, 0.0, true},          // against 0: absolute difference
+        {1e-7, 0.0, false},
+        {0.0, 1e-5, false},
+        {inf, 1.0, true},
+        {1.0, inf, false},
+        {inf, inf, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(strictly_lesser(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+}
+
 }  // namespace
 }  // namespace packing

@@ -1,0 +1,176 @@
+// Speed of the rectangle engine's core: a whole request answered (reading, building, checks,
+// cheap bounds, algorithm choice, certificate and output), the optimiser's dispatch, the
+// formatter's updates under contention, and the job runner's thread starts. Prints the
+// figures and writes them as JSON (to the path of --benchmark_out, by default
+// results/engine_core.json beside this file).
+
+#include "rectangle/algorithm_formatter.hpp"
+#include "rectangle/algorithm_jobs.hpp"
+#include "rectangle/instance_builder.hpp"
+#include "rectangle/optimize.hpp"
+#include "rectangle/sidecar.hpp"
+#include "rectangle/solution_builder.hpp"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace packing;
+using namespace packing::rectangle;
+
+const fs::path kBenchData = fs::path(BRENNHOLT_SOURCE_DIR) / ".." / "shared" / "bench-data" / "rect";
+
+std::string text_of(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// A desktop request: one sheet type, `parts` parts in 100 sizes, a third of them rotatable.
+nlohmann::json sheet_instance(int parts)
+{
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<std::int64_t> side(1'000, 60'000);
+    nlohmann::json item_types = nlohmann::json::array();
+    const int sizes = std::min(parts, 100);
+    for (int size = 0; size < sizes; ++size)
+        item_types.push_back({{"x", side(random)},
+                              {"y", side(random)},
+                              {"copies", parts / sizes + (size < parts % sizes ? 1 : 0)},
+                              {"oriented", size % 3 != 0}});
+    return {{"objective", "bin-packing"},
+            {"bin_types", {{{"x", 300'200}, {"y", 150'200}, {"copies", parts}}}},
+            {"item_types", item_types}};
+}
+
+std::string request_text(const nlohmann::json& instance)
+{
+    return nlohmann::json{{"seconds", 1}, {"instance", instance}}.dump();
+}
+
+Instance read_instance(const std::string& text)
+{
+    InstanceBuilder builder;
+    std::istringstream is(text);
+    builder.read(is);
+    return builder.build();
+}
+
+void answer(benchmark::State& state, const std::string& request)
+{
+    for (auto _ : state) {
+        std::istringstream input(request);
+        const RectangleSidecarAnswer result = answer_rectangle_request(input);
+        if (result.exit_code != 0) {
+            state.SkipWithError(result.line.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(result.line.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
+}
+
+void BM_AnswerBenchInstance(benchmark::State& state, const std::string& name)
+{
+    const fs::path path = kBenchData / (name + ".json");
+    if (!fs::exists(path)) {
+        state.SkipWithError("no benchmark instances beside the checkout");
+        return;
+    }
+    answer(state, request_text(nlohmann::json::parse(text_of(path))));
+}
+BENCHMARK_CAPTURE(BM_AnswerBenchInstance, zw12, std::string("zw12"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_AnswerBenchInstance, ngcutap21, std::string("ngcutap21"))->Unit(benchmark::kMicrosecond);
+
+void BM_AnswerSheetRequest(benchmark::State& state)
+{
+    answer(state, request_text(sheet_instance(static_cast<int>(state.range(0)))));
+}
+BENCHMARK(BM_AnswerSheetRequest)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+// The largest request there may be: a small instance padded to the input limit.
+void BM_AnswerRequestAtTheInputLimit(benchmark::State& state)
+{
+    std::string request = request_text(sheet_instance(100));
+    request.resize(kMaxRequestBytes, ' ');
+    answer(state, request);
+}
+BENCHMARK(BM_AnswerRequestAtTheInputLimit)->Unit(benchmark::kMillisecond);
+
+void BM_OptimizeDispatch(benchmark::State& state)
+{
+    const Instance instance = read_instance(sheet_instance(10'000).dump());
+    OptimizeParameters parameters;
+    parameters.verbosity_level = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(optimize(instance, parameters).bin_packing_bound);
+}
+BENCHMARK(BM_OptimizeDispatch)->Unit(benchmark::kMicrosecond);
+
+// Jobs report far more often than they improve: the updates that change nothing, from
+// several threads at once on one formatter.
+void BM_FormatterUpdatesWithoutImprovement(benchmark::State& state)
+{
+    static const Instance instance = read_instance(sheet_instance(1'000).dump());
+    static OptimizeParameters parameters;
+    static std::unique_ptr<rectangle::Output> output;
+    static std::unique_ptr<AlgorithmFormatter> formatter;
+    static std::unique_ptr<Solution> empty;
+    if (state.thread_index() == 0) {
+        parameters.verbosity_level = 0;
+        output = std::make_unique<rectangle::Output>(instance);
+        formatter = std::make_unique<AlgorithmFormatter>(instance, parameters, *output);
+        formatter->update_bin_packing_bound(10);
+        empty = std::make_unique<Solution>(instance);
+    }
+    for (auto _ : state) {
+        formatter->update_bin_packing_bound(5);
+        formatter->update_solution(*empty, "empty");
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_FormatterUpdatesWithoutImprovement)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+
+void BM_RunAlgorithmJobs(benchmark::State& state)
+{
+    std::vector<AlgorithmJob> jobs(static_cast<std::size_t>(state.range(0)), []() {});
+    for (auto _ : state)
+        run_algorithm_jobs(jobs, true);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RunAlgorithmJobs)->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> arguments(argv, argv + argc);
+    const bool has_output = std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
+        return std::string_view(argument).starts_with("--benchmark_out=");
+    });
+    std::string default_output = std::string("--benchmark_out=") + BRENNHOLT_BENCH_RESULTS;
+    if (!has_output) {
+        fs::create_directories(fs::path(BRENNHOLT_BENCH_RESULTS).parent_path());
+        arguments.push_back(default_output.data());
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

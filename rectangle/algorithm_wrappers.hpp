@@ -1,0 +1,38 @@
+#pragma once
+
+#include "rectangle/algorithm_formatter.hpp"
+#include "rectangle/instance.hpp"
+#include "rectangle/optimize_parameters.hpp"
+#include "rectangle/packing/quantities.hpp"
+
+#include <functional>
+
+namespace packing::rectangle {
+
+// Runs one algorithm as a job of the optimiser: builds the algorithm's parameters from the
+// optimise parameters, runs it on the instance, and passes its solutions and bounds to the
+// formatter.
+using AlgorithmWrapper = std::function<void(const Instance&, const OptimizeParameters&, AlgorithmFormatter&)>;
+// The column generation also starts from the bin-packing bound known when its job is created.
+using ColumnGenerationWrapper = std::function<void(const Instance&, const OptimizeParameters&, AlgorithmFormatter&,
+                                                   BinCount initial_bin_packing_bound)>;
+
+// The algorithms the optimiser can run, one entry per job kind in the order the jobs are
+// created. An empty entry is an algorithm the engine does not carry: its job is not started.
+struct AlgorithmWrappers {
+    AlgorithmWrapper tree_search;
+    AlgorithmWrapper tree_search_maximal_spaces;
+    AlgorithmWrapper benders_decomposition;
+    AlgorithmWrapper benders_decomposition_contiguity;
+    AlgorithmWrapper sequential_single_knapsack;
+    AlgorithmWrapper sequential_value_correction;
+    AlgorithmWrapper dichotomic_search;
+    ColumnGenerationWrapper column_generation;
+    AlgorithmWrapper conservative_scales;
+    AlgorithmWrapper bar_relaxation;
+};
+
+// The algorithms of this engine build.
+const AlgorithmWrappers& engine_algorithm_wrappers();
+
+}  // namespace packing::rectangle

@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""The engine program as the desktop program runs it: a request on standard input, exactly one
+answer line on standard output, exit code 0 or 1. Every answer with a certificate must pass the
+independent certificate checker.
+
+Usage: engine_program_test.py ENGINE
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ENGINE = None
+SOURCE_DIR = os.environ.get("BRENNHOLT_SOURCE_DIR",
+                            os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+CHECKER = os.path.join(SOURCE_DIR, "bench", "rectangle", "check_certificate.py")
+BENCH_DATA = "/work/shared/bench-data/rect"
+INPUT_LIMIT = 67108864
+
+
+def run_engine(request_bytes):
+    result = subprocess.run([ENGINE], input=request_bytes, capture_output=True, check=False, timeout=120)
+    return result.returncode, result.stdout
+
+
+def one_line(test, stdout):
+    """The answer: exactly one JSON line, valid UTF-8."""
+    test.assertTrue(stdout.endswith(b"\n"), stdout[:200])
+    test.assertEqual(stdout.count(b"\n"), 1, stdout[:200])
+    return json.loads(stdout.decode("utf-8"))
+
+
+def check_certificate(test, request, stdout):
+    with tempfile.TemporaryDirectory() as folder:
+        request_path = os.path.join(folder, "request.json")
+        answer_path = os.path.join(folder, "answer.json")
+        with open(request_path, "w", encoding="utf-8") as handle:
+            json.dump(request, handle)
+        with open(answer_path, "wb") as handle:
+            handle.write(stdout)
+        # The engine answers its best solution, which leaves items out when no search found a
+        # complete one in time.
+        result = subprocess.run([sys.executable, CHECKER, "--partial", request_path, answer_path],
+                                capture_output=True, text=True, check=False)
+    test.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
+class EngineProgram(unittest.TestCase):
+    def answer(self, request):
+        code, stdout = run_engine(json.dumps(request).encode("utf-8"))
+        answer = one_line(self, stdout)
+        self.assertEqual(code, 0, answer)
+        self.assertEqual(sorted(answer), ["certificate", "output"])
+        check_certificate(self, request, stdout)
+        return answer
+
+    def test_an_empty_bin_packing_request(self):
+        code, stdout = run_engine(b'{"seconds":1,"instance":{"objective":"bin-packing"}}')
+        self.assertEqual(code, 0)
+        self.assertTrue(stdout.startswith(
+            b'{"certificate":"TYPE,ID,COPIES,BIN,X,Y,LX,LY,GROUP_ID\\n","output":{"BinPackingBound":0,'
+            b'"IsProvenInfeasible":false,"KnapsackBound":null,"OpenDimensionXBound":0,"OpenDimensionYBound":0,'
+            b'"Solution":{'), stdout)
+        answer = one_line(self, stdout)
+        self.assertEqual(answer["output"]["VariableSizedBinPackingBound"], 0)
+
+    def test_a_desktop_request(self):
+        request = {"seconds": 1, "instance": {
+            "objective": "bin-packing-with-leftovers", "leftover_mode": "x",
+            "bin_types": [{"x": 300200, "y": 150200, "copies": 4}],
+            "item_types": [{"x": 10100, "y": 20100, "copies": 12, "oriented": False},
+                           {"x": 50100, "y": 5100, "copies": 3, "oriented": True}]}}
+        answer = self.answer(request)
+        self.assertFalse(answer["output"]["IsProvenInfeasible"])
+
+    def test_an_item_larger_than_every_bin(self):
+        request = {"seconds": 1, "instance": {
+            "objective": "bin-packing", "bin_types": [{"x": 100, "y": 100, "copies": 3}],
+            "item_types": [{"x": 50, "y": 50, "copies": 4}, {"x": 101, "y": 10, "oriented": True}]}}
+        answer = self.answer(request)
+        self.assertTrue(answer["output"]["IsProvenInfeasible"])
+        self.assertEqual(answer["certificate"], "TYPE,ID,COPIES,BIN,X,Y,LX,LY,GROUP_ID\n")
+
+    def test_benchmark_instances(self):
+        for name in ("zw01", "zw12", "okp1", "ngcutap01", "ngcutap21"):
+            with self.subTest(name):
+                with open(os.path.join(BENCH_DATA, name + ".json"), encoding="utf-8") as handle:
+                    instance = json.load(handle)
+                answer = self.answer({"seconds": 1, "instance": instance})
+                output = answer["output"]
+                if instance["objective"] == "knapsack":
+                    self.assertGreater(output["KnapsackBound"], 0)
+                else:
+                    self.assertGreater(output["BinPackingBound"], 0)
+
+    def test_errors_are_one_line_and_exit_code_1(self):
+        cases = [
+            (b'{"seconds":0.5,"instance":{"objective":"bin-packing"}}', "Time limit"),
+            (b'{"seconds":1}', "[json.exception.out_of_range.403] key 'instance' not found"),
+            (b'{"seconds":1,"instance":{"objective":"bin-packing"}} trailing', "[json.exception.parse_error.101]"),
+            (b'{"seconds":1,"instance":"\xff"}', "[json.exception.parse_error.101]"),
+            (b"", "[json.exception.parse_error.101]"),
+            (b'{"seconds":1,"instance":' + b"[" * 100000 + b"]" * 100000 + b"}", "Input nesting limit"),
+        ]
+        for request, error in cases:
+            with self.subTest(request[:40]):
+                code, stdout = run_engine(request)
+                self.assertEqual(code, 1)
+                answer = one_line(self, stdout)
+                self.assertEqual(list(answer), ["error"])
+                self.assertTrue(answer["error"].startswith(error), answer["error"])
+
+    def test_the_input_limit(self):
+        request = b'{"seconds":1,"instance":{"objective":"bin-packing"}}'
+        request += b" " * (INPUT_LIMIT - len(request))
+        code, stdout = run_engine(request)
+        self.assertEqual(code, 0, stdout[:200])
+        code, stdout = run_engine(request + b" ")
+        self.assertEqual(code, 1)
+        self.assertEqual(one_line(self, stdout), {"error": "Input limit"})
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.stderr.write(__doc__)
+        sys.exit(2)
+    ENGINE = sys.argv.pop(1)
+    unittest.main()
