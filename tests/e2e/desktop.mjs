@@ -17,9 +17,10 @@ export const desktopBinary = path.join(buildDir, 'app/velmora_desktop');
 // The same program with test engines behind the job commands.
 export const testEnginesBinary = path.join(buildDir, 'app/velmora_desktop_test_engines');
 
-// A fresh per-user folder and the program serving pages only (no display).
-export async function startDesktop({ env = {}, display, binary = desktopBinary } = {}) {
-  const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
+// A fresh per-user folder (or `userFolder`, to start again on the files of an earlier run) and
+// the program serving pages only (no display).
+export async function startDesktop({ env = {}, display, binary = desktopBinary, userFolder } = {}) {
+  userFolder ??= mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
   const childEnv = { ...process.env, LOCALAPPDATA: userFolder, ASAN_OPTIONS: 'detect_leaks=0', ...env };
   delete childEnv.WAYLAND_DISPLAY;
   if (display) childEnv.DISPLAY = display;

@@ -89,7 +89,7 @@ describe('mode router', () => {
 
   test('a routed run logs its configuration and warns when the engine trigger is not ready', async () => {
     const calls = [];
-    page = await loadPage(FRAME_SCRIPTS, { before: (w) => recorders(w, calls) });
+    page = await loadPage(FRAME_SCRIPTS, { after: (w) => recorders(w, calls) });
     const { window, document } = page;
     window.runRouted();
     assert.deepEqual(calls, [
@@ -109,7 +109,7 @@ describe('mode router', () => {
 
   test('a ready trigger is clicked 80 ms after the start shows', async () => {
     const calls = [];
-    page = await loadPage(FRAME_SCRIPTS, { before: (w) => recorders(w, calls) });
+    page = await loadPage(FRAME_SCRIPTS, { after: (w) => recorders(w, calls) });
     const { window, document, clock } = page;
     change(document.getElementById('solverMode'), 'fullnest');
     const fsRun = document.getElementById('fsRun');
@@ -130,10 +130,8 @@ describe('mode router', () => {
   test('an irregular run stops when the container check says no', async () => {
     const calls = [];
     page = await loadPage(FRAME_SCRIPTS, {
-      before: (w) => {
-        recorders(w, calls);
-        w.__irRequireContainerForRun = () => false;
-      },
+      before: (w) => (w.__irRequireContainerForRun = () => false),
+      after: (w) => recorders(w, calls),
     });
     change(page.document.getElementById('sheetMode'), 'irregular');
     page.window.runRouted();

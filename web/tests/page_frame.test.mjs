@@ -38,7 +38,7 @@ describe('workbench frame', () => {
     assert.equal(summary.firstChild.textContent, 'PRE-FILL · ADVANCED ');
     assert.equal(document.getElementById('prefillDetails').open, false);
     assert.equal(document.getElementById('helpTitle').textContent, 'Brennholt · Settings');
-    assert.equal(document.getElementById('helpBtn').textContent, 'Settings');
+    assert.equal(document.getElementById('helpBtn').getAttribute('aria-label'), 'Settings');
   });
 
   test('a failing clean-up is reported on the console and changes nothing', async () => {
@@ -53,7 +53,7 @@ describe('workbench frame', () => {
 
   test('the build is announced 250 ms after load', async () => {
     const lines = [];
-    page = await loadPage(FRAME_SCRIPTS, { before: (w) => (w.__bhDebugLog = (...args) => lines.push(args)) });
+    page = await loadPage(FRAME_SCRIPTS, { after: (w) => (w.__bhDebugLog = (...args) => lines.push(args)) });
     const infos = [];
     page.window.console.info = (...args) => infos.push(args.join(' '));
     page.clock.tick(249);

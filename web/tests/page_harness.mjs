@@ -50,9 +50,10 @@ function installFakeClock(window) {
 }
 
 // `scripts` are paths under web/; `before(window)` runs before the first script, for stand-ins
-// of page functions that other scripts provide. Resolves after DOMContentLoaded, as the page
-// is when a user first touches it.
-export async function loadPage(scripts, { before, url = 'http://127.0.0.1:8123/index.html' } = {}) {
+// of page functions that other scripts provide; `after(window)` runs once the page has started,
+// for recorders in place of functions the page's own scripts install (the diagnostics log).
+// Resolves after DOMContentLoaded, as the page is when a user first touches it.
+export async function loadPage(scripts, { before, after, url = 'http://127.0.0.1:8123/index.html' } = {}) {
   const dom = new JSDOM(markup, { url, runScripts: 'outside-only', pretendToBeVisual: true });
   const { window } = dom;
   const clock = installFakeClock(window);
@@ -66,15 +67,20 @@ export async function loadPage(scripts, { before, url = 'http://127.0.0.1:8123/i
   });
   for (const script of scripts) window.eval(readFileSync(path.join(webRoot, script), 'utf8'));
   await contentLoaded;
+  after?.(window);
   return { window, document: window.document, clock, warnings, close: () => window.close() };
 }
 
 // The frame's scripts in their load order, without the page-head utilities.
 export const FRAME_SCRIPTS = [
+  'workbench/diagnostics_log.js',
   'workbench/page_frame.js',
   'workbench/mode_router.js',
   'workbench/solver_panes.js',
+  'workbench/core_dictionary.js',
   'workbench/settings_dialog.js',
+  'workbench/diagnostics_hooks.js',
+  'workbench/diagnostics_drawer.js',
   'bridge/version.js',
   'bridge/safe_status.js',
   'bridge/source_state.js',
@@ -85,5 +91,47 @@ export const FRAME_SCRIPTS = [
   'bridge/run_gate.js',
   'bridge/hard_reset.js',
   'bridge/adapters.js',
+  'bridge/language_dictionary.js',
+  'bridge/progress_label_translation.js',
+  'bridge/page_languages.js',
+  'bridge/curve_tolerance.js',
+  'bridge/settings_panel.js',
+  'bridge/production_panel.js',
+  'bridge/settings_persistence.js',
+  'bridge/preview_metrics.js',
+  'bridge/preview_policy.js',
   'desktop_bridge.js',
 ];
+
+// A stand-in command bridge: `handlers` maps a command name to a function of its arguments
+// whose value (or thrown error) answers the call; other commands reject like the program's
+// "not available" answer. Every call is recorded in `calls` as [name, args].
+export function fakeCommands(handlers = {}) {
+  const calls = [];
+  return {
+    calls,
+    named: (name) => calls.filter(([called]) => called === name).map(([, args]) => args),
+    install(window) {
+      window.__BRENNHOLT__ = {
+        core: {
+          invoke(name, args) {
+            calls.push([name, args === undefined ? undefined : JSON.parse(JSON.stringify(args))]);
+            const handler = handlers[name];
+            if (!handler) return Promise.reject(`${name} is not available yet in this build`);
+            try {
+              return Promise.resolve(handler(args));
+            } catch (error) {
+              return Promise.reject(String(error?.message ?? error));
+            }
+          },
+        },
+        event: { listen: async () => () => {}, ready: async () => {} },
+      };
+    },
+  };
+}
+
+// Lets every pending promise of the page settle (the page's clock is fake; node's is not).
+export function settle() {
+  return new Promise((resolve) => setImmediate(() => setImmediate(resolve)));
+}

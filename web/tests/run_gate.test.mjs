@@ -7,8 +7,8 @@ import { FRAME_SCRIPTS, loadPage } from './page_harness.mjs';
 async function readyPage({ busy = false, sources = [], extra } = {}) {
   const calls = [];
   const page = await loadPage(FRAME_SCRIPTS, {
+    after: (w) => (w.__bhDebugLog = (kind, ...values) => calls.push(['log', kind, ...values])),
     before: (w) => {
-      w.__bhDebugLog = (kind, ...values) => calls.push(['log', kind, ...values]);
       w.__bhSetResultProgress = (...args) => calls.push(['progress', ...args]);
       w.bhAnySolverBusy = () => busy || w.bhPrimaryRunPending === true;
       for (const name of ['bhRequestStop', 'bhImmediateStopFastEstimate', 'bhResetStopFlagsForNewRun', 'bhSyncPrimaryRunButton']) {
@@ -20,6 +20,7 @@ async function readyPage({ busy = false, sources = [], extra } = {}) {
   page.window.bhSourceState.sources = sources;
   page.window.__brennholtSourceReady = true;
   page.window.syncRouter();
+  page.clock.tick(0); // the start's own next-turn steps (language repaint, run button resync)
   calls.length = 0;
   return { ...page, calls, trigger: page.document.getElementById('runPrimarySolver') };
 }

@@ -1,0 +1,129 @@
+// Desktop layer: the dictionary `BH_I18N` of the texts the desktop layer adds to the page,
+// its lookup `bhT` in the current language `bhLanguage`, and `bhSetLabelText`, which changes
+// the caption of a label that also holds a control without touching the control.
+var bhLanguage = 'uk';
+
+var BH_I18N = {
+  uk: {
+    language: 'Мова',
+    sources: 'ДЖЕРЕЛА',
+    addSvg: 'Додати SVG',
+    allSelected: 'Усі вибрані',
+    emptySources: 'Список джерел порожній.',
+    enabled: 'Увімк.',
+    delete: 'Видалити',
+    qty: 'К-сть',
+    groove: 'Гравіювання',
+    splitOps: 'CUT і GROOVE окремими файлами',
+    respectGrouping: 'Зберігати групи',
+    groupingHint: 'Згруповані обʼєкти розкладаються як одна деталь.',
+    asContainer: 'Обрати як контейнер',
+    containerSource: 'Контейнер',
+    containerClosed: 'Контейнер має містити лише замкнені контури.',
+    containerBusy: 'Контейнер ще завантажується.',
+    nestResult: 'РЕЗУЛЬТАТ РОЗКЛАДКИ',
+    reset: 'СКИНУТИ',
+    live: 'ЖИВЕ ПРЕВʼЮ',
+    fast: 'ШВИДКО · ФІНАЛ',
+    clearLink: 'ВІДʼЄДНАТИ COREL',
+    sendActiveCorel: 'АКТИВНИЙ COREL',
+    sendNewCorel: 'НОВИЙ COREL',
+    corelTransferHint: 'Результат розкладки передається в документ CorelDRAW.',
+    transferQueued: 'Передачу в CorelDRAW поставлено в чергу.',
+    transferDone: 'CorelDRAW прийняв результат.',
+    curveTol: 'Точність кривих, мм',
+    sourceParts: 'Деталі джерела',
+    selectedSources: 'Вибрані джерела',
+    partsForNest: 'Деталей для розкладки',
+    noSources: 'Немає увімкнених джерел.',
+    corelAdded: 'Виділення з CorelDRAW додано в ДЖЕРЕЛА',
+    svgAdded: 'SVG додано в ДЖЕРЕЛА',
+    stopped: 'Brennholt: усі активні запуски Tivver зупинено.',
+    resetting: 'ПОВНЕ СКИДАННЯ · зупиняю модулі й перезавантажую інтерфейс…',
+    sourceModeLabel: 'Показ джерел',
+    compoundLabel: '',
+    sizeLabel: 'розмір',
+    holesLabel: '',
+    areaLabel: 'площа',
+    volumeLabel: 'обʼєм',
+    massLabel: 'маса',
+    elapsedLabel: '',
+    placed: 'розміщено',
+    sheets: 'листів',
+    used: 'зайнято',
+    utilization: 'заповнення',
+    corelReturnHint: 'Надішліть результат в активний або новий документ CorelDRAW.',
+    resetHint: 'Ctrl+R або F5 · force-kill Native Tivver + reload UI',
+    corelConnector: 'COREL BRIDGE',
+  },
+  en: {
+    language: 'Language',
+    sources: 'SOURCES',
+    addSvg: 'Add SVG',
+    allSelected: 'All selected',
+    emptySources: 'The source list is empty.',
+    enabled: 'On',
+    delete: 'Delete',
+    qty: 'Qty',
+    groove: 'Groove',
+    splitOps: 'CUT and GROOVE as separate files',
+    respectGrouping: 'Respect grouping',
+    groupingHint: 'Grouped objects are nested as one part.',
+    asContainer: 'Use as container',
+    containerSource: 'Container',
+    containerClosed: 'The container must contain only closed contours.',
+    containerBusy: 'The container is still loading.',
+    nestResult: 'NEST RESULT',
+    reset: 'RESET',
+    live: 'LIVE PREVIEW',
+    fast: 'FAST FINAL',
+    clearLink: 'CLEAR COREL LINK',
+    sendActiveCorel: 'SEND TO ACTIVE COREL',
+    sendNewCorel: 'SEND TO NEW COREL',
+    corelTransferHint: 'The nesting result is sent into a CorelDRAW document.',
+    transferQueued: 'Transfer to CorelDRAW queued.',
+    transferDone: 'CorelDRAW accepted the result.',
+    curveTol: 'Curve tolerance, mm',
+    sourceParts: 'Source parts',
+    selectedSources: 'Selected sources',
+    partsForNest: 'Parts to nest',
+    noSources: 'No enabled sources.',
+    corelAdded: 'CorelDRAW selection added to SOURCES',
+    svgAdded: 'SVG added to SOURCES',
+    stopped: 'Brennholt: all active Tivver runs stopped.',
+    resetting: 'HARD RESET · stopping engines and reloading UI…',
+    sourceModeLabel: 'Source view',
+    compoundLabel: '',
+    sizeLabel: 'size',
+    holesLabel: '',
+    areaLabel: 'area',
+    volumeLabel: 'volume',
+    massLabel: 'mass',
+    elapsedLabel: '',
+    placed: 'placed',
+    sheets: 'sheets',
+    used: 'used',
+    utilization: 'utilization',
+    corelReturnHint: 'Send the result to the active or a new CorelDRAW document.',
+    resetHint: 'Ctrl+R or F5 · force-kill Native Tivver + reload UI',
+    corelConnector: 'COREL CONNECTOR',
+  },
+};
+
+// The current language's text, else the Ukrainian one, else the key itself.
+function bhT(key) {
+  const own = BH_I18N[bhLanguage === 'en' ? 'en' : 'uk'];
+  const current = Object.hasOwn(own, key) ? own[key] : undefined;
+  if (typeof current === 'string' && current !== '') return current;
+  const fallback = Object.hasOwn(BH_I18N.uk, key) ? BH_I18N.uk[key] : undefined;
+  if (typeof fallback === 'string' && fallback !== '') return fallback;
+  return key;
+}
+
+// The caption is the first text node with more than white space; the control beside it stays.
+function bhSetLabelText(label, text) {
+  if (!label) return;
+  const caption = [...label.childNodes].find((node) => node.nodeType === Node.TEXT_NODE && node.data.trim() !== '');
+  if (caption) caption.data = `${text} `;
+  else label.insertBefore(document.createTextNode(`${text} `), label.firstChild);
+}
