@@ -1,27 +1,14 @@
 // Build tool: packs page files into one archive that the program embeds.
 // Usage: brennholt_asset_packer <archive> <page-path>=<file> ...
 
-#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/embedded_assets.hpp"
-
-namespace {
-
-template <class T>
-void put(std::ostream& out, T value) {
-  out.write(reinterpret_cast<const char*>(&value), sizeof(T));
-}
-
-void put_text(std::ostream& out, const std::string& text) {
-  put(out, static_cast<std::uint32_t>(text.size()));
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace brennholt::platform;
@@ -29,10 +16,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: brennholt_asset_packer <archive> <page-path>=<file> ...\n";
     return 2;
   }
-  const std::string archive_path = argv[1];
-  std::ofstream out(archive_path + ".part", std::ios::binary | std::ios::trunc);
-  out.write(kAssetArchiveMagic.data(), static_cast<std::streamsize>(kAssetArchiveMagic.size()));
-  put(out, static_cast<std::uint32_t>(argc - 2));
+  std::vector<AssetSource> files;
   for (int i = 2; i < argc; ++i) {
     const std::string entry = argv[i];
     const auto eq = entry.find('=');
@@ -40,7 +24,7 @@ int main(int argc, char** argv) {
       std::cerr << "asset entry without '=': " << entry << '\n';
       return 2;
     }
-    const std::string page_path = entry.substr(0, eq), file = entry.substr(eq + 1);
+    const std::string file = entry.substr(eq + 1);
     std::ifstream in(file, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();
@@ -48,21 +32,20 @@ int main(int argc, char** argv) {
       std::cerr << "cannot read " << file << '\n';
       return 1;
     }
-    const std::string data = content.str();
-    auto packed = gzip_compress(data);
-    if (!packed) {
-      std::cerr << file << ": " << packed.error() << '\n';
-      return 1;
-    }
-    put_text(out, page_path);
-    put_text(out, std::string(media_type_for(page_path)));
-    put(out, static_cast<std::uint64_t>(data.size()));
-    put(out, static_cast<std::uint64_t>(packed->size()));
-    out.write(packed->data(), static_cast<std::streamsize>(packed->size()));
+    files.push_back({entry.substr(0, eq), content.str()});
   }
+  auto archive = pack_asset_archive(files);
+  if (!archive) {
+    std::cerr << archive.error() << '\n';
+    return 1;
+  }
+  // Written beside and renamed, so an interrupted build never leaves half an archive.
+  const std::string path = argv[1], part = path + ".part";
+  std::ofstream out(part, std::ios::binary | std::ios::trunc);
+  out.write(archive->data(), static_cast<std::streamsize>(archive->size()));
   out.close();
-  if (!out || std::rename((archive_path + ".part").c_str(), archive_path.c_str()) != 0) {
-    std::cerr << "cannot write " << archive_path << '\n';
+  if (!out || std::rename(part.c_str(), path.c_str()) != 0) {
+    std::cerr << "cannot write " << path << '\n';
     return 1;
   }
   return 0;

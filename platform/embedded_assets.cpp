@@ -62,6 +62,35 @@ const EmbeddedAsset* AssetArchive::find(std::string_view path) const {
   return it == assets_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+template <class T>
+void put(std::string& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void put_text(std::string& out, std::string_view text) {
+  put(out, static_cast<std::uint32_t>(text.size()));
+  out += text;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> pack_asset_archive(std::span<const AssetSource> files) {
+  std::string archive(kAssetArchiveMagic);
+  put(archive, static_cast<std::uint32_t>(files.size()));
+  for (const AssetSource& file : files) {
+    auto packed = gzip_compress(file.content);
+    if (!packed) return std::unexpected(file.page_path + ": " + packed.error());
+    put_text(archive, file.page_path);
+    put_text(archive, media_type_for(file.page_path));
+    put(archive, static_cast<std::uint64_t>(file.content.size()));
+    put(archive, static_cast<std::uint64_t>(packed->size()));
+    archive += *packed;
+  }
+  return archive;
+}
+
 std::expected<std::string, std::string> gzip_compress(std::string_view data) {
   z_stream stream{};
   // Window bits 15 + 16 asks zlib for a gzip wrapper, which browsers accept as Content-Encoding.

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brennholt::platform {
 
@@ -33,6 +34,15 @@ class AssetArchive {
 // The archive format written by the packer: "BHASSET1", u32 count, then per file
 // u32 path length, path, u32 type length, type, u64 size, u64 gzip length, gzip bytes.
 inline constexpr std::string_view kAssetArchiveMagic = "BHASSET1";
+
+// One file to pack: its page path and its bytes.
+struct AssetSource {
+  std::string page_path;
+  std::string content;
+};
+
+// The archive of the given files, each compressed; the one writer of the format above.
+std::expected<std::string, std::string> pack_asset_archive(std::span<const AssetSource> files);
 
 std::expected<std::string, std::string> gzip_compress(std::string_view data);
 std::expected<std::string, std::string> gzip_decompress(std::span<const std::byte> data,

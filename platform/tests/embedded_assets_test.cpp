@@ -11,23 +11,9 @@ std::span<const std::byte> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
 }
 
-template <class T>
-void put(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 std::string archive_of(const std::string& path, const std::string& content) {
-  std::string blob(kAssetArchiveMagic);
-  put(blob, std::uint32_t{1});
-  const std::string type(media_type_for(path));
-  const std::string packed = *gzip_compress(content);
-  put(blob, static_cast<std::uint32_t>(path.size()));
-  blob += path;
-  put(blob, static_cast<std::uint32_t>(type.size()));
-  blob += type;
-  put(blob, static_cast<std::uint64_t>(content.size()));
-  put(blob, static_cast<std::uint64_t>(packed.size()));
-  return blob + packed;
+  const AssetSource files[] = {{path, content}};
+  return *pack_asset_archive(files);
 }
 
 TEST(EmbeddedAssets, FindsAndUnpacksAFile) {
