@@ -7,6 +7,8 @@ bash scripts/setup.sh
 
 # The compiler cache lives outside the checkout, so a fresh clone still finds it.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# Paths relative to the checkout, so every clone shares the cached objects.
+export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 cmake --preset dev >/dev/null
 cmake --build --preset dev
