@@ -6,6 +6,7 @@
 #include "app/native_state.hpp"
 #include "app/rectangle_engine_file.hpp"
 #include "app/run_flags.hpp"
+#include "engines/engine_file.hpp"
 #include "platform/event_hub.hpp"
 #include "platform/task_pool.hpp"
 #include "platform/url_opener.hpp"
@@ -22,6 +23,9 @@ struct AppServices {
   RunFlags& run_flags;
   EngineTable engines;
   EngineFileSpec rectangle_engine;
+  // Where the irregular-nesting engines are, their digests, the processor and the folder for
+  // run folders; tests replace it.
+  engines::EngineSetup engine_setup = installed_engine_setup();
 };
 
 }  // namespace brennholt::app

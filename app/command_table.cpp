@@ -4,8 +4,12 @@
 #include <array>
 #include <unordered_map>
 
+#include "app/models/record_reader.hpp"
+#include "app/models/run_and_file_records.hpp"
 #include "app/user_files.hpp"
 #include "app/web_links.hpp"
+#include "engines/tivver_batches.hpp"
+#include "engines/tivver_run.hpp"
 
 namespace brennholt::app {
 namespace {
@@ -56,6 +60,46 @@ CommandAnswer run_job_stop(const CommandSpec&, const CommandArgs& args, AppServi
 CommandAnswer run_pattern_stop(const CommandSpec&, const CommandArgs&, AppServices& app) {
   return native_pattern_stop(app);
 }
+// Irregular-nesting batches and stops, answered at once on the command loop.
+CommandAnswer run_stop_all_tivver(const CommandSpec&, const CommandArgs&, AppServices& app) {
+  auto stopped = engines::stop_all_tivver_runs(app.native_state.tivver);
+  if (!stopped) return std::unexpected(stopped.error());
+  return std::to_string(*stopped);
+}
+CommandAnswer run_begin_tivver_batch(const CommandSpec&, const CommandArgs& args, AppServices& app) {
+  auto batch_id = args.text("batchId");
+  if (!batch_id) return std::unexpected(batch_id.error());
+  if (auto begun = engines::begin_native_tivver_batch(app.native_state.tivver, *batch_id); !begun)
+    return std::unexpected(begun.error());
+  return "null";
+}
+CommandAnswer run_end_tivver_batch(const CommandSpec&, const CommandArgs& args, AppServices& app) {
+  auto batch_id = args.text("batchId");
+  if (!batch_id) return std::unexpected(batch_id.error());
+  if (auto ended = engines::end_native_tivver_batch(app.native_state.tivver, *batch_id); !ended)
+    return std::unexpected(ended.error());
+  return "null";
+}
+CommandAnswer run_request_tivver_stop(const CommandSpec&, const CommandArgs& args, AppServices& app) {
+  auto batch_id = args.text("batchId");
+  if (!batch_id) return std::unexpected(batch_id.error());
+  auto force = args.boolean("force");
+  if (!force) return std::unexpected(force.error());
+  auto handled = engines::request_native_tivver_stop(app.native_state.tivver, *batch_id, *force);
+  if (!handled) return std::unexpected(handled.error());
+  return std::to_string(*handled);
+}
+// One irregular-nesting run; it waits for its engine in its own task.
+CommandAnswer run_tivver(const CommandSpec& spec, const CommandArgs& args, AppServices& app) {
+  auto raw = args.raw("request");
+  if (!raw) return std::unexpected(raw.error());
+  auto request = models::read_argument<models::NativeRunRequest>(spec.name, "request", *raw);
+  if (!request) return std::unexpected(request.error());
+  engines::TivverRunServices services{app.native_state.tivver, app.events, app.engine_setup};
+  auto result = engines::run_tivver_sidecar(*request, services);
+  if (!result) return std::unexpected(result.error());
+  return engines::to_json(*result).dump();
+}
 // The add-in can be installed from every build; the installer panel asks before it shows.
 CommandAnswer run_toolbar_available(const CommandSpec&, const CommandArgs&, AppServices&) { return "true"; }
 
@@ -75,11 +119,11 @@ const std::array kCommands{
     CommandSpec{"source_session_save", kState, M, run_session_save},
     CommandSpec{"native_fullnest_stop", kJobId, M, run_job_stop},
     CommandSpec{"native_pattern_stop", kNoKeys, M, run_pattern_stop},
-    CommandSpec{"stop_native_tivver", kNoKeys, M, later},
-    CommandSpec{"hard_reset_native", kNoKeys, M, later},
-    CommandSpec{"begin_native_tivver_batch", kBatchId, M, later},
-    CommandSpec{"end_native_tivver_batch", kBatchId, M, later},
-    CommandSpec{"request_native_tivver_stop", kBatchStop, M, later},
+    CommandSpec{"stop_native_tivver", kNoKeys, M, run_stop_all_tivver},
+    CommandSpec{"hard_reset_native", kNoKeys, M, run_stop_all_tivver},
+    CommandSpec{"begin_native_tivver_batch", kBatchId, M, run_begin_tivver_batch},
+    CommandSpec{"end_native_tivver_batch", kBatchId, M, run_end_tivver_batch},
+    CommandSpec{"request_native_tivver_stop", kBatchStop, M, run_request_tivver_stop},
     CommandSpec{"corel_toolbar_available", kNoKeys, M, run_toolbar_available},
     // Raster jobs.
     CommandSpec{"native_fullnest_fresh", kJobRequest, W, run_engine, TaskShape::job, "RARO DODI worker: "},
@@ -136,7 +180,7 @@ const std::array kCommands{
     CommandSpec{"native_pattern_compact", kRequest, W, run_engine, TaskShape::pattern_run, "Pattern compaction worker: "},
     // Tubes, irregular-nesting runs, files and the neon library.
     CommandSpec{"native_tube_pack", kRequest, W, run_engine, TaskShape::tube_run, "Tube packing worker: "},
-    CommandSpec{"run_native_tivver", kRequest, T, later},
+    CommandSpec{"run_native_tivver", kRequest, T, run_tivver},
     CommandSpec{"dxf_import", kRequest, W, later},
     CommandSpec{"save_svg", kRequest, T, later},
     CommandSpec{"save_dxf", kRequest, W, later},

@@ -1,10 +1,14 @@
 #pragma once
-// Finding and checking the rectangle engine before a rectangle job is entered.
+// Finding the engine files: the rectangle engine, checked before a rectangle job is entered,
+// and the irregular-nesting engines with what their runs need from the installation.
 
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "engines/engine_file.hpp"
 
 namespace brennholt::app {
 
@@ -20,5 +24,12 @@ std::expected<std::filesystem::path, std::string> check_rectangle_engine_file(co
 
 // Beside the program first, then the build's own engine folder.
 EngineFileSpec installed_rectangle_engine();
+
+// The digest of the rectangle engine that ships with the program.
+std::string_view rectangle_engine_sha256();
+
+// The irregular-nesting engines beside the program, then in the build's engine folder, with
+// their digests; this processor's features; the system's temporary folder.
+engines::EngineSetup installed_engine_setup();
 
 }  // namespace brennholt::app

@@ -128,8 +128,10 @@ std::expected<std::shared_ptr<ChildProcess>, std::string> ChildProcess::start(co
 
   posix_spawn_file_actions_adddup2(&actions, pipes.in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pipes.out[1], STDOUT_FILENO);
-  if (command.capture_stderr) posix_spawn_file_actions_adddup2(&actions, pipes.err[1], STDERR_FILENO);
-  else posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (command.capture_stderr)
+    posix_spawn_file_actions_adddup2(&actions, pipes.err[1], STDERR_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::string program = command.program.string();
   if (command.program_descriptor >= 0) {
     // Executed through its descriptor; duplicating it onto itself keeps it open across the
@@ -137,8 +139,7 @@ std::expected<std::shared_ptr<ChildProcess>, std::string> ChildProcess::start(co
     posix_spawn_file_actions_adddup2(&actions, command.program_descriptor, command.program_descriptor);
     program = "/proc/self/fd/" + std::to_string(command.program_descriptor);
   }
-  if (command.working_folder)
-    posix_spawn_file_actions_addchdir_np(&actions, command.working_folder->c_str());
+  if (command.working_folder) posix_spawn_file_actions_addchdir_np(&actions, command.working_folder->c_str());
 
   // The program may block or ignore signals (it blocks SIGINT and SIGTERM to wait for them,
   // it ignores SIGPIPE); the child starts with none blocked and these at their defaults.
@@ -224,8 +225,10 @@ std::expected<void, std::string> ChildProcess::kill() {
 
 ExitStatus ChildProcess::record_exit(int wait_status) {
   ExitStatus status;
-  if (WIFEXITED(wait_status)) status.code = WEXITSTATUS(wait_status);
-  else if (WIFSIGNALED(wait_status)) status.signal = WTERMSIG(wait_status);
+  if (WIFEXITED(wait_status))
+    status.code = WEXITSTATUS(wait_status);
+  else if (WIFSIGNALED(wait_status))
+    status.signal = WTERMSIG(wait_status);
   reaped_ = true;
   status_ = status;
   return status;
