@@ -1,0 +1,27 @@
+#pragma once
+// Letter-like parts for the raster benchmarks: capital letters drawn with round strokes,
+// rasterised as run rows, and their quarter turns.
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "app/models/run_rows.hpp"
+
+namespace brennholt::bench {
+
+struct Glyph {
+  std::int32_t w = 0;
+  std::int32_t h = 0;
+  models::RunRows rows;
+};
+
+// Letter `index` (any number; the set repeats) `height` pixels high.
+Glyph letter(int index, std::int32_t height);
+
+// The glyph turned by `quarters` quarter turns clockwise.
+Glyph turned(const Glyph& glyph, int quarters);
+
+std::int64_t material_pixels(const Glyph& glyph);
+
+}  // namespace brennholt::bench
