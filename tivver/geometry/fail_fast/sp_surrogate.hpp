@@ -26,6 +26,8 @@ struct SPSurrogate {
     return std::span<const Circle>(poles).first(
         std::min<std::size_t>(fail_fast_pole_count, poles.size()));
   }
+
+  bool operator==(const SPSurrogate&) const = default;
 };
 
 }  // namespace tivver::geometry

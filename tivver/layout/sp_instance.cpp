@@ -1,0 +1,16 @@
+#include "tivver/layout/sp_instance.hpp"
+
+#include <string>
+
+#include "tivver/util/fatal_error.hpp"
+
+namespace tivver::layout {
+
+const Item& SPInstance::item(std::uint64_t id) const {
+  if (id >= items.size() || items[id].item.id != id) {
+    fatal_error("item id " + std::to_string(id) + " is not in the instance");
+  }
+  return items[id].item;
+}
+
+}  // namespace tivver::layout

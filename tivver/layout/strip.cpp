@@ -1,0 +1,63 @@
+#include "tivver/layout/strip.hpp"
+
+#include <bit>
+#include <cstdint>
+
+#include "tivver/util/fatal_error.hpp"
+
+namespace tivver::layout {
+
+namespace {
+
+constexpr std::string_view kHeightNotPositive = "strip height must be positive";
+constexpr std::string_view kWidthNotPositive = "strip width must be positive";
+
+bool same_cutoff(const std::optional<geometry::NarrowConcavityCutoff>& a,
+                 const std::optional<geometry::NarrowConcavityCutoff>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || (a->max_distance_ratio == b->max_distance_ratio &&
+                a->max_area_ratio == b->max_area_ratio);
+}
+
+bool same_modification(const geometry::ShapeModifyConfig& a,
+                       const geometry::ShapeModifyConfig& b) {
+  return a.simplify_tolerance == b.simplify_tolerance && a.offset == b.offset &&
+         same_cutoff(a.narrow_concavity_cutoff_limit, b.narrow_concavity_cutoff_limit);
+}
+
+}  // namespace
+
+std::expected<Strip, std::string> Strip::try_new(const CDEConfig& cde_config, float height,
+                                                 float width,
+                                                 const geometry::ShapeModifyConfig& modify) {
+  if (!(height > 0.0f)) return std::unexpected(std::string(kHeightNotPositive));
+  if (!(width > 0.0f)) return std::unexpected(std::string(kWidthNotPositive));
+  Strip strip;
+  strip.cde_config_ = cde_config;
+  strip.height_ = height;
+  strip.width_ = width;
+  strip.shape_modify_config_ = modify;
+  return strip;
+}
+
+void Strip::set_width(float width) {
+  if (!(width > 0.0f)) fatal_error(kWidthNotPositive);
+  width_ = width;
+}
+
+bool operator==(const Strip& a, const Strip& b) {
+  return a.cde_config_ == b.cde_config_ && a.height_ == b.height_ && a.width_ == b.width_ &&
+         same_modification(a.shape_modify_config_, b.shape_modify_config_);
+}
+
+Container strip_container(const Strip& strip) {
+  const auto rect = geometry::Rect::try_new(0.0f, 0.0f, strip.width(), strip.height());
+  if (!rect) fatal_error(rect.error());
+  const std::uint64_t id = std::bit_cast<std::uint32_t>(strip.width());
+  auto container = make_container(id, geometry::simple_polygon_from_rect(*rect),
+                                  strip.shape_modify_config(), {}, strip.cde_config());
+  if (!container) fatal_error(container.error());
+  return std::move(*container);
+}
+
+}  // namespace tivver::layout
