@@ -43,14 +43,18 @@ bool breaks_gap(const Placement& a, const Placement& b, std::int64_t gap) {
   return b.x < a.x + a.w + gap && b.y < a.y + a.h + gap && a.x < b.x + b.w + gap && a.y < b.y + b.h + gap;
 }
 
+// The member `key` of `object`, or null when `object` is no object or lacks it.
+const nlohmann::json* member(const nlohmann::json& object, const char* key) {
+  if (!object.is_object() || !object.contains(key)) return nullptr;
+  return &object.at(key);
+}
+
 // The statistic `key` of the engine's answer agrees with `count`, or is absent.
 bool statistic_agrees(const nlohmann::json& answer, const char* key, std::size_t count) {
-  const auto output = answer.find("output");
-  if (output == answer.end() || !output->is_object()) return true;
-  const auto solution = output->find("Solution");
-  if (solution == output->end() || !solution->is_object()) return true;
-  const auto value = solution->find(key);
-  if (value == solution->end()) return true;
+  const nlohmann::json* output = member(answer, "output");
+  const nlohmann::json* solution = output ? member(*output, "Solution") : nullptr;
+  const nlohmann::json* value = solution ? member(*solution, key) : nullptr;
+  if (!value) return true;
   if (value->is_number_unsigned()) return value->get<std::uint64_t>() == count;
   if (value->is_number_integer()) return value->get<std::int64_t>() >= 0 && value->get<std::uint64_t>() == count;
   return false;

@@ -23,6 +23,7 @@
 #include "nesting/raster/container_prepare.hpp"
 #include "nesting/raster/fullnest_fresh.hpp"
 #include "nesting/raster/part_masks.hpp"
+#include "common/json_results_main.hpp"
 
 namespace {
 
@@ -212,18 +213,5 @@ BENCHMARK(BM_ContainerPrepare7000)->Unit(benchmark::kMillisecond)->UseRealTime()
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  std::string out = std::string("--benchmark_out=") + BRENNHOLT_BENCH_RESULTS;
-  std::string format = "--benchmark_out_format=json";
-  const bool has_out = std::any_of(args.begin(), args.end(),
-                                   [](const char* a) { return std::string_view(a).starts_with("--benchmark_out="); });
-  if (!has_out) {
-    args.push_back(out.data());
-    args.push_back(format.data());
-  }
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return brennholt::bench::run_benchmarks_writing_json(argc, argv, BRENNHOLT_BENCH_RESULTS);
 }

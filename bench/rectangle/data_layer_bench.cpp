@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "common/json_results_main.hpp"
 
 namespace {
 
@@ -169,22 +170,6 @@ BENCHMARK(BM_StatisticsJson);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    std::vector<char*> arguments(argv, argv + argc);
-    const bool has_output = std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
-        return std::string_view(argument).starts_with("--benchmark_out=");
-    });
-    std::string default_output = std::string("--benchmark_out=") + BRENNHOLT_BENCH_RESULTS;
-    if (!has_output) {
-        fs::create_directories(fs::path(BRENNHOLT_BENCH_RESULTS).parent_path());
-        arguments.push_back(default_output.data());
-    }
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+int main(int argc, char** argv) {
+  return brennholt::bench::run_benchmarks_writing_json(argc, argv, BRENNHOLT_BENCH_RESULTS);
 }

@@ -21,6 +21,7 @@
 #include "tivver/geometry/pole_search.hpp"
 #include "tivver/geometry/simple_polygon.hpp"
 #include "tivver/geometry/simplify_shape.hpp"
+#include "common/json_results_main.hpp"
 
 namespace {
 
@@ -134,18 +135,5 @@ BENCHMARK(BM_ContainsPoint)
 
 int main(int argc, char** argv) {
   spdlog::set_level(spdlog::level::off);  // simplification logs one line per call
-  std::vector<char*> args(argv, argv + argc);
-  bool has_out = false;
-  for (int i = 1; i < argc; ++i) has_out |= std::strncmp(argv[i], "--benchmark_out=", 16) == 0;
-  std::string out = "--benchmark_out=tivver_geometry_bench_" TIVVER_BENCH_LEVEL ".json";
-  std::string format = "--benchmark_out_format=json";
-  if (!has_out) {
-    args.push_back(out.data());
-    args.push_back(format.data());
-  }
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return brennholt::bench::run_benchmarks_writing_json(argc, argv, "tivver_geometry_bench_" TIVVER_BENCH_LEVEL ".json");
 }
