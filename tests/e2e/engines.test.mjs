@@ -73,13 +73,6 @@ test('an irregular-nesting run of a benchmark instance answers its certified dra
   assert.deepEqual(await invoke('end_native_tivver_batch', { batchId: 'e2e-run' }), { value: null });
   // Answered or not, the run folder is gone.
   assert.deepEqual(readdirSync(runTemp), []);
-  if (outcome.error?.includes('cannot optimise yet')) {
-    // The engine reads the instance but does not optimise yet: the program refuses to
-    // certify what it did not write, with the engine's own reason.
-    assert.match(outcome.error, /^Native Tivver finished without a certified final SVG\. engine=legacy-portable · x64 · V3=/);
-    t.skip('the irregular-nesting engine does not write its final files yet');
-    return;
-  }
   assert.equal(outcome.error, undefined);
   const result = outcome.value;
   assert.equal(result.ok, true);

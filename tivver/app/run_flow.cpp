@@ -1,7 +1,17 @@
 #include "tivver/app/run_flow.hpp"
 
+#include "tivver/io/export_solution.hpp"
 #include "tivver/io/instance_json.hpp"
+#include "tivver/io/output_files.hpp"
+#include "tivver/io/svg_exporter.hpp"
+#include "tivver/io/warm_start.hpp"
+#include "tivver/layout/sp_problem.hpp"
+#include "tivver/optimizer/lbf.hpp"
+#include "tivver/util/logger.hpp"
+#include "tivver/util/stop_controls.hpp"
 #include "tivver/util/utf8.hpp"
+
+#include <spdlog/spdlog.h>
 
 #include <array>
 #include <cerrno>
@@ -15,6 +25,32 @@ namespace {
 
 constexpr char kReadError[] = "could not read input file";
 constexpr char kParseError[] = "could not parse instance from input file";
+
+std::uint64_t total_copies(const layout::SPInstance& instance) {
+  std::uint64_t copies = 0;
+  for (const layout::ItemDemand& entry : instance.items) copies += entry.demand;
+  return copies;
+}
+
+// The layout the run delivers: the warm start as given, or the left-bottom fill of every
+// copy, whose generator is seeded with one draw of the engine's generator. It is submitted
+// as the final drawing.
+layout::SPSolution final_layout(const layout::SPInstance& instance, Xoshiro256PlusPlus& rng,
+                                SvgExporter& exporter,
+                                const std::optional<layout::SPSolution>& warm_start) {
+  const layout::SPSolution result = [&] {
+    if (warm_start) {
+      spdlog::info("[OPT] warm starting from provided initial solution");
+      return *warm_start;
+    }
+    const auto lbf_rng = Xoshiro256PlusPlus::from_seed(rng.next());
+    const layout::SPProblem filled = optimizer::lbf_construct(
+        instance, layout::SPProblem(instance), lbf_rng, optimizer::kLbfSampleConfig);
+    return filled.save_solution();
+  }();
+  svg_exporter_submit(exporter, SvgExportKind::final, result, instance);
+  return result;
+}
 
 }  // namespace
 
@@ -50,18 +86,48 @@ std::expected<InputDocument, Error> read_input_document(std::string_view text) {
   return InputDocument{std::move(*instance), std::nullopt};
 }
 
-std::expected<void, Error> run_flow(const EngineConfig&, const MainCli& cli, Xoshiro256PlusPlus&,
-                                    const BuildProfile&) {
+ImportSettings import_settings(const EngineConfig& config) {
+  ImportSettings settings;
+  settings.cde = config.cde;
+  settings.poly_simplification_tolerance = config.poly_simplification_tolerance;
+  if (config.min_item_separation) settings.shape_offset = *config.min_item_separation * 0.5f;
+  settings.narrow_concavity_cutoff = config.narrow_concavity_cutoff;
+  settings.narrow_concavity_max_area = config.narrow_concavity_max_area;
+  return settings;
+}
+
+std::expected<void, Error> run_flow(const EngineConfig& config, const MainCli& cli,
+                                    Xoshiro256PlusPlus& rng, const BuildProfile& build) {
   auto text = read_input_text(cli.input);
   if (!text) return std::unexpected(std::move(text.error()));
   auto document = read_input_document(*text);
   if (!document) return std::unexpected(std::move(document.error()));
-  // Import, optimisation and the output files join here; until then a run ends after
-  // reading its input, without claiming a result.
-  return std::unexpected(
-      Error{"this engine build cannot optimise yet: instance import and the "
-            "optimiser are not part of it",
-            {}});
+  const std::string name = document->instance.name;
+  // The name becomes part of every output path; it is checked before any path is formed.
+  if (auto checked = check_run_name(name); !checked) return std::unexpected(checked.error());
+
+  auto instance = import_instance(document->instance, import_settings(config));
+  if (!instance) return std::unexpected(Error{std::move(instance.error()), {}});
+  std::optional<layout::SPSolution> warm_start;
+  if (document->warm_start) {
+    auto imported = import_warm_start(*instance, *document->warm_start);
+    if (!imported) return std::unexpected(Error{std::move(imported.error()), {}});
+    warm_start = std::move(*imported);
+  }
+  spdlog::info("[MAIN] loaded instance {} with #{} items", name, total_copies(*instance));
+
+  SvgExporter exporter = make_svg_exporter(kOutputFolder, name, build.live_drawings);
+  // The optimiser's phases read the stop requests; the fill alone runs to its end.
+  [[maybe_unused]] const Terminator terminator = install_stop_controls();
+
+  const layout::SPSolution final_solution = final_layout(*instance, rng, exporter, warm_start);
+
+  const ExtSPOutput output{std::move(document->instance),
+                           export_solution(*instance, final_solution, epoch())};
+  if (auto written = write_json_file(output, final_json_path(kOutputFolder, name)); !written) {
+    return std::unexpected(written.error());
+  }
+  return {};
 }
 
 }  // namespace tivver

@@ -4,6 +4,7 @@
 #include "tivver/app/main_cli.hpp"
 #include "tivver/io/ext_instance.hpp"
 #include "tivver/io/ext_solution.hpp"
+#include "tivver/io/import_instance.hpp"
 #include "tivver/optimizer/engine_config.hpp"
 #include "tivver/util/error.hpp"
 #include "tivver/util/rng.hpp"
@@ -28,7 +29,11 @@ std::expected<std::string, Error> read_input_text(const std::string& path);
 // the error is that of the plain-instance reading.
 std::expected<InputDocument, Error> read_input_document(std::string_view text);
 
-// The run after the start-up: reads the input and runs it.
+// The import's settings from the configuration: items grow by half the minimum separation.
+ImportSettings import_settings(const EngineConfig& config);
+
+// The run after the start-up: reads and imports the input, builds the layout, and writes the
+// final drawing and the final solution file below "output".
 std::expected<void, Error> run_flow(const EngineConfig& config, const MainCli& cli,
                                     Xoshiro256PlusPlus& rng, const BuildProfile& build);
 

@@ -2,6 +2,7 @@
 
 #include "tivver/app/phase_times.hpp"
 #include "tivver/app/run_flow.hpp"
+#include "tivver/io/output_files.hpp"
 #include "tivver/util/fatal_error.hpp"
 #include "tivver/util/logger.hpp"
 #include "tivver/util/rng.hpp"

@@ -8,8 +8,6 @@
 
 namespace tivver {
 
-inline constexpr char kOutputFolder[] = "output";
-
 // The whole life of one engine run, from the output folder and the log to the run flow;
 // returns the process's exit code.
 int engine_main(int argc, char** argv, const BuildProfile& build);

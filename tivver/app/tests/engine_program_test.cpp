@@ -1,7 +1,7 @@
 // Runs the engine program as the desktop program does: in a folder of its own, with a
 // command line, reading its exit code, output and log.
+#include "engine_runner.hpp"
 #include "tivver/util/tests/log_text.hpp"
-#include "tivver/util/tests/run_child.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +14,13 @@ namespace {
 using testing::ChildResult;
 using testing::TempDir;
 
-ChildResult run_engine(const TempDir& folder, std::vector<std::string> arguments,
-                       testing::ChildOptions options = {}) {
-  arguments.insert(arguments.begin(), TIVVER_PROGRAM_PATH);
-  options.working_directory = folder.path.string();
-  return testing::run_child(arguments, options);
+ChildResult run_engine(const TempDir& folder, std::vector<std::string> arguments) {
+  return testing::run_engine_program(TIVVER_PROGRAM_PATH, folder, std::move(arguments));
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+std::string log_of(const TempDir& folder) {
+  return testing::read_file(folder.path / "output" / "log.txt");
 }
-
-std::string log_of(const TempDir& folder) { return read_file(folder.path / "output" / "log.txt"); }
 
 // The log's lines with their 25-character prefixes removed.
 std::vector<std::string> messages(const std::string& log) {
@@ -142,14 +134,6 @@ TEST(EngineProgram, ReportsInputThatIsNoDocument) {
       run.err.starts_with("Error: could not parse instance from input file\n"
                           "Caused by: missing field `strip_height` at line 1"))
       << run.err;
-}
-
-TEST(EngineProgram, StopsCleanlyAfterReadingAValidInstance) {
-  TempDir folder;
-  std::ofstream(folder.path / "in.json") << R"({"name": "demo", "items": [], "strip_height": 10})";
-  const auto run = run_engine(folder, {"-i", "in.json", "-t", "1"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_TRUE(run.err.starts_with("Error: this engine build cannot optimise yet")) << run.err;
 }
 
 TEST(EngineProgram, AnOutputFolderOrLogFileThatCannotBeMadeEndsTheRun) {

@@ -1,0 +1,160 @@
+// Runs the engine programs from an instance file to their final files, and back in from a
+// final file as a warm start.
+#include "engine_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tivver/io/instance_json.hpp"
+
+namespace tivver {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// Items in the file out of id order, an extra key, a polygon with a hole, a quality and an
+// item without demand, which stays in the output's instance section.
+constexpr std::string_view kDemo = R"({
+  "name": "demo", "strip_height": 20,
+  "items": [
+    {"id": 1, "demand": 2, "allowed_orientations": [0, 90],
+     "shape": {"type": "simple_polygon", "data": [[0, 0], [8, 0], [8, 3], [3, 3], [3, 8], [0, 8]]}},
+    {"id": 0, "demand": 3, "svg_ref": "path17",
+     "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 6, "height": 4}}},
+    {"id": 2, "demand": 1, "allowed_orientations": [], "min_quality": 3,
+     "shape": {"type": "polygon", "data": {"outer": [[0, 0], [10, 0], [10, 10], [0, 10]],
+                                           "inner": [[[2, 2], [4, 2], [4, 4]]]}}},
+    {"id": 9, "demand": 0,
+     "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 1, "height": 1}}}
+  ]
+})";
+
+std::set<std::string> files_below(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), folder).string());
+  }
+  return names;
+}
+
+testing::ChildResult run_demo(const std::string& program, const TempDir& folder,
+                              std::string_view input = kDemo) {
+  testing::write_file(folder.path / "in.json", input);
+  return testing::run_engine_program(program, folder, {"-i", "in.json", "-t", "0", "-s", "7"});
+}
+
+ExtSPOutput final_document(const TempDir& folder) {
+  auto document = read_ext_output(testing::read_file(folder.path / "output" / "final_demo.json"));
+  if (!document) throw std::runtime_error("final document does not read: " + document.error());
+  return std::move(*document);
+}
+
+TEST(EngineRun, EachBuildWritesItsFiles) {
+  struct Case {
+    std::string program;
+    std::set<std::string> files;
+  };
+  const Case cases[] = {
+      {TIVVER_PROGRAM_PATH,
+       {"in.json", "output/log.txt", "output/final_demo.svg", "output/final_demo.json"}},
+      {TIVVER_LIVE_PROGRAM_PATH,
+       {"in.json", "output/log.txt", "output/final_demo.svg", "output/final_demo.json",
+        "output/sols_demo/0_" /* strip width */, "data/live/.live_solution.svg"}},
+  };
+  for (const Case& c : cases) {
+    TempDir folder;
+    const auto run = run_demo(c.program, folder);
+    ASSERT_EQ(run.exit_code, 0) << c.program << "\n" << run.err;
+    std::set<std::string> files = files_below(folder.path);
+    // The intermediate drawing's name carries the strip width: compare up to it.
+    for (const std::string& name : files) {
+      if (name.starts_with("output/sols_demo/0_") && name.ends_with("_final.svg")) {
+        files.erase(name);
+        files.insert("output/sols_demo/0_");
+        break;
+      }
+    }
+    EXPECT_EQ(files, c.files) << c.program;
+    EXPECT_NE(run.out.find("[MAIN] loaded instance demo with #6 items\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("[IO] svg exported to file://" +
+                           fs::canonical(folder.path / "output/final_demo.svg").string()),
+              std::string::npos);
+    EXPECT_EQ(testing::read_file(folder.path / "output/final_demo.svg").find("<svg "), 0u);
+  }
+}
+
+TEST(EngineRun, TheFinalDocumentCarriesTheInstanceAsReadAndEveryCopy) {
+  TempDir folder;
+  ASSERT_EQ(run_demo(TIVVER_PROGRAM_PATH, folder).exit_code, 0);
+  const ExtSPOutput output = final_document(folder);
+  EXPECT_EQ(output.instance, *read_ext_instance(kDemo));
+  const ExtSPSolution& solution = output.solution;
+  std::vector<std::uint64_t> copies(3, 0);
+  for (const ExtPlacedItem& placed : solution.layout.placed_items) ++copies.at(placed.item_id);
+  EXPECT_EQ(copies, (std::vector<std::uint64_t>{3, 2, 1}));
+  EXPECT_GT(solution.strip_width, 0.0f);
+  // 3 x 24 + 2 x 39 + 100 over the strip.
+  EXPECT_FLOAT_EQ(solution.density, 250.0f / (20.0f * solution.strip_width));
+  EXPECT_EQ(solution.layout.density, solution.density);
+}
+
+TEST(EngineRun, AFinalDocumentGivenBackReproducesItsPlacements) {
+  TempDir first;
+  ASSERT_EQ(run_demo(TIVVER_PROGRAM_PATH, first).exit_code, 0);
+  const std::string written = testing::read_file(first.path / "output/final_demo.json");
+
+  TempDir second;
+  const auto run = run_demo(TIVVER_LIVE_PROGRAM_PATH, second, written);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("[OPT] warm starting from provided initial solution"), std::string::npos);
+  ExtSPOutput before = final_document(first);
+  ExtSPOutput after = final_document(second);
+  EXPECT_EQ(after.instance, before.instance);
+  // The run time is the only value that depends on the run.
+  after.solution.run_time_sec = before.solution.run_time_sec;
+  EXPECT_EQ(after.solution, before.solution);
+}
+
+TEST(EngineRun, RefusesInputsBeforeAnyResultIsWritten) {
+  const auto demo_with = [](std::string_view from, std::string_view to) {
+    std::string text(kDemo);
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::string complete_solution =
+      R"(, "solution": {"strip_width": 40, "density": 0, "run_time_sec": 0, "layout": {
+         "container_id": 0, "density": 0, "placed_items": [
+         {"item_id": 0, "transformation": {"rotation": 0, "translation": [0, 0]}}]}}})";
+  struct Case {
+    std::string label;
+    std::string input;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"separator in the name", demo_with(R"("demo")", R"("../demo")"),
+       "Error: invalid instance name \"../demo\"\nCaused by: the name contains a path separator\n"},
+      {"empty name", demo_with(R"("demo")", R"("")"),
+       "Error: invalid instance name \"\"\nCaused by: the name is empty; it names the output "
+       "files\n"},
+      {"ids with a gap", demo_with(R"("id": 2,)", R"("id": 3,)"),
+       "Error: All items should have consecutive IDs starting from 0. IDs: [0, 1, 3]\n"},
+      {"quality beyond the colour table", demo_with(R"("min_quality": 3)", R"("min_quality": 10)"),
+       "Error: item 2: min_quality 10 is above the highest quality 9\n"},
+      {"warm start short of copies", demo_with("\n}", complete_solution),
+       "Error: warm start places 1 copies of item 0, but its demand is 3\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir folder;
+    const auto run = run_demo(TIVVER_LIVE_PROGRAM_PATH, folder, c.input);
+    EXPECT_EQ(run.exit_code, 1) << c.label;
+    EXPECT_EQ(run.err, c.report) << c.label;
+    EXPECT_EQ(files_below(folder.path), (std::set<std::string>{"in.json", "output/log.txt"}))
+        << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace tivver

@@ -1,0 +1,203 @@
+#include "tivver/io/import_instance.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "io_fixtures.hpp"
+
+namespace tivver {
+namespace {
+
+using testing::default_import_settings;
+using testing::ext_instance;
+using testing::imported;
+using testing::polygon_item;
+using testing::rectangle_item;
+using Kind = layout::AllowedOrientations::Kind;
+
+const std::vector<ExtPoint> kSquare{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+
+TEST(ImportInstance, RefusesInstancesWithTheirOwnTexts) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    std::string label;
+    ExtSPInstance instance;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"demand 0 in the middle",
+       ext_instance({rectangle_item(0, 1, 1, 1), rectangle_item(1, 1, 1, 0),
+                     rectangle_item(2, 1, 1, 1)}),
+       "All items should have consecutive IDs starting from 0. IDs: [0, 2]"},
+      {"repeated id",
+       ext_instance({rectangle_item(0, 1, 1), rectangle_item(0, 1, 1), rectangle_item(1, 1, 1)}),
+       "All items should have consecutive IDs starting from 0. IDs: [0, 0, 1]"},
+      {"no positive demand", ext_instance({rectangle_item(0, 1, 1, 0)}),
+       "ExtSPInstance must have at least one item with positive demand"},
+      {"no items", ext_instance({}),
+       "ExtSPInstance must have at least one item with positive demand"},
+      {"zero strip height", ext_instance({rectangle_item(0, 1, 1)}, 0.0f),
+       "strip height must be positive"},
+      {"negative strip height", ext_instance({rectangle_item(0, 1, 1)}, -5.0f),
+       "strip height must be positive"},
+      {"strip height beyond the float range", ext_instance({rectangle_item(0, 1, 1)}, kInf),
+       "strip width must be positive"},
+      {"zero-width rectangle", ext_instance({rectangle_item(0, 0, 10)}),
+       "invalid rectangle, x_min: 0, x_max: 0, y_min: 0, y_max: 10"},
+      {"width lost to rounding",
+       ext_instance({ExtItem{0, std::nullopt, ExtRectangle{100000000, 0, 1, 1}, std::nullopt, 1}}),
+       "invalid rectangle, x_min: 100000000, x_max: 100000000, y_min: 0, y_max: 1"},
+      {"width beyond the float range",
+       ext_instance({ExtItem{0, std::nullopt, ExtRectangle{0, 0, kInf, 1}, std::nullopt, 1}}),
+       "invalid rectangle, x_min: 0, x_max: inf, y_min: 0, y_max: 1"},
+      {"multi-polygon",
+       ext_instance({ExtItem{0, std::nullopt, ExtMultiPolygon{{ExtPolygon{kSquare, {}}}},
+                             std::nullopt, 1}}),
+       "No support for multipolygons yet"},
+      {"figure of eight",
+       ext_instance({polygon_item(0, {{0, 0}, {2, 2}, {4, 0}, {4, 4}, {2, 2}, {0, 4}})}),
+       "Simple polygon has non-consecutive duplicate vertices"},
+      {"two points", ext_instance({polygon_item(0, {{0, 0}, {1, 1}})}),
+       "Simple polygon must have at least 3 points: [Point(0.0, 0.0), Point(1.0, 1.0)]"},
+      {"quality beyond the colour table",
+       ext_instance({ExtItem{0, std::nullopt, ExtRectangle{0, 0, 1, 1}, std::size_t{10}, 1}}),
+       "item 0: min_quality 10 is above the highest quality 9"},
+      {"infinite orientation", ext_instance({rectangle_item(0, 1, 1, 1, {{0.0f, kInf}})}),
+       "item 0: allowed orientation inf is not finite"},
+      {"too many copies", ext_instance({rectangle_item(0, 1, 1, kMaxItemCopies + 1)}),
+       "the instance asks for 5001 item copies, more than the 5000 the engine can place"},
+      {"demands that overflow",
+       ext_instance({rectangle_item(0, 1, 1, std::numeric_limits<std::uint64_t>::max()),
+                     rectangle_item(1, 1, 1, 5)}),
+       "the instance asks for 18446744073709551615 item copies, more than the 5000 the "
+       "engine can place"},
+  };
+  for (const Case& c : cases) {
+    const auto result = import_instance(c.instance, default_import_settings());
+    ASSERT_FALSE(result.has_value()) << c.label;
+    EXPECT_EQ(result.error(), c.error) << c.label;
+  }
+}
+
+TEST(ImportInstance, CapsTheVerticesOfAllCopies) {
+  // The largest number of copies of a 240-vertex star exceeds the vertex limit.
+  std::vector<ExtPoint> star;
+  for (int i = 0; i < 240; ++i) {
+    const double angle = 2.0 * 3.141592653589793 * i / 240.0;
+    const double radius = i % 2 == 0 ? 100.0 : 80.0;
+    star.push_back({static_cast<float>(radius * std::cos(angle)),
+                    static_cast<float>(radius * std::sin(angle))});
+  }
+  ImportSettings settings = default_import_settings();
+  settings.poly_simplification_tolerance.reset();  // keeps every vertex
+  const auto result =
+      import_instance(ext_instance({polygon_item(0, star, kMaxItemCopies)}, 500.0f), settings);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(),
+            "the instance's item copies hold 1200000 vertices, more than the 1000000 the engine "
+            "can place");
+}
+
+TEST(ImportInstance, SortsByIdDropsItemsWithoutDemandAndSizesTheStrip) {
+  const auto instance = imported(ext_instance(
+      {rectangle_item(2, 1, 1, 3), rectangle_item(0, 2, 1, 1), rectangle_item(1, 4, 2, 2),
+       rectangle_item(7, 1, 1, 0)},
+      5.0f));
+  ASSERT_EQ(instance.items.size(), 3u);
+  for (std::uint64_t id = 0; id < 3; ++id) EXPECT_EQ(instance.items[id].item.id, id);
+  EXPECT_EQ(instance.items[0].demand, 1u);
+  EXPECT_EQ(instance.items[1].demand, 2u);
+  EXPECT_EQ(instance.items[2].demand, 3u);
+  // 1 x 2 + 2 x 8 + 3 x 1 = 21 over a height of 5.
+  EXPECT_FLOAT_EQ(instance.strip.width(), 21.0f / 5.0f);
+  EXPECT_EQ(instance.strip.height(), 5.0f);
+  EXPECT_FALSE(instance.strip.shape_modify_config().offset.has_value());
+}
+
+TEST(ImportItem, CentresTheShapeOnItsCentroid) {
+  const auto rectangle = import_item(rectangle_item(0, 4, 2), default_import_settings());
+  ASSERT_TRUE(rectangle.has_value()) << rectangle.error();
+  const layout::InputShape& input = *rectangle->item.shape_orig;
+  EXPECT_EQ(input.shape.points(),
+            (std::vector<geometry::Point>{{0, 0}, {4, 0}, {4, 2}, {0, 2}}));
+  EXPECT_EQ(input.pre_transform, (geometry::DTransformation{0.0f, {-2.0f, -1.0f}}));
+  EXPECT_EQ(rectangle->item.shape_cd->bbox(), (geometry::Rect{-2, -1, 2, 1}));
+  EXPECT_TRUE(rectangle->item.shape_cd->has_surrogate());
+  EXPECT_EQ(rectangle->item.surrogate_config, kDefaultSPSurrogateConfig);
+
+  // A closing repeat, exact or within rounding, is dropped.
+  for (const ExtPoint last : {ExtPoint{0, 0}, ExtPoint{1e-8f, 0}}) {
+    std::vector<ExtPoint> closed = kSquare;
+    closed.push_back(last);
+    const auto square = import_item(polygon_item(0, closed), default_import_settings());
+    ASSERT_TRUE(square.has_value()) << square.error();
+    EXPECT_EQ(square->item.shape_orig->shape.vertex_count(), 4u);
+    EXPECT_EQ(square->item.shape_orig->pre_transform.translation, (geometry::Point{-2, -2}));
+  }
+}
+
+TEST(ImportItem, ReadsTheThreeOrientationCases) {
+  struct Case {
+    std::optional<std::vector<float>> degrees;
+    Kind kind;
+    std::vector<float> radians;
+  };
+  const Case cases[] = {
+      {std::nullopt, Kind::continuous, {}},
+      {std::vector<float>{}, Kind::fixed, {}},
+      {std::vector<float>{0.0f}, Kind::fixed, {}},
+      {std::vector<float>{-0.0f}, Kind::fixed, {}},
+      {std::vector<float>{0.0f, 90.0f}, Kind::discrete, {0.0f, 1.5707964f}},
+      {std::vector<float>{90.0f}, Kind::discrete, {1.5707964f}},
+      {std::vector<float>{0.0f, 0.0f}, Kind::discrete, {0.0f, 0.0f}},
+      {std::vector<float>{-90.0f, 360.0f}, Kind::discrete, {-1.5707964f, 6.2831855f}},
+  };
+  for (const Case& c : cases) {
+    const auto item = import_item(rectangle_item(0, 2, 1, 1, c.degrees), default_import_settings());
+    ASSERT_TRUE(item.has_value()) << item.error();
+    EXPECT_EQ(item->item.allowed_orientations.kind, c.kind);
+    EXPECT_EQ(item->item.allowed_orientations.angles, c.radians);
+  }
+}
+
+TEST(ImportItem, IgnoresTheHolesOfAPolygonWithOneWarning) {
+  testing::LogCapture log;
+  const ExtItem item{3, std::nullopt,
+                     ExtPolygon{{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+                                {{{1, 1}, {2, 1}, {2, 2}}, {{5, 5}, {6, 5}, {6, 6}}}},
+                     std::size_t{2}, 1};
+  const auto result = import_item(item, default_import_settings());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(result->item.shape_orig->shape.vertex_count(), 4u);
+  EXPECT_EQ(result->item.min_quality, std::optional<std::uint8_t>{2});
+  const std::string text = log.text();
+  EXPECT_TRUE(text.starts_with("warning No native support for polygons yet, ignoring the holes\n"))
+      << text;
+  EXPECT_EQ(text.find("warning", 1), std::string::npos) << text;
+}
+
+TEST(ImportInstance, GrowsItemsAndShrinksTheStripByHalfTheSeparation) {
+  ImportSettings settings = default_import_settings();
+  settings.shape_offset = 1.0f;
+  const auto instance = imported(ext_instance({rectangle_item(0, 4, 2)}), settings);
+  const geometry::Rect grown = instance.items[0].item.shape_cd->bbox();
+  EXPECT_NEAR(grown.x_min, -3.0f, 1e-4f);
+  EXPECT_NEAR(grown.y_max, 2.0f, 1e-4f);
+  EXPECT_EQ(instance.strip.shape_modify_config().offset, std::optional<float>{1.0f});
+  // The density still counts the shape as given.
+  EXPECT_EQ(instance.items[0].item.area(), 8.0f);
+}
+
+TEST(ImportInstance, ReportsAFailingItemAmongMany) {
+  std::vector<ExtItem> items;
+  for (std::uint64_t id = 0; id < 64; ++id) items.push_back(rectangle_item(id, 1, 1));
+  items[37] = rectangle_item(37, -1, 1);
+  const auto result = import_instance(ext_instance(items), default_import_settings());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "invalid rectangle, x_min: 0, x_max: -1, y_min: 0, y_max: 1");
+}
+
+}  // namespace
+}  // namespace tivver

@@ -1,0 +1,106 @@
+#include "tivver/optimizer/lbf.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "tivver/eval/lbf_evaluator.hpp"
+#include "tivver/sample/search_placement.hpp"
+#include "tivver/util/fatal_error.hpp"
+
+namespace tivver::optimizer {
+
+namespace {
+
+constexpr float kGrowth = 1.2f;
+constexpr float kFitMargin = 1.00001f;
+constexpr std::string_view kWidthNotPositive = "strip width must be positive";
+
+float checked_width(float width) {
+  if (!(width > 0.0f)) fatal_error(kWidthNotPositive);
+  return width;
+}
+
+// Twice the sum of demand x diameter: a strip this wide holds every copy side by side in any
+// orientation, so an item that still finds no place never will.
+float runaway_limit(const layout::SPInstance& instance) {
+  float sum = 0.0f;
+  for (const layout::ItemDemand& entry : instance.items) {
+    sum += static_cast<float>(entry.demand) * entry.item.shape_cd->diameter();
+  }
+  return 2.0f * sum;
+}
+
+void fit_strip(layout::SPProblem& problem) {
+  const layout::PlacedItemTable& placed = problem.layout().placed_items();
+  if (placed.empty()) fatal_error("the left-bottom fill placed no item to fit the strip to");
+  std::optional<float> right;
+  placed.for_each([&](layout::PlacedItemKey, const layout::PlacedItem& item) {
+    const float x_max = item.shape->bbox().x_max;
+    if (!right || x_max > *right) right = x_max;
+  });
+  const float offset = problem.strip().shape_modify_config().offset.value_or(0.0f);
+  problem.change_strip_width(checked_width(*right * kFitMargin + offset));
+}
+
+}  // namespace
+
+std::vector<std::size_t> lbf_item_order(const layout::SPInstance& instance,
+                                        const std::vector<std::uint64_t>& missing) {
+  std::vector<float> keys;
+  keys.reserve(instance.items.size());
+  for (const layout::ItemDemand& entry : instance.items) {
+    const geometry::SimplePolygon& shape = *entry.item.shape_cd;
+    keys.push_back(shape.surrogate().convex_hull_area * shape.diameter());
+  }
+  std::vector<std::size_t> by_key(instance.items.size());
+  std::iota(by_key.begin(), by_key.end(), std::size_t{0});
+  std::stable_sort(by_key.begin(), by_key.end(),
+                   [&keys](std::size_t a, std::size_t b) { return keys[a] > keys[b]; });
+
+  std::vector<std::size_t> order;
+  for (const std::size_t index : by_key) {
+    if (index >= missing.size()) fatal_error("item index beyond the missing quantities");
+    order.insert(order.end(), missing[index], index);
+  }
+  return order;
+}
+
+void lbf_place_item(LbfBuilder& builder, std::size_t item_index) {
+  const layout::Item& item = builder.instance.item(item_index);
+  while (true) {
+    eval::LbfEvaluator evaluator(builder.problem.layout(), item);
+    const geometry::Rect container_box = builder.problem.layout().container().outer_cd->bbox();
+    const std::optional<eval::EvaluatedSample> found =
+        sample::search_placement(item, std::nullopt, evaluator, builder.sample_config,
+                                 container_box, builder.generator);
+    if (found && found->eval.kind == eval::SampleEvalKind::clear) {
+      builder.problem.place_item(item.id, found->dt);
+      return;
+    }
+
+    const float width = checked_width(builder.problem.strip().width() * kGrowth);
+    builder.problem.change_strip_width(width);
+    if (!(runaway_limit(builder.instance) > width)) {
+      fatal_error(fmt::format(
+          "strip-width is running away (>{:.3f}), item {} does not seem to fit into the strip",
+          width, item_index));
+    }
+  }
+}
+
+layout::SPProblem lbf_construct(layout::SPInstance instance, layout::SPProblem problem,
+                                Xoshiro256PlusPlus generator, SampleConfig sample_config) {
+  LbfBuilder builder{std::move(instance), std::move(problem), generator, sample_config};
+  for (const std::size_t index : lbf_item_order(builder.instance, builder.problem.missing_demand())) {
+    lbf_place_item(builder, index);
+  }
+  fit_strip(builder.problem);
+  return std::move(builder.problem);
+}
+
+}  // namespace tivver::optimizer
