@@ -116,12 +116,20 @@
 
   async function fetchReply(id) {
     const waiter = waiters.get(id);
-    if (!waiter || waiter.fetching) return;
+    if (!waiter) return;
+    if (waiter.fetching) {
+      // The announcement came while a fetch is under way, which may see "not answered yet".
+      waiter.askAgain = true;
+      return;
+    }
     waiter.fetching = true;
+    waiter.askAgain = false;
     try {
       const response = await fetch('/reply/' + id, { headers: { [CALL_HEADER]: '1' }, credentials: 'same-origin' });
       if (response.status === 204) {
-        waiter.fetching = false; // not answered yet: its announcement will come
+        // Not answered yet: its announcement will come, unless it already came meanwhile.
+        waiter.fetching = false;
+        if (waiter.askAgain) fetchReply(id);
         return;
       }
       waiters.delete(id);
@@ -145,7 +153,7 @@
     }
     const { pending } = await response.json();
     return new Promise((resolve, reject) => {
-      waiters.set(pending, { resolve, reject, fetching: false });
+      waiters.set(pending, { resolve, reject, fetching: false, askAgain: false });
       fetchReply(pending);
     });
   }
