@@ -1,12 +1,36 @@
 #include "rectangle/algorithm_wrappers.hpp"
 
+#include "rectangle/tree_search.hpp"
+
 namespace packing::rectangle {
+
+void run_tree_search(const Instance& instance, const OptimizeParameters& parameters, AlgorithmFormatter& formatter)
+{
+    TreeSearchParameters tree_search_parameters;
+    tree_search_parameters.verbosity_level = 0;
+    tree_search_parameters.timer = parameters.timer;
+    tree_search_parameters.timer.add_end_boolean(formatter.end_flag());
+    tree_search_parameters.optimization_mode = parameters.optimization_mode;
+    tree_search_parameters.guides = parameters.tree_search_guides;
+    tree_search_parameters.directions = parameters.tree_search_directions;
+    tree_search_parameters.not_anytime_tree_search_queue_size = parameters.not_anytime_tree_search_queue_size;
+    tree_search_parameters.json_search_tree_path = parameters.json_search_tree_path;
+    tree_search_parameters.fixed_items = parameters.fixed_items;
+    tree_search_parameters.new_solution_callback = [&formatter](const Output& output) {
+        formatter.update_solution(output.solution_pool.best(), "TS " + output.solution_pool.best_comment());
+        formatter.update_bounds(output);
+    };
+    tree_search(instance, tree_search_parameters);
+}
 
 const AlgorithmWrappers& engine_algorithm_wrappers()
 {
-    // No search algorithm is linked into the engine yet: an optimiser call proves what the
-    // checks and the cheap bounds prove and answers the empty solution otherwise.
-    static const AlgorithmWrappers wrappers;
+    // Algorithms not linked into the engine yet keep an empty entry and are not started.
+    static const AlgorithmWrappers wrappers = [] {
+        AlgorithmWrappers algorithms;
+        algorithms.tree_search = run_tree_search;
+        return algorithms;
+    }();
     return wrappers;
 }
 

@@ -32,6 +32,10 @@ struct AlgorithmWrappers {
     AlgorithmWrapper bar_relaxation;
 };
 
+// The tree search over the skyline branching scheme, as a job: reports "TS " and the run's
+// comment, and the bounds that complete runs prove.
+void run_tree_search(const Instance& instance, const OptimizeParameters& parameters, AlgorithmFormatter& formatter);
+
 // The algorithms of this engine build.
 const AlgorithmWrappers& engine_algorithm_wrappers();
 

@@ -2,6 +2,7 @@
 
 #include "rectangle/columngeneration/solver_name.hpp"
 #include "rectangle/direction.hpp"
+#include "rectangle/guide_id.hpp"
 #include "rectangle/instance.hpp"
 #include "rectangle/output.hpp"
 #include "rectangle/packing/optimization_mode.hpp"
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace packing::rectangle {
-
-// Identifies a guide (node ordering) of the rectangle tree search.
-using GuideId = std::int16_t;
 
 // Settings of `optimize`: how to run, which algorithms to run (all off: the optimiser chooses
 // from the instance), and the sizes and iteration limits of the algorithms it runs. Nothing

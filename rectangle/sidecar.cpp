@@ -60,19 +60,6 @@ Instance build_instance(const json& instance_document)
     return builder.build();
 }
 
-OptimizeParameters engine_parameters(double seconds)
-{
-    OptimizeParameters parameters;
-    parameters.verbosity_level = 0;
-    std::istringstream mode("anytime");
-    mode >> parameters.optimization_mode;
-    parameters.linear_programming_solver_name = columngeneration::SolverName::Highs;
-    parameters.timer.time_limit = seconds;
-    // Reading and building the instance do not count against the time limit.
-    parameters.timer.start = std::chrono::steady_clock::now();
-    return parameters;
-}
-
 RectangleSidecarAnswer solve(std::istream& input, const AlgorithmWrappers& algorithms)
 {
     std::string text = read_input(input);
@@ -95,6 +82,19 @@ RectangleSidecarAnswer solve(std::istream& input, const AlgorithmWrappers& algor
 }
 
 }  // namespace
+
+OptimizeParameters engine_parameters(double seconds)
+{
+    OptimizeParameters parameters;
+    parameters.verbosity_level = 0;
+    std::istringstream mode("anytime");
+    mode >> parameters.optimization_mode;
+    parameters.linear_programming_solver_name = columngeneration::SolverName::Highs;
+    parameters.timer.time_limit = seconds;
+    // Reading and building the instance do not count against the time limit.
+    parameters.timer.start = std::chrono::steady_clock::now();
+    return parameters;
+}
 
 void check_time_limit(double seconds)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rectangle/algorithm_wrappers.hpp"
+#include "rectangle/optimize_parameters.hpp"
 
 #include <cstddef>
 #include <istream>
@@ -24,6 +25,10 @@ struct RectangleSidecarAnswer {
     std::string line;
     int exit_code = 0;
 };
+
+// The optimiser's settings of one engine run under a time limit of `seconds`, its timer
+// started now.
+OptimizeParameters engine_parameters(double seconds);
 
 // Refuses (invalid argument "Time limit") a time limit that is not finite or lies outside the
 // bounds.

@@ -1,5 +1,6 @@
 #include "rectangle/solution.hpp"
 
+#include "rectangle/detail/consumption_schedule.hpp"
 #include "rectangle/packing/signed_error.hpp"
 #include "rectangle/packing/tolerant_comparison.hpp"
 
@@ -139,8 +140,7 @@ void Solution::update_indicators(BinPos bin_pos)
             const std::vector<double>& schedule = resource.consumptions[at(entry.consumption_pos)].schedule;
             if (schedule.empty())
                 continue;
-            const std::int64_t copy = copies_in_bin[at(placed.item_type_id)];
-            const double amount = schedule[at(std::min<std::int64_t>(copy, static_cast<std::int64_t>(schedule.size()) - 1))];
+            const double amount = detail::consumption(schedule, copies_in_bin[at(placed.item_type_id)]);
             double& usage = bin.resource_usage[at(entry.resource_id)];
             const double before = usage;
             usage += amount;

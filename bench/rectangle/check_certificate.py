@@ -98,6 +98,11 @@ def load_certificate(path):
     else:
         with open(path, encoding="utf-8") as handle:
             text = handle.read()
+    return parse_certificate(text)
+
+
+def parse_certificate(text):
+    """The certificate and output of an engine answer line, or a bare CSV certificate."""
     stripped = text.lstrip()
     if stripped.startswith("{"):
         answer = json.loads(stripped)
@@ -261,6 +266,21 @@ def check(bins, items, knapsack, certificate, output, partial=False):
     summary = "ok: %d bins (%d with copies), %d item rows, %d items placed" % (
         bin_rows, bin_copies_total, item_rows, sum(placed))
     return problems, summary
+
+
+def check_answer(request, answer_text, partial=False):
+    """Checks an engine answer line against its request (a parsed JSON document).
+
+    Returns (True, summary) or (False, the problems found), for callers in other scripts."""
+    try:
+        bins, items, knapsack = load_instance(request)
+        certificate, output = parse_certificate(answer_text)
+    except (ValueError, KeyError, TypeError) as error:
+        return False, "cannot read the input: %s" % error
+    problems, summary = check(bins, items, knapsack, certificate, output, partial)
+    if problems:
+        return False, "\n".join(problems.items[:MAX_REPORTED])
+    return True, summary
 
 
 def main(arguments):

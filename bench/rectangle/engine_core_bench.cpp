@@ -1,6 +1,7 @@
 // Speed of the rectangle engine's core: a whole request answered (reading, building, checks,
 // cheap bounds, algorithm choice, certificate and output), the optimiser's dispatch, the
-// formatter's updates under contention, and the job runner's thread starts. Prints the
+// formatter's updates under contention, and the job runner's thread starts. No search
+// algorithm runs here (they run to their time limit; tree_search_bench.py measures them). Prints the
 // figures and writes them as JSON (to the path of --benchmark_out, by default
 // results/engine_core.json beside this file).
 
@@ -73,7 +74,7 @@ void answer(benchmark::State& state, const std::string& request)
 {
     for (auto _ : state) {
         std::istringstream input(request);
-        const RectangleSidecarAnswer result = answer_rectangle_request(input);
+        const RectangleSidecarAnswer result = answer_rectangle_request(input, AlgorithmWrappers{});
         if (result.exit_code != 0) {
             state.SkipWithError(result.line.c_str());
             return;
@@ -116,7 +117,7 @@ void BM_OptimizeDispatch(benchmark::State& state)
     OptimizeParameters parameters;
     parameters.verbosity_level = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(optimize(instance, parameters).bin_packing_bound);
+        benchmark::DoNotOptimize(optimize(instance, parameters, AlgorithmWrappers{}).bin_packing_bound);
 }
 BENCHMARK(BM_OptimizeDispatch)->Unit(benchmark::kMicrosecond);
 

@@ -1,19 +1,8 @@
 #include "rectangle/opttools/parameters.hpp"
 
-#include <string_view>
+#include "rectangle/opttools/report_label.hpp"
 
 namespace opttools {
-namespace {
-
-// Label left-aligned in a field of `width` characters, leaving the stream's own flags alone.
-void write_label(std::ostream& os, std::string_view label, int width)
-{
-    os << label;
-    for (auto length = static_cast<int>(label.size()); length < width; ++length)
-        os << ' ';
-}
-
-}  // namespace
 
 void Parameters::format(std::ostream& os) const
 {

@@ -6,18 +6,19 @@ independent certificate checker.
 Usage: engine_program_test.py ENGINE
 """
 
+import concurrent.futures
 import json
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
 ENGINE = None
 SOURCE_DIR = os.environ.get("BRENNHOLT_SOURCE_DIR",
                             os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-CHECKER = os.path.join(SOURCE_DIR, "bench", "rectangle", "check_certificate.py")
-BENCH_DATA = "/work/shared/bench-data/rect"
+sys.path.insert(0, os.path.join(SOURCE_DIR, "bench", "rectangle"))
+from check_certificate import check_answer  # noqa: E402  (the independent checker)
+BENCH_DATA = os.path.join(SOURCE_DIR, "..", "shared", "bench-data", "rect")
 INPUT_LIMIT = 67108864
 
 
@@ -33,19 +34,11 @@ def one_line(test, stdout):
     return json.loads(stdout.decode("utf-8"))
 
 
-def check_certificate(test, request, stdout):
-    with tempfile.TemporaryDirectory() as folder:
-        request_path = os.path.join(folder, "request.json")
-        answer_path = os.path.join(folder, "answer.json")
-        with open(request_path, "w", encoding="utf-8") as handle:
-            json.dump(request, handle)
-        with open(answer_path, "wb") as handle:
-            handle.write(stdout)
-        # The engine answers its best solution, which leaves items out when no search found a
-        # complete one in time.
-        result = subprocess.run([sys.executable, CHECKER, "--partial", request_path, answer_path],
-                                capture_output=True, text=True, check=False)
-    test.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+def check_certificate(test, request, stdout, partial=True):
+    # The engine answers its best solution, which leaves items out when no search found a
+    # complete one in time.
+    ok, message = check_answer(request, stdout.decode("utf-8"), partial)
+    test.assertTrue(ok, message)
 
 
 class EngineProgram(unittest.TestCase):
@@ -84,16 +77,34 @@ class EngineProgram(unittest.TestCase):
         self.assertTrue(answer["output"]["IsProvenInfeasible"])
         self.assertEqual(answer["certificate"], "TYPE,ID,COPIES,BIN,X,Y,LX,LY,GROUP_ID\n")
 
-    def test_benchmark_instances(self):
-        for name in ("zw01", "zw12", "okp1", "ngcutap01", "ngcutap21"):
+    def test_benchmark_instances_get_certified_packings(self):
+        """Complete packings for bin packing (strict check), the best profit for knapsack, in the
+        shortest time limit. A few instances of each set; bench/rectangle/tree_search_bench.py
+        checks every one at longer limits."""
+        names = ["zw01", "zw05", "zw12", "okp1", "ngcutap01", "ngcutap21"]
+
+        def solve(name):
+            with open(os.path.join(BENCH_DATA, name + ".json"), encoding="utf-8") as handle:
+                instance = json.load(handle)
+            request = {"seconds": 1, "instance": instance}
+            return name, request, run_engine(json.dumps(request).encode("utf-8"))
+
+        if not os.path.isdir(BENCH_DATA):
+            self.skipTest("benchmark instances not present")
+        with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+            results = list(pool.map(solve, names))
+        for name, request, (code, stdout) in results:
             with self.subTest(name):
-                with open(os.path.join(BENCH_DATA, name + ".json"), encoding="utf-8") as handle:
-                    instance = json.load(handle)
-                answer = self.answer({"seconds": 1, "instance": instance})
+                answer = one_line(self, stdout)
+                self.assertEqual(code, 0, answer)
+                check_certificate(self, request, stdout, partial=False)
                 output = answer["output"]
-                if instance["objective"] == "knapsack":
-                    self.assertGreater(output["KnapsackBound"], 0)
+                solution = output["Solution"]
+                if request["instance"]["objective"] == "knapsack":
+                    self.assertGreater(solution["ItemProfit"], 0)
+                    self.assertLessEqual(solution["ItemProfit"], output["KnapsackBound"])
                 else:
+                    self.assertGreaterEqual(solution["NumberOfBins"], output["BinPackingBound"])
                     self.assertGreater(output["BinPackingBound"], 0)
 
     def test_errors_are_one_line_and_exit_code_1(self):

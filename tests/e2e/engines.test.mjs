@@ -114,7 +114,7 @@ function rectangleJob(overrides = {}) {
   };
 }
 
-test('a rectangle job is prepared and solved by the real engine with a checked answer', async (t) => {
+test('a rectangle job is prepared and solved by the real engine with a checked answer', async () => {
   const prepared = await invoke('native_rectangle', { jobId: 'e2e-prepare', request: { action: 'prepare', job: rectangleJob() } });
   assert.equal(prepared.error, undefined);
   assert.equal(prepared.value.request.GW, 10000);
@@ -127,10 +127,6 @@ test('a rectangle job is prepared and solved by the real engine with a checked a
   });
   assert.equal(solved.error, undefined);
   const answer = solved.value;
-  if (answer.sheets.length === 0) {
-    t.skip('the rectangle engine does not pack yet');
-    return;
-  }
   assert.deepEqual(answer.unplaced, []);
   assert.equal(answer.sheets.length, 1);
   assert.equal(answer.solver.engine, 'PackingEngine Native C++');
