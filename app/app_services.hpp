@@ -8,10 +8,13 @@
 #include "app/run_flags.hpp"
 #include "engines/engine_file.hpp"
 #include "platform/event_hub.hpp"
+#include "platform/save_dialog.hpp"
 #include "platform/task_pool.hpp"
 #include "platform/url_opener.hpp"
 
 namespace brennholt::app {
+
+inline constexpr std::string_view kNoSaveDialog = "no window to show the save dialog in";
 
 struct AppServices {
   NativeState& native_state;
@@ -26,6 +29,8 @@ struct AppServices {
   // Where the irregular-nesting engines are, their digests, the processor and the folder for
   // run folders; tests replace it.
   engines::EngineSetup engine_setup = installed_engine_setup();
+  // Where exports go: the window's file chooser, or the tests' scripted dialog.
+  platform::SaveDialog save_dialog = platform::unavailable_save_dialog(std::string(kNoSaveDialog));
 };
 
 }  // namespace brennholt::app

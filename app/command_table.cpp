@@ -10,6 +10,7 @@
 #include "app/web_links.hpp"
 #include "engines/tivver_batches.hpp"
 #include "engines/tivver_run.hpp"
+#include "exchange/svg_save.hpp"
 
 namespace brennholt::app {
 namespace {
@@ -100,6 +101,16 @@ CommandAnswer run_tivver(const CommandSpec& spec, const CommandArgs& args, AppSe
   if (!result) return std::unexpected(result.error());
   return engines::to_json(*result).dump();
 }
+// The dialog and the write run in this task; the blocked dialog holds nothing else.
+CommandAnswer run_save_svg(const CommandSpec& spec, const CommandArgs& args, AppServices& app) {
+  auto raw = args.raw("request");
+  if (!raw) return std::unexpected(raw.error());
+  auto request = models::read_argument<models::SaveSvgRequest>(spec.name, "request", *raw);
+  if (!request) return std::unexpected(request.error());
+  auto saved = exchange::save_svg(*request, app.save_dialog);
+  if (!saved) return std::unexpected(saved.error());
+  return exchange::save_result_json(*saved);
+}
 // The add-in can be installed from every build; the installer panel asks before it shows.
 CommandAnswer run_toolbar_available(const CommandSpec&, const CommandArgs&, AppServices&) { return "true"; }
 
@@ -182,7 +193,7 @@ const std::array kCommands{
     CommandSpec{"native_tube_pack", kRequest, W, run_engine, TaskShape::tube_run, "Tube packing worker: "},
     CommandSpec{"run_native_tivver", kRequest, T, run_tivver},
     CommandSpec{"dxf_import", kRequest, W, later},
-    CommandSpec{"save_svg", kRequest, T, later},
+    CommandSpec{"save_svg", kRequest, T, run_save_svg},
     CommandSpec{"save_dxf", kRequest, W, later},
     CommandSpec{"neon_print_library", kRequest, W, later},
     CommandSpec{"neon_print_save", kRequest, W, later},

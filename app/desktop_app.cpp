@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include "corel/toolbar_helper_mode.hpp"
 #include "platform/big_stack_thread.hpp"
 #include "platform/page_server.hpp"
+#include "platform/save_dialog.hpp"
 #include "platform/thread_priority.hpp"
 #include "platform/user_folders.hpp"
 #include "platform/web_window.hpp"
@@ -24,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPortFile = "page_port.txt";
+// Browser tests name a folder here to answer save dialogs from a file; nothing else sets it.
+constexpr const char* kTestSaveDialogVariable = "BRENNHOLT_TEST_SAVE_DIALOG";
 
 // The page origin includes the port, and the pages' local storage belongs to the origin:
 // the same port on every start keeps it. Without a per-user folder any free port serves.
@@ -65,6 +69,13 @@ int wait_for_stop_signal() {
   int received = 0;
   sigwait(&signals, &received);
   return 0;
+}
+
+platform::SaveDialog chosen_save_dialog(bool windowed) {
+  if (const char* folder = std::getenv(kTestSaveDialogVariable); folder && *folder)
+    return platform::scripted_save_dialog(folder);
+  if (windowed) return platform::gtk_save_dialog();
+  return platform::unavailable_save_dialog(std::string(kNoSaveDialog));
 }
 
 }  // namespace
@@ -111,6 +122,7 @@ int run_desktop_app(EngineTable engines) {
                               run_flags,
                               std::move(engines),
                               installed_rectangle_engine()};
+  services.save_dialog = chosen_save_dialog(windowed);
   static CommandLoop command_loop([](platform::PageCall call) { return dispatch_invoke(std::move(call), services); });
 
   auto context = build_context_on_big_stack(build_app_context);

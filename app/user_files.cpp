@@ -1,5 +1,6 @@
 #include "app/user_files.hpp"
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -294,6 +295,41 @@ CommandAnswer source_session_load() {
   return json_answer(**stored);
 }
 
-CommandAnswer source_session_save(const CommandArgs& args) { return save_command(args, kSourceSessionFile); }
+namespace {
+
+// A stored session that cannot be read is never overwritten: it is renamed beside the new one
+// ("source_session.unreadable-<UTC time>.json", a counter added on a clash) before the save.
+// Answers the new name, or nothing when the stored session reads or does not exist.
+std::expected<std::optional<fs::path>, std::string> keep_unreadable_session(const fs::path& folder) {
+  if (load_stored_json(folder, kSourceSessionFile)) return std::nullopt;
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string stem = std::string("source_session.unreadable-") + stamp;
+  fs::path kept = folder / (stem + ".json");
+  for (int n = 2; fs::exists(kept) || fs::is_symlink(kept); ++n) kept = folder / (stem + "-" + std::to_string(n) + ".json");
+  std::error_code error;
+  fs::rename(folder / kSourceSessionFile.file_name, kept, error);
+  if (error) return std::unexpected("cannot keep unreadable Brennholt source session: " + error.message());
+  return kept;
+}
+
+}  // namespace
+
+CommandAnswer source_session_save(const CommandArgs& args) {
+  auto state = args.json("state");
+  if (!state) return std::unexpected(state.error());
+  auto folder = platform::product_data_folder();
+  if (!folder) return std::unexpected(folder.error());
+  auto kept = keep_unreadable_session(*folder);
+  if (!kept) return std::unexpected(kept.error());
+  auto path = save_stored_json(*folder, kSourceSessionFile, *state);
+  if (!path) return std::unexpected(path.error());
+  nlohmann::json answer{{"ok", true}, {"path", path->string()}};
+  if (*kept) answer["keptAside"] = (*kept)->string();
+  return json_answer(answer);
+}
 
 }  // namespace brennholt::app

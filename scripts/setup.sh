@@ -12,7 +12,7 @@ packages=(
   coinor-libclp-dev coinor-libcbc-dev libboost-dev libssl-dev zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libgeos-dev chromium xvfb x11-utils xauth
-  python3 python3-ezdxf python3-shapely python3-scipy jq time
+  python3 python3-ezdxf python3-shapely python3-scipy jq time inkscape
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

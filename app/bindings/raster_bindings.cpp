@@ -1,11 +1,13 @@
 #include <memory>
 
 #include "app/bindings/area_bindings.hpp"
+#include "app/models/cluster_variant_records.hpp"
 #include "app/models/fresh_plan_records.hpp"
 #include "app/models/fresh_records.hpp"
 #include "app/models/raster_mask_records.hpp"
 #include "app/models/record_reader.hpp"
 #include "app/models/record_writer.hpp"
+#include "nesting/raster/cluster_variants.hpp"
 #include "nesting/raster/container_prepare.hpp"
 #include "nesting/raster/fullnest_fresh.hpp"
 #include "nesting/raster/mask_components.hpp"
@@ -69,6 +71,12 @@ CommandAnswer mask_components(const models::MaskComponentsRequest& request, cons
   return models::write_mask_components(*components);
 }
 
+CommandAnswer cluster_variants(const models::cluster_variants::Request& request, const WorkContext& work) {
+  auto variants = raster::build_cluster_variants(request, work.stop);
+  if (!variants) return std::unexpected(variants.error());
+  return models::cluster_variants::write_cluster_variants(*variants);
+}
+
 CommandAnswer container_prepare(const models::ContainerPrepareRequest& request, const WorkContext&) {
   auto raster = raster::prepare_container_raster(request);
   if (!raster) return std::unexpected(raster.error());
@@ -81,6 +89,7 @@ void add_raster_engines(EngineTable& engines) {
   engines["native_fullnest_fresh"] = bind_engine<fresh::Request>(fullnest_fresh);
   engines["native_part_masks"] = bind_engine<models::PartMasksRequest>(part_masks);
   engines["native_mask_components"] = bind_engine<models::MaskComponentsRequest>(mask_components);
+  engines["native_cluster_variants"] = bind_engine<models::cluster_variants::Request>(cluster_variants);
   engines["native_container_prepare"] = bind_engine<models::ContainerPrepareRequest>(container_prepare);
 }
 

@@ -167,6 +167,31 @@ TEST(UserFiles, ASaveTooDeepToLoadAgainIsRefused) {
   EXPECT_TRUE(source_session_load());
 }
 
+TEST(UserFiles, AnUnreadableSessionIsKeptAsideBeforeTheFirstSave) {
+  TestFolder folder;
+  ScopedEnv local("LOCALAPPDATA", folder.path().c_str());
+  const auto brennholt = folder.path() / "Brennholt";
+  const auto path = brennholt / "source_session.json";
+  fs::create_directories(brennholt);
+  write(path, "{\"sources\": [");
+  auto args = CommandArgs::parse("source_session_save", R"({"state":{"version":1}})");
+  auto saved = source_session_save(*args);
+  ASSERT_TRUE(saved) << saved.error();
+  const auto answer = nlohmann::json::parse(*saved);
+  ASSERT_TRUE(answer.contains("keptAside"));
+  const fs::path kept = answer["keptAside"].get<std::string>();
+  EXPECT_EQ(kept.parent_path(), brennholt);
+  EXPECT_TRUE(kept.filename().string().starts_with("source_session.unreadable-"));
+  EXPECT_EQ(read(kept), "{\"sources\": [");
+  EXPECT_EQ(nlohmann::json::parse(read(path)), (nlohmann::json{{"version", 1}}));
+
+  // A readable session is replaced as before, with nothing kept aside.
+  auto again = source_session_save(*args);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(nlohmann::json::parse(*again).contains("keptAside"));
+  EXPECT_EQ(files_in(brennholt), 2u);
+}
+
 TEST(UserFiles, AnEmptyFolderVariableMeansTheWorkingFolder) {
   TestFolder folder;
   const auto before = fs::current_path();

@@ -43,8 +43,9 @@ describe('page settings', () => {
     assert.deepEqual(saves, []);
     assert.equal(existsSync(settingsFile()), false);
 
-    await page.fill('#sheetW', '');
-    await page.locator('#sheetW').pressSequentially('3150', { delay: 60 });
+    // The sheet width is typed into its display field, which writes millimetres into `sheetW`.
+    await page.fill('#sheetWDisplay', '');
+    await page.locator('#sheetWDisplay').pressSequentially('3150', { delay: 60 });
     await page.waitForTimeout(QUIET_MS);
     assert.equal(saves.length, 1);
     assert.equal(saves[0].state.values.sheetW, '3150');
@@ -74,8 +75,8 @@ describe('page settings', () => {
     );
     assert.deepEqual(values, { sheetW: '3150', bh0325EngineSelect: 'legacy', tol: '0.25' });
     const log = await page.evaluate(() => window.__bhDebugText());
-    // Every control the page has today; the units selects and the split option come later.
-    assert.match(log, /GOOD {2}UI SETTINGS RESTORED · 32 control\(s\) · sheet 3150×1525/);
+    // Every persisted control of the page, the split option of the production output included.
+    assert.match(log, /GOOD {2}UI SETTINGS RESTORED · 35 control\(s\) · sheet 3150×1525/);
     assert.match(log, /NATIVE-CPU {2}NATIVE TIVVER ENGINE OVERRIDE · LEGACY/);
     assert.match(log, /GOOD {2}curve-tolerance=0\.25 mm · nesting geometry invalidated/);
     assert.equal(await page.evaluate(() => document.getElementById('bh0325AdvancedSettings').open), false);

@@ -2,7 +2,8 @@
 // settings dialog, the file-protocol banner, the router and run gate, the hard-reset keys
 // and the compound-path split on the browser's own SVG documents.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
@@ -18,7 +19,11 @@ describe('workbench frame', () => {
   const pageErrors = [];
 
   before(async () => {
-    desktop = await startDesktop();
+    // An empty stored session: a fresh install would add the sample drawings as sources.
+    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
+    mkdirSync(path.join(userFolder, 'Brennholt'));
+    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), '{"version":1,"sources":[],"selectedId":null,"viewMode":"all"}');
+    desktop = await startDesktop({ userFolder });
     browser = await launchBrowser();
     page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
     page.on('pageerror', (error) => pageErrors.push(error.message));
@@ -40,6 +45,8 @@ describe('workbench frame', () => {
         if (kind === 'run-config') window.recorded.push(['log', kind, ...values]);
       };
       window.__bhSetResultProgress = (...args) => window.recorded.push(['progress', ...args]);
+      // The gate's own source check stands in for the source loader, which needs real drawings.
+      window.bhEnsureAllForNesting = undefined;
     });
   }
 
@@ -63,7 +70,7 @@ describe('workbench frame', () => {
       sheetW: '2050', sheetH: '1525', margin: '15', gap: '4', sheetMode: 'sheets', partOrientation: 'free',
       rotationSearch: '45', fixedAxisAngle: '0', tivverRot: '90', tivverWorkers: '3', fullNestTime: '30',
       previewWidth: '1000', solverMode: 'tivver', rectTime: '5', rectObjective: 'bin-packing-with-leftovers-x',
-      areaThickness: '1', areaMaterial: '1.18', areaDensity: '1.24', printWallHeight: '50', printWallThickness: '1',
+      areaThickness: '3', areaMaterial: '1.18', areaDensity: '1.18', printWallHeight: '50', printWallThickness: '1',
       printFaceThickness: '1', printBackThickness: '0', printMaterial: '1.27', printDensity: '1.27', postRes: '1',
       prefillFine: '0', tivverTime: '30', tivverRuns: '4', exportOrder: 'nearest', uiTivverTime: '30', uiTivverRuns: '4',
       tcPatternCount: '5', tcPhaseGrid: '6', tcGrowthWindow: 'auto', irRes: '1', uiLanguage: 'uk',
@@ -82,10 +89,11 @@ describe('workbench frame', () => {
         return { side: Math.round(side.width), stacked: work.top >= side.bottom, tiles };
       });
     const cases = [
-      [1500, { side: 390, stacked: false, tiles: 3 }],
-      [1251, { side: 390, stacked: false, tiles: 3 }],
-      [1250, { side: 300, stacked: false, tiles: 3 }],
-      [761, { side: 300, stacked: false, tiles: 3 }],
+      // The statistics card is one column of caption-and-value rows.
+      [1500, { side: 390, stacked: false, tiles: 1 }],
+      [1251, { side: 390, stacked: false, tiles: 1 }],
+      [1250, { side: 300, stacked: false, tiles: 1 }],
+      [761, { side: 300, stacked: false, tiles: 1 }],
     ];
     for (const [width, expected] of cases) {
       await page.setViewportSize({ width, height: 950 });
@@ -94,7 +102,7 @@ describe('workbench frame', () => {
     await page.setViewportSize({ width: 760, height: 950 });
     const narrow = await layout();
     assert.equal(narrow.stacked, true);
-    assert.equal(narrow.tiles, 2);
+    assert.equal(narrow.tiles, 1);
     await page.setViewportSize({ width: 1500, height: 950 });
   });
 

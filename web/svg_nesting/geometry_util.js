@@ -4,8 +4,9 @@
 (function installGeometryUtil(global) {
   'use strict';
 
-  // Deep enough for any curve a sign drawing holds; stops runaway recursion on NaN input.
-  const MAX_SUBDIVISION_DEPTH = 24;
+  // A curve a sign drawing holds stays far below this even at the finest tolerance (a circle
+  // reaches it at a radius of kilometres); it keeps absurd coordinates from exhausting memory.
+  const MAX_CURVE_PIECES = 100000;
 
   // Half the shoelace sum: positive for counter-clockwise points in a y-up frame.
   function polygonArea(points) {
@@ -29,55 +30,54 @@
     return inside;
   }
 
-  function distanceToLine(p, a, b) {
-    const dx = b.x - a.x;
-    const dy = b.y - a.y;
-    const length = Math.hypot(dx, dy);
-    if (length === 0) return Math.hypot(p.x - a.x, p.y - a.y);
-    return Math.abs(dx * (a.y - p.y) - dy * (a.x - p.x)) / length;
-  }
+  const pieceCount = (wanted) => (Number.isNaN(wanted) ? 1 : Math.min(MAX_CURVE_PIECES, Math.max(1, Math.ceil(wanted))));
 
-  const mid = (p, q) => ({ x: (p.x + q.x) / 2, y: (p.y + q.y) / 2 });
-
-  // A Bézier curve lies inside the hull of its control points, so control points within the
-  // tolerance of the chord bound the flattening error.
-  function flattenCubic(p0, c1, c2, p3, tolerance, out, depth) {
-    const flat = distanceToLine(c1, p0, p3) <= tolerance && distanceToLine(c2, p0, p3) <= tolerance;
-    if (flat || depth >= MAX_SUBDIVISION_DEPTH) {
-      out.push({ x: p3.x, y: p3.y });
-      return;
-    }
-    const p01 = mid(p0, c1);
-    const p12 = mid(c1, c2);
-    const p23 = mid(c2, p3);
-    const p012 = mid(p01, p12);
-    const p123 = mid(p12, p23);
-    const split = mid(p012, p123);
-    flattenCubic(p0, p01, p012, split, tolerance, out, depth + 1);
-    flattenCubic(split, p123, p23, p3, tolerance, out, depth + 1);
+  // Uniform steps in the curve parameter. A Bézier of degree d whose control points have the
+  // largest second difference M deviates from its chord over a parameter step h by at most
+  // d(d - 1)/8 · M · h², so n steps with that bound at the tolerance keep every point of the
+  // curve within it, including curves whose control points overshoot along a straight line.
+  function secondDifference(p, q, r) {
+    return Math.hypot(p.x - 2 * q.x + r.x, p.y - 2 * q.y + r.y);
   }
 
   function linearizeCubic(p0, c1, c2, p3, tolerance) {
+    const m = Math.max(secondDifference(p0, c1, c2), secondDifference(c1, c2, p3));
+    const n = pieceCount(Math.sqrt((0.75 * m) / tolerance));
     const out = [{ x: p0.x, y: p0.y }];
-    flattenCubic(p0, c1, c2, p3, tolerance, out, 0);
+    for (let i = 1; i < n; i++) {
+      const t = i / n;
+      const u = 1 - t;
+      const a = u * u * u;
+      const b = 3 * u * u * t;
+      const c = 3 * u * t * t;
+      const d = t * t * t;
+      out.push({ x: a * p0.x + b * c1.x + c * c2.x + d * p3.x, y: a * p0.y + b * c1.y + c * c2.y + d * p3.y });
+    }
+    out.push({ x: p3.x, y: p3.y });
     return out;
   }
 
   function linearizeQuadratic(p0, c, p2, tolerance) {
-    // The same curve as a cubic with control points two thirds of the way to c.
-    const c1 = { x: p0.x + (2 / 3) * (c.x - p0.x), y: p0.y + (2 / 3) * (c.y - p0.y) };
-    const c2 = { x: p2.x + (2 / 3) * (c.x - p2.x), y: p2.y + (2 / 3) * (c.y - p2.y) };
-    return linearizeCubic(p0, c1, c2, p2, tolerance);
+    const n = pieceCount(Math.sqrt((0.25 * secondDifference(p0, c, p2)) / tolerance));
+    const out = [{ x: p0.x, y: p0.y }];
+    for (let i = 1; i < n; i++) {
+      const t = i / n;
+      const u = 1 - t;
+      out.push({ x: u * u * p0.x + 2 * u * t * c.x + t * t * p2.x, y: u * u * p0.y + 2 * u * t * c.y + t * t * p2.y });
+    }
+    out.push({ x: p2.x, y: p2.y });
+    return out;
   }
 
   const angleBetween = (ux, uy, vx, vy) => Math.atan2(ux * vy - uy * vx, ux * vx + uy * vy);
 
-  // SVG endpoint arc to centre form (SVG 1.1, appendix F.6), then steps whose sagitta on the
-  // larger radius stays within the tolerance.
-  function linearizeArc(p1, p2, rx, ry, angleDegrees, largeArc, sweep, tolerance) {
+  // SVG endpoint arc to centre form (SVG 1.1, appendix F.6): the radii (scaled up when too
+  // small to reach), the axis rotation, the centre, the start angle and the signed sweep; null
+  // for an arc that is a straight line.
+  function arcCentre(p1, p2, rx, ry, angleDegrees, largeArc, sweep) {
     rx = Math.abs(rx);
     ry = Math.abs(ry);
-    if (rx === 0 || ry === 0 || (p1.x === p2.x && p1.y === p2.y)) return [{ ...p1 }, { ...p2 }];
+    if (rx === 0 || ry === 0 || (p1.x === p2.x && p1.y === p2.y)) return null;
     const phi = (angleDegrees * Math.PI) / 180;
     const cos = Math.cos(phi);
     const sin = Math.sin(phi);
@@ -102,10 +102,19 @@
     let delta = angleBetween((x1 - cx1) / rx, (y1 - cy1) / ry, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
     if (!sweep && delta > 0) delta -= 2 * Math.PI;
     if (sweep && delta < 0) delta += 2 * Math.PI;
+    return { rx, ry, cos, sin, cx, cy, theta1, delta };
+  }
+
+  // An SVG endpoint arc in steps whose sagitta on the larger radius stays within the tolerance.
+  function linearizeArc(p1, p2, rx, ry, angleDegrees, largeArc, sweep, tolerance) {
+    const arc = arcCentre(p1, p2, rx, ry, angleDegrees, largeArc, sweep);
+    if (arc === null) return [{ ...p1 }, { ...p2 }];
+    ({ rx, ry } = arc);
+    const { cos, sin, cx, cy, theta1, delta } = arc;
 
     const radius = Math.max(rx, ry);
     const step = tolerance >= radius ? Math.PI / 2 : 2 * Math.acos(1 - tolerance / radius);
-    const count = Math.max(1, Math.ceil(Math.abs(delta) / step));
+    const count = pieceCount(Math.abs(delta) / step);
     const out = [{ ...p1 }];
     for (let i = 1; i < count; i++) {
       const t = theta1 + (delta * i) / count;
@@ -123,5 +132,7 @@
     linearizeQuadratic,
     linearizeCubic,
     linearizeArc,
+    arcCentre,
+    MAX_CURVE_PIECES,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

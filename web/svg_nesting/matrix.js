@@ -53,6 +53,27 @@ class Matrix {
   toArray() {
     return [this.a, this.b, this.c, this.d, this.e, this.f];
   }
+
+  // The matrix of an SVG transform list. A number that does not read counts as 0, and an
+  // operation with the wrong count of numbers is left out, so a damaged list still gives the
+  // matrix of the operations that do read.
+  static fromTransformText(text) {
+    let m = new Matrix();
+    const operation = /(matrix|translate|scale|rotate|skewX|skewY)\s*\(([^)]*)\)/g;
+    for (const [, name, body] of String(text ?? '').matchAll(operation)) {
+      const n = body.split(/[\s,]+/).filter((part) => part !== '').map((part) => {
+        const value = Number.parseFloat(part);
+        return Number.isNaN(value) ? 0 : value;
+      });
+      if (name === 'matrix' && n.length === 6) m = m.multiply(new Matrix(...n));
+      else if (name === 'translate' && (n.length === 1 || n.length === 2)) m = m.translate(n[0], n[1] ?? 0);
+      else if (name === 'scale' && (n.length === 1 || n.length === 2)) m = m.scale(n[0], n[1] ?? n[0]);
+      else if (name === 'rotate' && (n.length === 1 || n.length === 3)) m = m.rotate(n[0], n[1] ?? 0, n[2] ?? 0);
+      else if (name === 'skewX' && n.length === 1) m = m.skewX(n[0]);
+      else if (name === 'skewY' && n.length === 1) m = m.skewY(n[0]);
+    }
+    return m;
+  }
 }
 
 if (typeof window !== 'undefined') window.Matrix = Matrix;

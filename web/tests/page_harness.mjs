@@ -135,3 +135,25 @@ export function fakeCommands(handlers = {}) {
 export function settle() {
   return new Promise((resolve) => setImmediate(() => setImmediate(resolve)));
 }
+
+// A bare page with only the given scripts (paths under web/), for modules that need a DOM but
+// not the workbench: the SVG boundary, the parser, the unit helpers. `before(window)` runs
+// before the first script.
+export function scriptWindow(scripts, { before } = {}) {
+  const dom = new JSDOM('<!doctype html><html><body></body></html>', { url: 'http://127.0.0.1:8123/', runScripts: 'outside-only' });
+  const { window } = dom;
+  before?.(window);
+  for (const script of scripts) window.eval(readFileSync(path.join(webRoot, script), 'utf8'));
+  return window;
+}
+
+// The SVG boundary and the SVG-nesting utilities in their page order.
+export const SVG_SCRIPTS = [
+  'exchange/safe_svg.js',
+  'exchange/svg_metadata.js',
+  'svg_nesting/matrix.js',
+  'svg_nesting/geometry_util.js',
+  'svg_nesting/path_data.js',
+  'svg_nesting/svg_parser.js',
+  'svg_nesting/svg_nest.js',
+];

@@ -126,4 +126,19 @@ describe('SVG nesting utilities', () => {
     assert.equal(SvgNest.cleanPolygon(noisy).length, 4);
     assert.equal(SvgNest.cleanPolygon([{ x: 0, y: 0 }]), null);
   });
+
+  test('clean-up keeps fine detail wherever a polygon lies and refuses what no grid holds', () => {
+    SvgNest.config({ curveTolerance: 0.01 });
+    // A 0.02 notch survives on a part far from the origin and on a large part, whose grid is
+    // coarser but still far finer than any curve tolerance.
+    for (const [x, size] of [[1e9, 10], [0, 40000], [-3e6, 0.5]]) {
+      const notched = [{ x, y: 0 }, { x: x + size, y: 0 }, { x: x + size, y: size }, { x: x + size / 2 + 0.02, y: size }, { x: x + size / 2, y: size - 0.02 }, { x, y: size }];
+      const cleaned = SvgNest.cleanPolygon(notched);
+      assert.equal(cleaned.length, 6, `${x} ${size}`);
+      for (const point of notched) assert.ok(cleaned.some((q) => Math.abs(q.x - point.x) < 1e-3 && Math.abs(q.y - point.y) < 1e-3), `${x} ${size}`);
+    }
+    for (const polygon of [square(0, 0, 1e13), [{ x: 0, y: 0 }, { x: 1, y: NaN }, { x: 0, y: 1 }], [{ x: 0, y: 0 }, { x: Infinity, y: 0 }, { x: 0, y: 1 }]]) {
+      assert.throws(() => SvgNest.cleanPolygon(polygon), /Coordinate outside allowed range/);
+    }
+  });
 });

@@ -1,0 +1,133 @@
+// Measures the fast estimate through the real program: a drawing of 300 letters (the 30 of
+// the browser test's fixture, each at ten sizes) is loaded as a source, and RUN lays it out on
+// one 2050 × 1525 mm sheet at 0.5 mm per pixel with the real raster engine. The figure is the
+// wall time from the click on RUN to the last plan (the run's end), with the time of part
+// preparation beside it. The program, Chromium and the script are pinned to two cores.
+// Target: under 5 s (median of the runs). The 1-minute load average is recorded with the
+// figures: on a shared machine the cores are shared too.
+//   node bench/pages/fast_estimate.mjs [velmora_desktop] [result.json or ""] [cores, e.g. 2,3] [rotation 45|90]
+// Build first: cmake --preset release && cmake --build --preset release
+
+import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { loadavg, tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const require = createRequire(path.join(root, 'web/package.json'));
+const { chromium } = require('playwright-core');
+
+const binary = process.argv[2] ?? path.join(root, 'build/release/app/velmora_desktop');
+const cores = process.argv[4] ?? '0,1';
+// The rotation search of the run: "45" is the page's default (eight angles), "90" quarter turns.
+const rotationSearch = process.argv[5] ?? '45';
+const output = process.argv[3] || path.join(root, `bench/pages/results/fast_estimate_${rotationSearch}.json`);
+
+const SIZES = [0.55, 0.62, 0.7, 0.78, 0.86, 0.94, 1.02, 1.1, 1.18, 1.26];
+const SHEET = { sheetW: 2050, sheetH: 1525, margin: 15, gap: 4, postRes: '0.5' };
+const RUNS = 3;
+const TARGET_MS = 5000;
+
+// The fixture's 30 letters (a 706 × 260 mm drawing), ten times at ten sizes, side by side.
+function drawing() {
+  const fixture = readFileSync(path.join(root, 'tests/e2e/fixtures/fast_estimate/letters30.svg'), 'utf8');
+  const letters = [...fixture.matchAll(/<path id="letter\d+" (d="[^"]+")\/>/g)].map((match) => `<path ${match[1]}/>`);
+  const blocks = SIZES.map((scale, i) => {
+    const x = (i % 3) * 1000;
+    const y = Math.floor(i / 3) * 400;
+    return `<g transform="translate(${x} ${y}) scale(${scale})">${letters.join('')}</g>`;
+  });
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="3000mm" height="1600mm" viewBox="0 0 3000 1600"><g fill="#292827">${blocks.join('')}</g></svg>`;
+}
+
+function startProgram(userFolder) {
+  const child = spawn(binary, [], {
+    env: { ...process.env, LOCALAPPDATA: userFolder, DISPLAY: '', WAYLAND_DISPLAY: '' },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const url = new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const match = out.match(/serving at (http:\/\/\S+)/);
+      if (match) resolve(match[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`program exited with ${code}`)));
+  });
+  return { child, url };
+}
+
+async function main() {
+  const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-bench-'));
+  mkdirSync(path.join(userFolder, 'Brennholt'));
+  writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
+  const program = startProgram(userFolder);
+  const browser = await chromium.launch({
+    executablePath: process.env.BRENNHOLT_CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run'],
+  });
+  const figures = [];
+  try {
+    const page = await browser.newPage({ viewport: { width: 1500, height: 950 } });
+    await page.goto(await program.url);
+    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    await page.setInputFiles('#bhSourceFiles', { name: 'letters300.svg', mimeType: 'image/svg+xml', buffer: Buffer.from(drawing()) });
+    await page.waitForFunction(() => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === 300, null, { timeout: 120000 });
+    await page.evaluate((sheet) => {
+      for (const [id, value] of Object.entries(sheet)) {
+        const field = document.getElementById(id);
+        field.value = String(value);
+        field.dispatchEvent(new Event('change', { bubbles: true }));
+      }
+    }, { ...SHEET, solverMode: 'fullnest', partOrientation: 'free', rotationSearch });
+    for (let run = 0; run < RUNS; run++) {
+      await page.waitForTimeout(500);
+      const started = Date.now();
+      await page.click('#runPrimarySolver');
+      await page.waitForFunction(() => window.fsRunning === true);
+      await page.waitForFunction(() => window.fsRunning === false, null, { timeout: 300000, polling: 10 });
+      const wallMs = Date.now() - started;
+      const result = await page.evaluate(() => ({
+        meta: document.getElementById('fsMeta').textContent,
+        sheets: window.__brennholtFullNestSheets?.length ?? 0,
+        placed: (window.__brennholtFullNestSheets ?? []).reduce((sum, sheet) => sum + sheet.count, 0),
+      }));
+      const prep = /prep ([\d.]+) s/.exec(result.meta);
+      figures.push({ wallMs, prepMs: prep ? Number(prep[1]) * 1000 : null, sheets: result.sheets, placed: result.placed });
+      console.log(`run ${run + 1}: ${wallMs} ms · prep ${prep?.[1]} s · ${result.placed} parts on ${result.sheets} sheet(s)`);
+    }
+  } finally {
+    await browser.close();
+    program.child.kill('SIGTERM');
+    rmSync(userFolder, { recursive: true, force: true });
+  }
+  const sorted = figures.map((figure) => figure.wallMs).sort((a, b) => a - b);
+  const medianMs = sorted[Math.floor(sorted.length / 2)];
+  const result = {
+    benchmark: 'fast estimate · 300 letters · one 2050 × 1525 mm sheet · 0.5 mm/px',
+    rotationSearch,
+    cores,
+    targetMs: TARGET_MS,
+    medianMs,
+    withinTarget: medianMs < TARGET_MS,
+    runs: figures,
+    loadAverage1m: loadavg()[0],
+  };
+  mkdirSync(path.dirname(output), { recursive: true });
+  writeFileSync(output, `${JSON.stringify(result, null, 2)}\n`);
+  console.log(`median ${medianMs} ms (target < ${TARGET_MS} ms) → ${output}`);
+}
+
+// The program, Chromium and this script all run on the given cores: the bench re-starts
+// itself under taskset, and its children inherit the affinity.
+if (process.env.BRENNHOLT_BENCH_CORES === cores) {
+  await main();
+} else {
+  const pinned = spawn('taskset', ['-c', cores, process.execPath, ...process.argv.slice(1)], {
+    stdio: 'inherit',
+    env: { ...process.env, BRENNHOLT_BENCH_CORES: cores },
+  });
+  pinned.on('exit', (code) => process.exit(code ?? 1));
+}

@@ -1,0 +1,186 @@
+// The workbench's main road through the real program and the real raster engine: a drawing of
+// 30 letters is loaded, RUN lays it out with the fast estimate on sheets, and the production SVG
+// is saved through the save dialog (scripted by the test) and checked with Inkscape and with an
+// independent overlap check of its own geometry. Also the reset keys of the workbench.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+
+import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const fixtures = path.join(here, 'fixtures/fast_estimate');
+const screenshot = path.resolve(here, '../../test-output/fast_estimate_workbench.png');
+const SHEET = { widthMm: 400, heightMm: 300, marginMm: 10, gapMm: 4 };
+const PX_PER_MM = 96 / 25.4; // Inkscape answers in CSS pixels
+const EDGE_MM = 0.05; // rounding of the written numbers
+
+describe('fast estimate on sheets through the real program', () => {
+  let desktop;
+  let browser;
+  let page;
+  let dialog;
+  let layout; // the placements the plan gave, in millimetres on the combined drawing
+  const pageErrors = [];
+
+  const answerDialog = (answer) => writeFileSync(path.join(dialog, 'answer'), answer);
+  const dialogRequests = () =>
+    readFileSync(path.join(dialog, 'requests.jsonl'), 'utf8')
+      .trim()
+      .split('\n')
+      .map((line) => JSON.parse(line));
+
+  before(async () => {
+    // An existing, empty source session: no sample drawings.
+    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
+    mkdirSync(path.join(userFolder, 'Brennholt'));
+    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
+    dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
+    desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
+    browser = await launchBrowser();
+    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
+    page.on('pageerror', (error) => pageErrors.push(error.message));
+    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+  });
+  after(async () => {
+    await browser?.close();
+    await desktop?.stop();
+    rmSync(dialog, { recursive: true, force: true });
+    assert.deepEqual(pageErrors, []);
+  });
+
+  test('RUN lays the 30 letters out on sheets, drawing partial plans, until every letter is placed', async () => {
+    await page.setInputFiles('#bhSourceFiles', path.join(fixtures, 'letters30.svg'));
+    await page.waitForFunction(() => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === 30, null, { timeout: 30000 });
+    await page.evaluate((sheet) => {
+      const set = (id, value) => {
+        const field = document.getElementById(id);
+        field.value = String(value);
+        field.dispatchEvent(new Event('change', { bubbles: true }));
+      };
+      set('sheetW', sheet.widthMm);
+      set('sheetH', sheet.heightMm);
+      set('margin', sheet.marginMm);
+      set('gap', sheet.gapMm);
+      set('solverMode', 'fullnest');
+      window.__e2ePartials = new Map();
+      window.__BRENNHOLT__.event.listen('native-fullnest-partial', ({ payload }) => {
+        window.__e2ePartials.set(payload.jobId, (window.__e2ePartials.get(payload.jobId) ?? 0) + 1);
+      });
+    }, SHEET);
+    await page.click('#runPrimarySolver');
+    await page.waitForFunction(() => window.fsRunning === true, null, { timeout: 10000 });
+    await page.waitForFunction(() => window.fsRunning === false && !window.bhAnySolverBusy(), null, { timeout: 120000 });
+
+    const run = await page.evaluate(() => ({
+      state: document.getElementById('fsState').textContent,
+      status: document.getElementById('status').textContent,
+      exportEnabled: !document.getElementById('export').disabled,
+      partialJobs: [...window.__e2ePartials.keys()].filter((id) => id.startsWith('fn-')).length,
+      cards: document.querySelectorAll('#resultViewer .bh-sheet-card').length,
+      sheets: window.__brennholtFullNestSheets.map((sheet) =>
+        sheet.plan.placed.map((p) => ({ part: p.item.part.index, x: p.x, y: p.y, w: p.w, h: p.h, angle: p.angle })),
+      ),
+      resMm: Number(document.getElementById('postRes').value),
+    }));
+    assert.equal(run.state, 'done ✓', run.status);
+    assert.match(run.status, /30\/30 деталей · export готовий$/);
+    assert.equal(run.exportEnabled, true);
+    assert.ok(run.partialJobs > 0, 'partial plans arrive while the jobs run');
+    assert.ok(run.sheets.length >= 2 && run.sheets.length <= 4, `${run.sheets.length} sheets`);
+    assert.equal(run.cards, run.sheets.length);
+    const placedParts = run.sheets.flat().map((p) => p.part).sort((a, b) => a - b);
+    assert.deepEqual(placedParts, Array.from({ length: 30 }, (_, i) => i));
+
+    layout = new Map();
+    run.sheets.forEach((placements, sheetIndex) => {
+      for (const p of placements) {
+        const x0 = sheetIndex * SHEET.widthMm + SHEET.marginMm + p.x * run.resMm;
+        const y0 = SHEET.marginMm + p.y * run.resMm;
+        layout.set(p.part, { x0, y0, x1: x0 + p.w * run.resMm, y1: y0 + p.h * run.resMm, quarter: p.angle % 90 === 0, resMm: run.resMm });
+      }
+    });
+
+    mkdirSync(path.dirname(screenshot), { recursive: true });
+    await page.locator('#resultViewer').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: screenshot });
+  });
+
+  test('the production SVG is saved where the dialog says; Inkscape reads every part where the plan put it; no two parts overlap', async () => {
+    assert.ok(layout, 'the layout of the first test');
+    const target = path.join(dialog, 'production.svg');
+    answerDialog(target);
+    await page.click('#export');
+    await page.waitForFunction(() => /^SVG ✓/.test(document.getElementById('bh0325OutputStatus')?.textContent ?? ''), null, { timeout: 30000 });
+    const output = await page.textContent('#bh0325OutputStatus');
+    assert.match(output, new RegExp(`^SVG ✓ · (\\d+)/\\1 контурів · 30 фіз\\. об'єктів · \\d лист\\(и\\) · groups \\d+ · ${target.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`));
+
+    const [request] = dialogRequests();
+    assert.equal(request.title, 'Export Brennholt SVG');
+    assert.deepEqual(request.filters, [{ name: 'SVG', extension: 'svg' }]);
+    assert.match(request.suggestedName, /_FAST_ESTIMATE_SHEETS_0\d_ORIGINAL_STRUCTURED_COMPOUND_nearest\.svg$/);
+    const saved = readFileSync(target, 'utf8');
+    assert.ok(saved.startsWith('<?xml version="1.0" encoding="UTF-8"?>\n<svg'));
+
+    // Inkscape: every CUT object of a part lies in the box the plan placed it in; a quarter-turned
+    // part reaches each side of its box within a pixel (its raster was snapped outward).
+    const query = execFileSync('inkscape', ['--query-all', target], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: 120000 });
+    const boxes = new Map();
+    for (const line of query.trim().split('\n')) {
+      const [id, ...numbers] = line.split(',');
+      const match = /^brennholt-\d{4}-cut-part-(\d{4})$/.exec(id);
+      if (!match) continue;
+      const [x, y, w, h] = numbers.map((n) => Number(n) / PX_PER_MM);
+      boxes.set(Number(match[1]) - 1, { x0: x, y0: y, x1: x + w, y1: y + h });
+    }
+    assert.equal(boxes.size, 30);
+    for (const [part, box] of boxes) {
+      const placed = layout.get(part);
+      const where = `part ${part}: ${JSON.stringify(box)} in ${JSON.stringify(placed)}`;
+      assert.ok(box.x0 >= placed.x0 - EDGE_MM && box.y0 >= placed.y0 - EDGE_MM, where);
+      assert.ok(box.x1 <= placed.x1 + EDGE_MM && box.y1 <= placed.y1 + EDGE_MM, where);
+      if (!placed.quarter) continue;
+      const reach = placed.resMm + EDGE_MM;
+      assert.ok(box.x0 - placed.x0 <= reach && box.y0 - placed.y0 <= reach, where);
+      assert.ok(placed.x1 - box.x1 <= reach && placed.y1 - box.y1 <= reach, where);
+    }
+
+    const check = JSON.parse(execFileSync('/usr/bin/python3', [path.join(fixtures, 'check_layout.py'), target], { encoding: 'utf8' }));
+    assert.equal(Object.keys(check.parts).length, 30);
+    assert.ok(check.maxOverlapMm2 < 1e-6, `overlap ${check.maxOverlapMm2} mm²`);
+    // The gap is kept to within the raster's resolution.
+    assert.ok(check.minDistanceMm >= SHEET.gapMm - 2 * layout.get(0).resMm, `closest parts ${check.minDistanceMm} mm apart`);
+  });
+
+  test('a cancelled save dialog writes nothing and says so', async () => {
+    answerDialog('cancel');
+    const before = readdirSync(dialog).length;
+    await page.click('#export');
+    await page.waitForFunction(() => document.getElementById('bh0325OutputStatus')?.textContent === 'Export SVG: скасовано');
+    assert.equal(readdirSync(dialog).length, before);
+    assert.equal(dialogRequests().length, 2);
+  });
+
+  test('F5 and Ctrl+R reset the native side before the page reloads', async () => {
+    for (const keys of ['F5', 'Control+r']) {
+      const seen = [];
+      const onRequest = (request) => {
+        const url = new URL(request.url());
+        if (url.pathname === '/invoke/hard_reset_native') seen.push('reset');
+        else if (request.isNavigationRequest()) seen.push('reload');
+      };
+      page.on('request', onRequest);
+      const reloaded = page.waitForEvent('load');
+      await page.keyboard.press(keys);
+      await reloaded;
+      page.off('request', onRequest);
+      assert.deepEqual(seen.slice(0, 2), ['reset', 'reload'], keys);
+      await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    }
+    assert.ok(existsSync(screenshot));
+  });
+});

@@ -1,0 +1,311 @@
+// Workbench page code: the file commands. `BrennholtDxf` reads a DXF drawing through
+// `dxf_import` (asking for the units when the file names none) and asks for the DXF version of
+// an export. The export button rebuilds the current result from the unaltered sources, audits
+// it, structures it into sheets and operations, converts it to the output unit and hands it
+// to the native save dialog (`save_svg` or `save_dxf`). A one-line output status beside the
+// buttons reports the outcome; the switch "CUT + GROOVE SEPARATE" picks the side-by-side form.
+
+const BH_DXF_MAX_BYTES = 16 * 1024 * 1024;
+// Base64 is built in slices so that no slice exceeds the page's call limits.
+const BH_BASE64_SLICE = 32768;
+const BH_FILE_TEXTS = {
+  en: {
+    continue: 'Continue',
+    cancel: 'Cancel',
+    dxfTooLarge: 'DXF exceeds 16 MB',
+    unitsTitle: 'DXF drawing units',
+    unitsMessage: 'The file does not specify units. Drawing size in file coordinates: ',
+    units: [['mm', 'Millimetres (mm)'], ['cm', 'Centimetres (cm)'], ['inch', 'Inches']],
+    versionTitle: 'Export DXF',
+    versionMm: 'Drawing units: millimetres. Choose the DXF version.',
+    versionIn: 'Drawing units: inches. Choose the DXF version. Corel DXF import: explicitly select inches; direct SEND TO COREL or SVG preserves scale automatically.',
+    split: 'CUT + GROOVE SEPARATE',
+    ready: 'ready',
+    cancelled: 'cancelled',
+    contours: 'contours',
+    parts: 'parts',
+    sheets: 'sheet(s)',
+    blocked: 'Export blocked: open CUT geometry requires correction or an explicit geometry override.',
+    blockedStatus: 'SVG: OPEN CUT BLOCKED',
+  },
+  uk: {
+    continue: 'Продовжити',
+    cancel: 'Скасувати',
+    dxfTooLarge: 'DXF перевищує 16 МБ',
+    unitsTitle: 'Одиниці DXF',
+    unitsMessage: 'У файлі не вказані одиниці. Розмір у координатах файлу: ',
+    units: [['mm', 'Міліметри (мм)'], ['cm', 'Сантиметри (см)'], ['inch', 'Дюйми']],
+    versionTitle: 'Експорт DXF',
+    versionMm: 'Одиниці креслення: міліметри. Виберіть версію DXF.',
+    versionIn: 'Одиниці креслення: дюйми. Виберіть версію DXF. При імпорті DXF у Corel явно виберіть дюйми; кнопка ВИВІД У COREL або SVG зберігає масштаб автоматично.',
+    split: 'ПОРІЗКА + ВИБІРКА ОКРЕМО',
+    ready: 'готовий',
+    cancelled: 'скасовано',
+    contours: 'контурів',
+    parts: "фіз. об'єктів",
+    sheets: 'лист(и)',
+    blocked: 'Експорт заблоковано: незамкнута CUT-геометрія потребує виправлення або явного ігнорування попередження.',
+    blockedStatus: 'SVG: НЕЗАМКНУТО · ЗАБЛОКОВАНО',
+  },
+};
+const BH_DXF_VERSIONS = [
+  ['R2000', 'AutoCAD R2000'],
+  ['R13', 'AutoCAD R13'],
+  ['R2018', 'AutoCAD R2018'],
+];
+
+const bhFileLanguage = (language) => (String(language ?? document.getElementById('uiLanguage')?.value) === 'en' ? 'en' : 'uk');
+const bhFileTexts = (language) => BH_FILE_TEXTS[bhFileLanguage(language)];
+
+// --- the choice dialog -----------------------------------------------------------------------
+
+// A modal question with one selector: the chosen value on Continue, null on Cancel or Escape.
+function bhChoiceDialog({ title, message, choices, selected, language }) {
+  const texts = bhFileTexts(language);
+  return new Promise((resolve) => {
+    const backdrop = document.createElement('div');
+    backdrop.className = 'modal bh-choice-dialog';
+    const panel = document.createElement('div');
+    panel.className = 'modal-panel';
+    panel.setAttribute('role', 'dialog');
+    panel.setAttribute('aria-modal', 'true');
+    const heading = document.createElement('h2');
+    heading.textContent = title;
+    const text = document.createElement('p');
+    text.textContent = message;
+    const select = document.createElement('select');
+    for (const [value, caption] of choices) select.append(new Option(caption, value, false, value === selected));
+    const go = document.createElement('button');
+    go.type = 'button';
+    go.className = 'primary';
+    go.textContent = texts.continue;
+    const cancel = document.createElement('button');
+    cancel.type = 'button';
+    cancel.textContent = texts.cancel;
+    panel.append(heading, text, select, go, cancel);
+    backdrop.append(panel);
+    const finish = (value) => {
+      document.removeEventListener('keydown', onKey, true);
+      backdrop.remove();
+      resolve(value);
+    };
+    const onKey = (event) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      finish(null);
+    };
+    go.addEventListener('click', () => finish(select.value));
+    cancel.addEventListener('click', () => finish(null));
+    document.addEventListener('keydown', onKey, true);
+    document.body.append(backdrop);
+    select.focus();
+  });
+}
+
+// --- DXF -------------------------------------------------------------------------------------
+
+function bhBytesToBase64(bytes) {
+  let text = '';
+  for (let at = 0; at < bytes.length; at += BH_BASE64_SLICE) {
+    text += String.fromCharCode(...bytes.subarray(at, at + BH_BASE64_SLICE));
+  }
+  return btoa(text);
+}
+
+async function bhReadDxf(file, call, language = 'uk', units = 'auto') {
+  const texts = bhFileTexts(language);
+  if (file.size > BH_DXF_MAX_BYTES) throw new Error(texts.dxfTooLarge);
+  const bytesBase64 = bhBytesToBase64(new Uint8Array(await file.arrayBuffer()));
+  const answer = await call('dxf_import', { request: { bytesBase64, units } });
+  if (answer?.unitsConfirmed !== false) return answer;
+  const [minX, minY, maxX, maxY] = answer.bounds ?? [0, 0, 0, 0];
+  const chosen = await bhChoiceDialog({
+    title: texts.unitsTitle,
+    message: `${texts.unitsMessage}${(maxX - minX).toFixed(3)} × ${(maxY - minY).toFixed(3)}`,
+    choices: texts.units,
+    selected: 'mm',
+    language,
+  });
+  if (chosen === null) return null;
+  return call('dxf_import', { request: { bytesBase64, units: chosen } });
+}
+
+function bhAskDxfVersion(language, units = 'mm') {
+  const texts = bhFileTexts(language);
+  return bhChoiceDialog({
+    title: texts.versionTitle,
+    message: units === 'in' ? texts.versionIn : texts.versionMm,
+    choices: BH_DXF_VERSIONS,
+    selected: 'R2000',
+    language,
+  });
+}
+
+window.BrennholtDxf = Object.freeze({ read: bhReadDxf, version: bhAskDxfVersion });
+
+// --- output status and the split switch ------------------------------------------------------
+
+function bh0325SetOutputStatus(message, kind = '') {
+  const line = document.getElementById('bh0325OutputStatus');
+  if (!line) return;
+  const text = String(message ?? '');
+  line.textContent = text;
+  line.dataset.kind = kind;
+  line.hidden = text === '';
+}
+
+function bhPaintSplitSwitch() {
+  const caption = document.getElementById('brennholtSplitOperationsText');
+  if (caption) caption.textContent = bhFileTexts().split;
+}
+
+function bhEnsureOperationOutputUi() {
+  if (document.getElementById('brennholtSplitOperations')) return;
+  const exportButton = document.getElementById('export');
+  const toolbar = document.getElementById('exportOrder')?.closest('.toolbar');
+  if (!exportButton || !toolbar || !toolbar.contains(exportButton)) return;
+  const label = document.createElement('label');
+  label.className = 'check';
+  const box = document.createElement('input');
+  box.type = 'checkbox';
+  box.id = 'brennholtSplitOperations';
+  const caption = document.createElement('span');
+  caption.id = 'brennholtSplitOperationsText';
+  label.append(box, caption);
+  exportButton.before(label);
+  bhPaintSplitSwitch();
+  document.getElementById('uiLanguage')?.addEventListener('change', () => setTimeout(bhPaintSplitSwitch, 0));
+}
+
+function bhSplitOperationsEnabled() {
+  return document.getElementById('brennholtSplitOperations')?.checked === true;
+}
+
+// --- export ----------------------------------------------------------------------------------
+
+function bhExportSuggestedName(resolved, split, order) {
+  const base = String(window.sourceName ?? '').replace(/\.(svg|dxf)$/i, '') || 'brennholt';
+  let suffix = resolved?.suffix || 'ORIGINAL';
+  if (!suffix.includes('ORIGINAL_STRUCTURED_COMPOUND')) {
+    suffix = suffix.replace(/ORIGINAL_FLAT_COMPOUND|ORIGINAL_FLAT|ORIGINAL_STRUCTURED/, 'ORIGINAL_STRUCTURED_COMPOUND');
+  }
+  return `${base}_${suffix}${split ? '_CUT_GROOVE_SIDE_BY_SIDE' : ''}_${order}.svg`;
+}
+
+function bhExportFail(status, output, kind = 'bad') {
+  window.safeStatus?.(status, kind);
+  bh0325SetOutputStatus(output, kind);
+}
+
+async function bhExportProduction(event) {
+  const format = event?.brennholtFormat === 'dxf' ? 'dxf' : 'svg';
+  const FORMAT = format.toUpperCase();
+  const language = bhFileLanguage();
+  const texts = bhFileTexts(language);
+  try {
+    window.BrennholtUnits?.assertValid?.();
+  } catch (error) {
+    window.safeStatus?.(String(error?.message ?? error), 'bad');
+    return;
+  }
+  const resolved = window.bhResolveProductionPreview?.() ?? null;
+  if (window.bhGeometryProductionBlocked?.()) {
+    bhExportFail(texts.blocked, texts.blockedStatus);
+    return;
+  }
+  if (!resolved) {
+    bhExportFail('Export: для поточного алгоритму ще немає готового результату.', 'SVG: немає готового результату', 'warn');
+    return;
+  }
+  if (resolved.solver === 'tivver' && window.preclusterContext?.lastGeometryCheck?.ok === false) {
+    if (!window.bhGeometryOverrideActive?.()) {
+      bhExportFail('Export заблоковано: GEOMETRY CHECK FAIL.', 'SVG: GEOMETRY CHECK FAIL');
+      return;
+    }
+    window.__bhDebugLog?.('warn', 'EXPORT · GEOMETRY CHECK FAIL explicitly overridden by operator');
+  }
+
+  const order = document.getElementById('exportOrder')?.value || 'nearest';
+  let flat;
+  try {
+    window.bhNormalizeCorelStyleForAudit?.();
+    flat = window.__velmoraBuildOriginalExportSvg(resolved.preview, order, { widthMm: resolved.widthMm, heightMm: resolved.heightMm });
+  } catch (error) {
+    const message = String(error?.message ?? error);
+    bhExportFail(`Original SOURCE export error: ${message}`, `SVG: ${message}`);
+    return;
+  }
+  const check = flat.check;
+  if (!check?.ok) {
+    bhExportFail(
+      `Export заблоковано: SOURCE AUDIT FAIL · missing ${check?.missing ?? '?'} · dup ${check?.duplicates} · unexpected ${check?.unexpected ?? 0} · hash ${check?.hashMismatch}.`,
+      'SVG: SOURCE AUDIT FAIL',
+    );
+    return;
+  }
+
+  const split = bhSplitOperationsEnabled();
+  let built;
+  try {
+    const drawing = window.BrennholtSvg.parse(flat.svg).documentElement;
+    window.bhRestoreCorelVisualStyles?.(drawing);
+    built = bhBuildStructuredProductionSvg(drawing, resolved, { splitOperations: split, orderMode: order });
+  } catch (error) {
+    const message = String(error?.message ?? error);
+    bhExportFail(`Structured production output error: ${message}`, `SVG: ${message}`);
+    return;
+  }
+  window.__bhDebugLog?.(
+    'good',
+    `SVG STRUCTURED EXPORT · ${built.sheetCount} sheet group(s) · ${built.compounds} compound objects · order ${order} · hierarchy SHEET/GROOVE/CUT`,
+  );
+
+  __velmoraCorelUnlockTree(built.svg);
+  const unit = window.BrennholtUnits?.get?.() === 'in' ? 'in' : 'mm';
+  const xml = `<?xml version="1.0" encoding="UTF-8"?>\n${new XMLSerializer().serializeToString(built.svg)}`;
+  const content = window.BrennholtExportUnits ? window.BrennholtExportUnits.svg(xml, unit) : xml;
+  let suggestedName = bhExportSuggestedName(resolved, split, order);
+  const groups = built.svg.getElementsByTagName('g').length;
+  const locks = __velmoraCorelSafeAudit(built.svg)?.lockAttrs ?? 0;
+
+  let command = 'save_svg';
+  const request = { content, suggestedName };
+  if (format === 'dxf') {
+    const version = await bhAskDxfVersion(language, unit);
+    if (version === null) return;
+    suggestedName = suggestedName.replace(/\.svg$/, `_${version}-${unit}.dxf`);
+    Object.assign(request, { suggestedName, version, units: unit });
+    command = 'save_dxf';
+  }
+  let answer;
+  try {
+    answer = await window.__BRENNHOLT__.core.invoke(command, { request });
+  } catch (error) {
+    const message = String(error?.message ?? error);
+    bhExportFail(`Desktop Save ${FORMAT} error: ${message}`, `${FORMAT}: ${message}`);
+    return;
+  }
+  if (!answer?.saved) {
+    bhExportFail(`Export ${FORMAT}: ${texts.cancelled}`, `Export ${FORMAT}: ${texts.cancelled}`, 'warn');
+    return;
+  }
+  const path = answer.path ? ` · ${answer.path}` : '';
+  window.safeStatus?.(
+    `Export ${FORMAT} ${texts.ready} · ${check.unique}/${check.expected} source contours exact · ${built.compounds} compound objects · ${built.sheetCount} sheet group(s) · ${groups} groups · locks ${locks} · ${String(resolved.solver).toUpperCase()}${path}`,
+    'good',
+  );
+  bh0325SetOutputStatus(
+    `${FORMAT} ✓ · ${check.unique}/${check.expected} ${texts.contours} · ${built.compounds} ${texts.parts} · ${built.sheetCount} ${texts.sheets} · groups ${groups}${path}`,
+    'good',
+  );
+}
+
+function bhInstallExportButton() {
+  const button = document.getElementById('export');
+  if (!button || button.dataset.bhExport === '1') return;
+  button.dataset.bhExport = '1';
+  button.addEventListener('click', (event) => window.bhExportProduction(event));
+}
+
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', bhInstallExportButton, { once: true });
+else bhInstallExportButton();
