@@ -6,7 +6,7 @@
 #include "tivver/io/svg_exporter.hpp"
 #include "tivver/io/warm_start.hpp"
 #include "tivver/layout/sp_problem.hpp"
-#include "tivver/optimizer/lbf.hpp"
+#include "tivver/optimizer/optimize.hpp"
 #include "tivver/util/logger.hpp"
 #include "tivver/util/stop_controls.hpp"
 #include "tivver/util/utf8.hpp"
@@ -30,26 +30,6 @@ std::uint64_t total_copies(const layout::SPInstance& instance) {
   std::uint64_t copies = 0;
   for (const layout::ItemDemand& entry : instance.items) copies += entry.demand;
   return copies;
-}
-
-// The layout the run delivers: the warm start as given, or the left-bottom fill of every
-// copy, whose generator is seeded with one draw of the engine's generator. It is submitted
-// as the final drawing.
-layout::SPSolution final_layout(const layout::SPInstance& instance, Xoshiro256PlusPlus& rng,
-                                SvgExporter& exporter,
-                                const std::optional<layout::SPSolution>& warm_start) {
-  const layout::SPSolution result = [&] {
-    if (warm_start) {
-      spdlog::info("[OPT] warm starting from provided initial solution");
-      return *warm_start;
-    }
-    const auto lbf_rng = Xoshiro256PlusPlus::from_seed(rng.next());
-    const layout::SPProblem filled = optimizer::lbf_construct(
-        instance, layout::SPProblem(instance), lbf_rng, optimizer::kLbfSampleConfig);
-    return filled.save_solution();
-  }();
-  svg_exporter_submit(exporter, SvgExportKind::final, result, instance);
-  return result;
 }
 
 }  // namespace
@@ -117,10 +97,12 @@ std::expected<void, Error> run_flow(const EngineConfig& config, const MainCli& c
   spdlog::info("[MAIN] loaded instance {} with #{} items", name, total_copies(*instance));
 
   SvgExporter exporter = make_svg_exporter(kOutputFolder, name, build.live_drawings);
-  // The optimiser's phases read the stop requests; the fill alone runs to its end.
-  [[maybe_unused]] const Terminator terminator = install_stop_controls();
+  Terminator terminator = install_stop_controls();
 
-  const layout::SPSolution final_solution = final_layout(*instance, rng, exporter, warm_start);
+  // A stop request only shortens the phases: the final files are written all the same.
+  const layout::SPSolution final_solution =
+      optimizer::optimize(*instance, rng, exporter, terminator, config.exploration,
+                          config.compression, warm_start);
 
   const ExtSPOutput output{std::move(document->instance),
                            export_solution(*instance, final_solution, epoch())};

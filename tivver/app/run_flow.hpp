@@ -32,8 +32,8 @@ std::expected<InputDocument, Error> read_input_document(std::string_view text);
 // The import's settings from the configuration: items grow by half the minimum separation.
 ImportSettings import_settings(const EngineConfig& config);
 
-// The run after the start-up: reads and imports the input, builds the layout, and writes the
-// final drawing and the final solution file below "output".
+// The run after the start-up: reads and imports the input, optimises the layout, and writes
+// the final drawing and the final solution file below "output".
 std::expected<void, Error> run_flow(const EngineConfig& config, const MainCli& cli,
                                     Xoshiro256PlusPlus& rng, const BuildProfile& build);
 

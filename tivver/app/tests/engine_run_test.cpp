@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "tivver/io/instance_json.hpp"
@@ -51,31 +52,35 @@ ExtSPOutput final_document(const TempDir& folder) {
   return std::move(*document);
 }
 
+// An intermediate drawing's name carries the strip width between its number and its kind:
+// "output/sols_demo/1_31.000_final.svg" reads "output/sols_demo/1_final".
+std::string without_width(const std::string& name) {
+  const std::string folder = "output/sols_demo/";
+  if (!name.starts_with(folder) || !name.ends_with(".svg")) return name;
+  const std::size_t first = name.find('_', folder.size());
+  const std::size_t second = name.find('_', first + 1);
+  return name.substr(0, first + 1) + name.substr(second + 1, name.size() - second - 5);
+}
+
 TEST(EngineRun, EachBuildWritesItsFiles) {
   struct Case {
     std::string program;
     std::set<std::string> files;
   };
+  // Without time the exploration submits its start and the compression its result.
   const Case cases[] = {
       {TIVVER_PROGRAM_PATH,
        {"in.json", "output/log.txt", "output/final_demo.svg", "output/final_demo.json"}},
       {TIVVER_LIVE_PROGRAM_PATH,
        {"in.json", "output/log.txt", "output/final_demo.svg", "output/final_demo.json",
-        "output/sols_demo/0_" /* strip width */, "data/live/.live_solution.svg"}},
+        "output/sols_demo/0_expl_f", "output/sols_demo/1_final", "data/live/.live_solution.svg"}},
   };
   for (const Case& c : cases) {
     TempDir folder;
     const auto run = run_demo(c.program, folder);
     ASSERT_EQ(run.exit_code, 0) << c.program << "\n" << run.err;
-    std::set<std::string> files = files_below(folder.path);
-    // The intermediate drawing's name carries the strip width: compare up to it.
-    for (const std::string& name : files) {
-      if (name.starts_with("output/sols_demo/0_") && name.ends_with("_final.svg")) {
-        files.erase(name);
-        files.insert("output/sols_demo/0_");
-        break;
-      }
-    }
+    std::set<std::string> files;
+    for (const std::string& name : files_below(folder.path)) files.insert(without_width(name));
     EXPECT_EQ(files, c.files) << c.program;
     EXPECT_NE(run.out.find("[MAIN] loaded instance demo with #6 items\n"), std::string::npos)
         << run.out;
@@ -84,6 +89,24 @@ TEST(EngineRun, EachBuildWritesItsFiles) {
               std::string::npos);
     EXPECT_EQ(testing::read_file(folder.path / "output/final_demo.svg").find("<svg "), 0u);
   }
+}
+
+TEST(EngineRun, AStopLineEndsALongRunWithItsFinalFiles) {
+  TempDir folder;
+  testing::write_file(folder.path / "in.json", kDemo);
+  testing::ChildOptions options;
+  options.set_env = {"BRENNHOLT_STDIN_CONTROL=1"};
+  options.stdin_text = "BRENNHOLT_SOFT_STOP_V1\n";
+  const auto start = std::chrono::steady_clock::now();
+  const auto run = testing::run_engine_program(TIVVER_PROGRAM_PATH, folder,
+                                               {"-i", "in.json", "-t", "600", "-s", "3"}, options);
+  // Far below the ten minutes the run would take without the stop.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(2));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("[BRENNHOLT] graceful stop requested"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[CMPR] finished, compressed from "), std::string::npos) << run.out;
+  EXPECT_TRUE(fs::is_regular_file(folder.path / "output/final_demo.svg"));
+  EXPECT_EQ(final_document(folder).solution.layout.placed_items.size(), 6u);
 }
 
 TEST(EngineRun, TheFinalDocumentCarriesTheInstanceAsReadAndEveryCopy) {

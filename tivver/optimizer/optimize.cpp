@@ -1,0 +1,54 @@
+#include "tivver/optimizer/optimize.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "tivver/optimizer/compression.hpp"
+#include "tivver/optimizer/exploration.hpp"
+#include "tivver/optimizer/lbf.hpp"
+#include "tivver/optimizer/separator.hpp"
+#include "tivver/util/fatal_error.hpp"
+
+namespace tivver::optimizer {
+
+namespace {
+
+layout::SPProblem starting_layout(const layout::SPInstance& instance,
+                                  Xoshiro256PlusPlus& generator,
+                                  const std::optional<layout::SPSolution>& initial_solution) {
+  if (initial_solution) {
+    spdlog::info("[OPT] warm starting from provided initial solution");
+    layout::SPProblem problem(instance);
+    problem.restore_solution(*initial_solution);
+    return problem;
+  }
+  const auto fill_generator = Xoshiro256PlusPlus::from_seed(generator.next());
+  return lbf_construct(instance, layout::SPProblem(instance), fill_generator, kLbfSampleConfig);
+}
+
+}  // namespace
+
+layout::SPSolution optimize(const layout::SPInstance& instance, Xoshiro256PlusPlus& generator,
+                            SvgExporter& exporter, Terminator& terminator,
+                            const ExplorationConfig& exploration,
+                            const CompressionConfig& compression,
+                            const std::optional<layout::SPSolution>& initial_solution) {
+  layout::SPProblem start = starting_layout(instance, generator, initial_solution);
+
+  // The starting layout does not count against the exploration's time.
+  terminator.arm_deadline(exploration.time_limit);
+  Separator explorer = Separator::build(
+      std::move(start), Xoshiro256PlusPlus::from_seed(generator.next()), exploration.separator);
+  const std::vector<layout::SPSolution> feasible =
+      exploration_phase(instance, explorer, exporter, terminator, exploration);
+  if (feasible.empty()) fatal_error("the exploration returned no solution");
+
+  // The exploration's separator stays alive, idle, until the run is over.
+  terminator.arm_deadline(compression.time_limit);
+  Separator compressor = Separator::build(explorer.problem(),
+                                          Xoshiro256PlusPlus::from_seed(generator.next()),
+                                          compression.separator);
+  return compression_phase(instance, compressor, exporter, terminator, compression,
+                           feasible.back());
+}
+
+}  // namespace tivver::optimizer
