@@ -15,6 +15,8 @@ import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { startProgram } from './serve_program.mjs';
+
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const require = createRequire(path.join(root, 'web/package.json'));
 const { chromium } = require('playwright-core');
@@ -42,28 +44,11 @@ function drawing() {
   return `<svg xmlns="http://www.w3.org/2000/svg" width="3000mm" height="1600mm" viewBox="0 0 3000 1600"><g fill="#292827">${blocks.join('')}</g></svg>`;
 }
 
-function startProgram(userFolder) {
-  const child = spawn(binary, [], {
-    env: { ...process.env, LOCALAPPDATA: userFolder, DISPLAY: '', WAYLAND_DISPLAY: '' },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const url = new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const match = out.match(/serving at (http:\/\/\S+)/);
-      if (match) resolve(match[1]);
-    });
-    child.on('exit', (code) => reject(new Error(`program exited with ${code}`)));
-  });
-  return { child, url };
-}
-
 async function main() {
   const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-bench-'));
   mkdirSync(path.join(userFolder, 'Brennholt'));
   writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
-  const program = startProgram(userFolder);
+  const program = startProgram(binary, userFolder);
   const browser = await chromium.launch({
     executablePath: process.env.BRENNHOLT_CHROMIUM ?? '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run'],

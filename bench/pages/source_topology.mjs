@@ -6,12 +6,13 @@
 //    geometry audit of the drawing that holds them.
 //   node bench/pages/source_topology.mjs [path/to/velmora_desktop] [result.json]
 
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { startProgram } from './serve_program.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const require = createRequire(path.join(root, 'web/package.json'));
@@ -22,19 +23,8 @@ const output = process.argv[3] ?? path.join(root, 'bench/pages/results/source_to
 const REPEATS = 5;
 
 const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-bench-'));
-const env = { ...process.env, LOCALAPPDATA: userFolder, ASAN_OPTIONS: 'detect_leaks=0' };
-delete env.DISPLAY;
-delete env.WAYLAND_DISPLAY;
-const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-const launchUrl = await new Promise((resolve, reject) => {
-  let text = '';
-  child.stdout.on('data', (chunk) => {
-    text += chunk;
-    const match = text.match(/serving at (http:\/\/\S+)/);
-    if (match) resolve(match[1]);
-  });
-  child.on('exit', (code) => reject(new Error(`velmora_desktop exited with ${code}`)));
-});
+const { child, url } = startProgram(binary, userFolder);
+const launchUrl = await url;
 const browser = await chromium.launch({
   executablePath: process.env.BRENNHOLT_CHROMIUM ?? '/usr/bin/chromium',
   args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],

@@ -8,12 +8,13 @@
 //   node bench/pages/svg_parse.mjs [path/to/velmora_desktop] [result.json]
 // Build first: cmake --preset release && cmake --build --preset release
 
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { startProgram } from './serve_program.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const require = createRequire(path.join(root, 'web/package.json'));
@@ -64,19 +65,8 @@ function drawing() {
 
 const text = drawing();
 const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-bench-'));
-const env = { ...process.env, LOCALAPPDATA: userFolder, ASAN_OPTIONS: 'detect_leaks=0' };
-delete env.DISPLAY;
-delete env.WAYLAND_DISPLAY;
-const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-const launchUrl = await new Promise((resolve, reject) => {
-  let out = '';
-  child.stdout.on('data', (chunk) => {
-    out += chunk;
-    const match = out.match(/serving at (http:\/\/\S+)/);
-    if (match) resolve(match[1]);
-  });
-  child.on('exit', (code) => reject(new Error(`velmora_desktop exited with ${code}`)));
-});
+const { child, url } = startProgram(binary, userFolder);
+const launchUrl = await url;
 
 const browser = await chromium.launch({
   executablePath: process.env.BRENNHOLT_CHROMIUM ?? '/usr/bin/chromium',
