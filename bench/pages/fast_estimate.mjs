@@ -4,7 +4,9 @@
 // wall time from the click on RUN to the last plan (the run's end), with the time of part
 // preparation beside it. The program, Chromium and the script are pinned to two cores.
 // Target: under 5 s (median of the runs). The 1-minute load average is recorded with the
-// figures: on a shared machine the cores are shared too.
+// figures: on a shared machine the cores are shared too. Each run also records where its time
+// went (milliseconds after RUN): part preparation, copy plans, drawing, the mask and variant
+// calls, the item building and the fresh jobs (first sent, last answered).
 //   node bench/pages/fast_estimate.mjs [velmora_desktop] [result.json or ""] [cores, e.g. 2,3] [rotation 45|90]
 // Build first: cmake --preset release && cmake --build --preset release
 
@@ -44,6 +46,51 @@ function drawing() {
   return `<svg xmlns="http://www.w3.org/2000/svg" width="3000mm" height="1600mm" viewBox="0 0 3000 1600"><g fill="#292827">${blocks.join('')}</g></svg>`;
 }
 
+// Page functions whose spans each run records; the raster calls are told apart by command.
+const TIMED = ['__velmoraPrepareIndependentParts', '__velmoraCopyPlans', '__velmoraRenderRasterPixels', '__labBuildFullNestItems', '__fsSpawnWorker', '__velmoraRunRasterJob'];
+
+// Wraps the page functions above (bare calls inside the page scripts resolve through the
+// window, so the wrappers see every call) and `__fsRun`, whose start is the run's zero.
+function instrument(names) {
+  window.__benchSpans = [];
+  const wrap = (name, label) => {
+    const original = window[name];
+    window[name] = async function (...args) {
+      const t0 = performance.now();
+      if (name === '__fsSpawnWorker') window.__benchItems ??= args[0].items;
+      try {
+        return await original.apply(this, args);
+      } finally {
+        window.__benchSpans.push({ name: label(args), t0, t1: performance.now() });
+      }
+    };
+  };
+  for (const name of names) wrap(name, (args) => (name === '__velmoraRunRasterJob' ? args[0].command : name));
+  wrap('__fsRun', () => 'run');
+}
+
+// Per span name: calls, first start, last end and the summed time, after the run's start.
+function breakdown(spans) {
+  const run = spans.find((span) => span.name === 'run');
+  const zero = run?.t0 ?? 0;
+  const out = {};
+  for (const span of spans) {
+    const entry = (out[span.name] ??= { calls: 0, firstMs: Infinity, lastMs: 0, sumMs: 0 });
+    entry.calls++;
+    entry.firstMs = Math.min(entry.firstMs, Math.round(span.t0 - zero));
+    entry.lastMs = Math.max(entry.lastMs, Math.round(span.t1 - zero));
+    entry.sumMs += span.t1 - span.t0;
+  }
+  for (const entry of Object.values(out)) entry.sumMs = Math.round(entry.sumMs);
+  return out;
+}
+
+function printBreakdown(spans) {
+  for (const [name, e] of Object.entries(spans)) {
+    console.log(`  ${name.padEnd(34)} ${String(e.calls).padStart(4)} × · ${String(e.firstMs).padStart(6)} → ${String(e.lastMs).padStart(6)} ms · sum ${e.sumMs} ms`);
+  }
+}
+
 async function main() {
   const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-bench-'));
   mkdirSync(path.join(userFolder, 'Brennholt'));
@@ -67,42 +114,56 @@ async function main() {
         field.dispatchEvent(new Event('change', { bubbles: true }));
       }
     }, { ...SHEET, solverMode: 'fullnest', partOrientation: 'free', rotationSearch });
+    await page.evaluate(instrument, TIMED);
     for (let run = 0; run < RUNS; run++) {
       await page.waitForTimeout(500);
+      await page.evaluate(() => {
+        window.__benchSpans = [];
+        window.__benchItems = undefined;
+      });
       const started = Date.now();
       await page.click('#runPrimarySolver');
       await page.waitForFunction(() => window.fsRunning === true);
       await page.waitForFunction(() => window.fsRunning === false, null, { timeout: 300000, polling: 10 });
       const wallMs = Date.now() - started;
-      const result = await page.evaluate(() => ({
+      const result = await page.evaluate(async () => ({
         meta: document.getElementById('fsMeta').textContent,
         sheets: window.__brennholtFullNestSheets?.length ?? 0,
         placed: (window.__brennholtFullNestSheets ?? []).reduce((sum, sheet) => sum + sheet.count, 0),
+        spans: window.__benchSpans,
+        // The first sheet's engine items: equal digests mean the engine gets the same work, so a
+        // seed gives the same plan.
+        itemsDigest: await crypto.subtle.digest('SHA-256', new TextEncoder().encode(JSON.stringify(window.__benchItems ?? null))).then((digest) =>
+          [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, '0')).join(''),
+        ),
       }));
       const prep = /prep ([\d.]+) s/.exec(result.meta);
-      figures.push({ wallMs, prepMs: prep ? Number(prep[1]) * 1000 : null, sheets: result.sheets, placed: result.placed });
-      console.log(`run ${run + 1}: ${wallMs} ms · prep ${prep?.[1]} s · ${result.placed} parts on ${result.sheets} sheet(s)`);
+      const spans = breakdown(result.spans);
+      figures.push({ wallMs, prepMs: prep ? Number(prep[1]) * 1000 : null, sheets: result.sheets, placed: result.placed, itemsDigest: result.itemsDigest, spans });
+      console.log(`run ${run + 1}: ${wallMs} ms · prep ${prep?.[1]} s · ${result.placed} parts on ${result.sheets} sheet(s) · items ${result.itemsDigest.slice(0, 16)}`);
+      printBreakdown(spans);
     }
   } finally {
     await browser.close();
     program.child.kill('SIGTERM');
     rmSync(userFolder, { recursive: true, force: true });
   }
-  const sorted = figures.map((figure) => figure.wallMs).sort((a, b) => a - b);
-  const medianMs = sorted[Math.floor(sorted.length / 2)];
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const medianMs = median(figures.map((figure) => figure.wallMs));
   const result = {
     benchmark: 'fast estimate · 300 letters · one 2050 × 1525 mm sheet · 0.5 mm/px',
     rotationSearch,
     cores,
     targetMs: TARGET_MS,
     medianMs,
+    medianPrepMs: median(figures.map((figure) => figure.prepMs)),
     withinTarget: medianMs < TARGET_MS,
     runs: figures,
     loadAverage1m: loadavg()[0],
   };
   mkdirSync(path.dirname(output), { recursive: true });
   writeFileSync(output, `${JSON.stringify(result, null, 2)}\n`);
-  console.log(`median ${medianMs} ms (target < ${TARGET_MS} ms) → ${output}`);
+  console.log(`median ${medianMs} ms · prep ${result.medianPrepMs} ms (target < ${TARGET_MS} ms) → ${output}`);
 }
 
 // The program, Chromium and this script all run on the given cores: the bench re-starts

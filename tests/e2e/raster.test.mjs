@@ -149,3 +149,29 @@ test('mask components and the container raster answer through the program', asyn
   assert.deepEqual(answers[1].blockedRuns[0], [[0, 8]]);
   assert.match(answers[2], /^invalid args `request` for command `native_fullnest_fresh`: unknown field `fastEstimate`/);
 });
+
+test('turned variants of many parts from batched calls equal each part turned alone', async () => {
+  const outcome = await page.evaluate(async () => {
+    // Rings and wedges of assorted sizes at scattered grid places, as the part rasters give them.
+    const parts = [];
+    for (let i = 0; i < 24; i += 1) {
+      const w = 5 + ((i * 7) % 41);
+      const h = 4 + ((i * 11) % 37);
+      const runs = [];
+      for (let y = 0; y < h; y += 1) {
+        const reach = Math.max(0, Math.min(w - 1, Math.floor(((y + 1) * w) / h) - 1));
+        const wall = i % 2 === 0 && y > 1 && y < h - 2 && reach > 5;
+        runs.push(wall ? [[0, 1], [reach - 1, reach]] : [[0, reach]]);
+      }
+      parts.push({ x: (i * 37) % 400, y: (i * 53) % 300, w, h, areaMm2: w * h * 0.25, runs });
+    }
+    parts.push({ ...parts[3], x: 999, y: 7 }); // an equal raster elsewhere
+    const angles = [0, 30, 45, 90, 135, 180, 225, 270, 315];
+    const batched = await window.__velmoraNativePartVariants(parts, angles, null, 3);
+    const strip = (lists) => JSON.stringify(lists, (key, value) => (key === 'source' || key === 'mask' ? undefined : value));
+    const alone = [];
+    for (const part of parts) alone.push(await window.__velmoraNativeClusterVariants([part], angles));
+    return { batched: strip(batched), alone: strip(alone) };
+  });
+  assert.equal(outcome.batched, outcome.alone);
+});

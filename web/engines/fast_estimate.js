@@ -217,7 +217,8 @@ async function __fsRun() {
     __fsCurrentSheet = geometry;
     const { resMm, GW, GH, gapPx } = geometry;
     const { workspace } = window.buildIndependentWorkspace();
-    const parts = await window.__velmoraPrepareIndependentParts(workspace, resMm, { isCancelled: stopRequested });
+    // The fresh engine grows and fills the rasters itself: the parts need no native masks.
+    const parts = await window.__velmoraPrepareIndependentParts(workspace, resMm, { isCancelled: stopRequested, masks: false });
     for (const part of parts) part.parent = null; // independent parts: no PRE-FILL clusters
     if (stopRequested()) throw __velmoraStopError();
     const items = await __labBuildFullNestItems(parts, resMm, window.__velmoraAllowPartNesting(), stopRequested);

@@ -12,8 +12,9 @@ const BH_SEED_WORKER = 0xc2b2ae35;
 const BH_SEED_TIME_STEP = 7919;
 const BH_JOB_STOP_RESEND_MS = 100;
 const BH_PLAN_EPSILON = 1e-9;
-// Native variant calls in flight at once while the items are built.
-const BH_VARIANT_CALLS_IN_FLIGHT = 4;
+// Batched variant calls in flight at once while the items are built: one more than two cores,
+// so that both stay busy while the page reads an answer.
+const BH_VARIANT_CALLS_IN_FLIGHT = 3;
 
 // Partial plans of every fresh job arrive on one event; each job hears only its own id.
 const bhPartialListeners = new Map(); // job id → handler
@@ -47,56 +48,36 @@ function __velmoraPrefillAnglesFromGlobal() {
 }
 
 // One engine item per part: its turned variants at the PRE-FILL angles, in that angle order,
-// each variant part marked with its source runs, the hole policy and the gap pad. Equal rasters
-// share one variants call, and a few calls are in flight at once.
+// each variant part marked with its source runs, the hole policy and the gap pad. The variants
+// come from a few batched native calls; equal rasters share theirs.
 async function __labBuildFullNestItems(parts, resMm, preserveHoles, isCancelled) {
   const angles = __velmoraPrefillAnglesFromGlobal();
   const gapPx = __fsGapPx(resMm);
-  const queue = __velmoraCallQueue(BH_VARIANT_CALLS_IN_FLIGHT);
-  const calls = new Map(); // raster key → the pending variants
-  const pending = parts.map((part) => {
-    const runs = part.runs ?? __velmoraMaskRuns(part.mask, part.w, part.h);
-    const key = JSON.stringify([part.w, part.h, runs]);
-    if (!calls.has(key)) {
-      const variants = queue.run(() => window.__velmoraNativeClusterVariants([part], angles, isCancelled));
-      variants.catch(() => undefined); // awaited below, in order
-      calls.set(key, variants);
-    }
-    return calls.get(key);
-  });
-  const items = [];
-  try {
-    for (const [i, part] of parts.entries()) {
-      if (typeof isCancelled === 'function' && isCancelled()) throw __velmoraStopError();
-      const variants = await pending[i];
-      items.push({
-        part,
-        itemIndex: items.length,
-        index: part.index,
-        area: Number(part.areaMm2) > 0 ? Number(part.areaMm2) : part.count * resMm * resMm,
-        variants: variants.map((variant, variantIndex) => ({
-          variantIndex,
-          angle: variant.angle,
-          w: Math.ceil(variant.w),
-          h: Math.ceil(variant.h),
-          parts: variant.parts.map((p) => ({
-            x: p.x,
-            y: p.y,
-            w: p.w,
-            h: p.h,
-            labSourceRuns: p.runs,
-            labPreserveHoles: Boolean(preserveHoles),
-            labPad: gapPx,
-            labDW: p.w + 2 * gapPx,
-            labDH: p.h + 2 * gapPx,
-          })),
-        })),
-      });
-    }
-  } finally {
-    queue.clear();
-  }
-  return items;
+  const variantLists = await __velmoraNativePartVariants(parts, angles, isCancelled, BH_VARIANT_CALLS_IN_FLIGHT);
+  if (typeof isCancelled === 'function' && isCancelled()) throw __velmoraStopError();
+  return parts.map((part, itemIndex) => ({
+    part,
+    itemIndex,
+    index: part.index,
+    area: Number(part.areaMm2) > 0 ? Number(part.areaMm2) : part.count * resMm * resMm,
+    variants: variantLists[itemIndex].map((variant, variantIndex) => ({
+      variantIndex,
+      angle: variant.angle,
+      w: Math.ceil(variant.w),
+      h: Math.ceil(variant.h),
+      parts: variant.parts.map((p) => ({
+        x: p.x,
+        y: p.y,
+        w: p.w,
+        h: p.h,
+        labSourceRuns: p.runs,
+        labPreserveHoles: Boolean(preserveHoles),
+        labPad: gapPx,
+        labDW: p.w + 2 * gapPx,
+        labDH: p.h + 2 * gapPx,
+      })),
+    })),
+  }));
 }
 
 // The engine's `items`, in waiting-list order; an item's index is its place in this list.

@@ -1,10 +1,11 @@
 // Workbench page code: part rasters. Every top-level group of the prepared workspace (one per
-// physical part) becomes a part record with a raster on the global pixel grid and the native
-// masks (grown by the gap, holes, solid). Copies share work: groups with the same translated
-// vector description are drawn once, copies the copy plans identify reuse their template's
-// raster outright, and equal rasters get their masks once. Also the exact-change hashes of part
-// geometry. Native calls go through raster_jobs.js; the hash primitives are the source
-// archive's (`__velmoraHashString`, `__velmoraCanonicalGeometryNode`).
+// physical part) becomes a part record with a raster on the global pixel grid and, unless the
+// caller needs the rasters only, the native masks (grown by the gap, holes, solid). Copies share
+// work: groups with the same translated vector description are drawn once, copies the copy
+// plans identify reuse their template's raster outright, and equal rasters get their masks
+// once. Also the exact-change hashes of part geometry. Native calls go through raster_jobs.js;
+// the hash primitives are the source archive's (`__velmoraHashString`,
+// `__velmoraCanonicalGeometryNode`).
 
 const BH_PART_GROUP_MARKERS = ['data-velmora-part', 'data-velmora-source-index'];
 const BH_RASTER_SHAPES = ['path', 'polygon', 'polyline', 'rect', 'circle', 'ellipse', 'line'];
@@ -74,8 +75,8 @@ function __velmoraRenderGeometryCheck(check) {
 
 let bhMeasureSvg = null;
 
-// The group's box in workspace units, its own transform included, as the browser measures it.
-function __velmoraTransformBBox(group, workspace = group?.ownerSVGElement ?? group?.parentElement) {
+// The hidden SVG that measures groups in the workspace's user units.
+function bhMeasuringSvg(workspace) {
   if (!bhMeasureSvg) {
     bhMeasureSvg = document.createElementNS(BH_SVG_NS, 'svg');
     bhMeasureSvg.setAttribute('aria-hidden', 'true');
@@ -83,15 +84,31 @@ function __velmoraTransformBBox(group, workspace = group?.ownerSVGElement ?? gro
   }
   if (!bhMeasureSvg.isConnected) document.body.append(bhMeasureSvg);
   bhMeasureSvg.setAttribute('viewBox', workspace?.getAttribute?.('viewBox') || BH_DEFAULT_WORKSPACE_VIEWBOX);
-  const holder = document.createElementNS(BH_SVG_NS, 'g');
-  holder.append(document.importNode(group, true));
-  bhMeasureSvg.append(holder);
+  return bhMeasureSvg;
+}
+
+// The groups' boxes in workspace units, their own transforms included, as the browser measures
+// them: each clone in a holder of its own, all mounted at once so that the page lays out once.
+function __velmoraTransformBBoxes(groups, workspace) {
+  const svg = bhMeasuringSvg(workspace);
+  const holders = groups.map((group) => {
+    const holder = document.createElementNS(BH_SVG_NS, 'g');
+    holder.append(document.importNode(group, true));
+    return holder;
+  });
+  svg.append(...holders);
   try {
-    const box = holder.getBBox();
-    return { x: box.x, y: box.y, width: box.width, height: box.height };
+    return holders.map((holder) => {
+      const box = holder.getBBox();
+      return { x: box.x, y: box.y, width: box.width, height: box.height };
+    });
   } finally {
-    holder.remove();
+    for (const holder of holders) holder.remove();
   }
+}
+
+function __velmoraTransformBBox(group, workspace = group?.ownerSVGElement ?? group?.parentElement) {
+  return __velmoraTransformBBoxes([group], workspace)[0];
 }
 
 let bhRasterCanvas = null;
@@ -193,10 +210,9 @@ function __velmoraRasterVectorKey(group, w, h, fillOnly, x0Units, y0Units) {
 // --- rasterization ---------------------------------------------------------------------------
 
 // Where a group's raster lies on the grid (snapped outward), its vector key, and the view box
-// that draws it.
-function bhRasterFrame(workspace, group, resMm, fillOnly, keyed) {
+// that draws it. `box` is the group's measured box.
+function bhRasterFrame(box, group, resMm, fillOnly, keyed) {
   const upm = bhUpm();
-  const box = __velmoraTransformBBox(group, workspace);
   const x0 = Math.floor(box.x / upm / resMm) * resMm;
   const x1 = Math.ceil((box.x + box.width) / upm / resMm) * resMm;
   const y0 = Math.floor(box.y / upm / resMm) * resMm;
@@ -211,13 +227,14 @@ function bhRasterFrame(workspace, group, resMm, fillOnly, keyed) {
     key: keyed ? __velmoraRasterVectorKey(group, w, h, Boolean(fillOnly), x0 * upm, y0 * upm) : null,
     viewBox: `${x0 * upm} ${y0 * upm} ${(x1 - x0) * upm} ${(y1 - y0) * upm}`,
     empty: !(x1 > x0 && y1 > y0),
-    pixels: null,
+    drawn: null, // once drawn: {pixels (RGBA), stride (pixels a row), ox, oy}
   };
 }
 
 // Draws the groups of many frames with one image: each in a viewport of its own at a
-// whole-pixel place of the image, which renders it exactly as alone and decodes once.
-// `jobs` are {frame, group}; each frame gets its RGBA `pixels`.
+// whole-pixel place of the image, which renders it as alone (but for a rare edge pixel, which
+// depends on the place) and decodes once.
+// `jobs` are {frame, group}; each frame learns where in the image's RGBA bytes it was drawn.
 async function __velmoraRenderRasterFrames(jobs, fillOnly) {
   const serializer = new XMLSerializer();
   let pending = [...jobs];
@@ -246,21 +263,14 @@ async function __velmoraRenderRasterFrames(jobs, fillOnly) {
         `<svg x="${ox}" y="${oy}" width="${frame.w}" height="${frame.h}" viewBox="${frame.viewBox}" preserveAspectRatio="none">${serializer.serializeToString(group)}</svg>`,
     );
     const svg = `<svg xmlns="${BH_SVG_NS}" width="${width}" height="${height}" viewBox="0 0 ${width} ${height}"><style>${bhRasterStyle(fillOnly)}</style>${viewports.join('')}</svg>`;
-    const atlas = await window.__velmoraRenderRasterPixels(svg, width, height);
-    for (const { frame, ox, oy } of placed) {
-      const pixels = new Uint8ClampedArray(frame.w * frame.h * 4);
-      for (let row = 0; row < frame.h; row++) {
-        const from = ((oy + row) * width + ox) * 4;
-        pixels.set(atlas.subarray(from, from + frame.w * 4), row * frame.w * 4);
-      }
-      frame.pixels = pixels;
-    }
+    const pixels = await window.__velmoraRenderRasterPixels(svg, width, height);
+    for (const { frame, ox, oy } of placed) frame.drawn = { pixels, stride: width, ox, oy };
     pending = pending.slice(placed.length);
   }
 }
 
 async function __velmoraRasterizePart(workspace, group, resMm, index, fillOnly, cache) {
-  const frame = cache?.frames?.get(group) ?? bhRasterFrame(workspace, group, resMm, fillOnly, Boolean(cache));
+  const frame = cache?.frames?.get(group) ?? bhRasterFrame(__velmoraTransformBBox(group, workspace), group, resMm, fillOnly, Boolean(cache));
   const { w, h, x, y, key } = frame;
   const cached = key === null ? null : cache.records.get(key);
   if (cached) {
@@ -271,16 +281,18 @@ async function __velmoraRasterizePart(workspace, group, resMm, index, fillOnly, 
   const mask = new Uint8Array(w * h);
   let count = 0;
   if (!frame.empty) {
-    if (!frame.pixels) await __velmoraRenderRasterFrames([{ frame, group }], fillOnly);
-    const pixels = frame.pixels;
-    for (let i = 0, p = 0; i < mask.length; i++, p += 4) {
-      const mean = (pixels[p] + pixels[p + 1] + pixels[p + 2]) / 3;
-      if (pixels[p + 3] > BH_MATERIAL_MIN_ALPHA && mean < BH_MATERIAL_MAX_MEAN) {
-        mask[i] = 1;
-        count++;
+    if (!frame.drawn) await __velmoraRenderRasterFrames([{ frame, group }], fillOnly);
+    const { pixels, stride, ox, oy } = frame.drawn;
+    for (let row = 0, i = 0; row < h; row++) {
+      for (let column = 0, p = ((oy + row) * stride + ox) * 4; column < w; column++, i++, p += 4) {
+        const mean = (pixels[p] + pixels[p + 1] + pixels[p + 2]) / 3;
+        if (pixels[p + 3] > BH_MATERIAL_MIN_ALPHA && mean < BH_MATERIAL_MAX_MEAN) {
+          mask[i] = 1;
+          count++;
+        }
       }
     }
-    frame.pixels = null; // the mask keeps what matters
+    frame.drawn = null; // the mask keeps what matters; the image goes with its last frame
   }
   const part = {
     index,
@@ -304,14 +316,16 @@ async function __velmoraRasterizePart(workspace, group, resMm, index, fillOnly, 
 }
 
 // The frames of every group that will be drawn (not a copy of an earlier group), with the
-// groups of distinct vector keys drawn together.
+// groups of distinct vector keys drawn together: always all of them at once, so that each part
+// keeps its place in the shared images, and with it its edge pixels.
 async function bhPrerenderGroups(workspace, groups, plans, resMm, fillOnly) {
   const frames = new Map();
   const keys = new Set();
   const jobs = [];
-  groups.forEach((group, position) => {
-    if (plans[position].base !== position) return;
-    const frame = bhRasterFrame(workspace, group, resMm, fillOnly, true);
+  const drawn = groups.filter((_, position) => plans[position].base === position);
+  const boxes = __velmoraTransformBBoxes(drawn, workspace);
+  drawn.forEach((group, i) => {
+    const frame = bhRasterFrame(boxes[i], group, resMm, fillOnly, true);
     frames.set(group, frame);
     if (frame.empty || (frame.key !== null && keys.has(frame.key))) return;
     if (frame.key !== null) keys.add(frame.key);
@@ -423,7 +437,8 @@ function bhCopyNormalization(plan, template, group, resMm) {
 }
 
 async function __velmoraPrepareIndependentParts(workspace, resMm, options = {}) {
-  const { fillOnly = false, isCancelled } = options;
+  // `masks: false` leaves out the native masks, for callers that use the rasters only.
+  const { fillOnly = false, isCancelled, masks: withMasks = true } = options;
   const cancelled = () => typeof isCancelled === 'function' && isCancelled() === true;
   const started = performance.now();
   const gap = bhGapMm();
@@ -469,15 +484,18 @@ async function __velmoraPrepareIndependentParts(workspace, resMm, options = {}) 
     part.copyFamilySignature = familyPlan.signature ?? null;
     part.copyFamilyDeviation = Number(familyPlan.guard) || 0;
     const radius = Math.ceil((gap + 2 * part.copyFamilyDeviation) / resMm);
-    const maskKey = JSON.stringify([part.w, part.h, radius, part.runs]);
-    let masks = maskCalls.get(maskKey);
-    if (masks) stats.maskHits++;
-    else {
-      const record = part;
-      masks = queue.run(() => window.__velmoraPrepareNativePartMask(record, radius, isCancelled));
-      masks.catch(() => undefined); // awaited below, in order
-      maskCalls.set(maskKey, masks);
-      stats.uniqueMasks++;
+    let masks = null;
+    if (withMasks) {
+      const maskKey = JSON.stringify([part.w, part.h, radius, part.runs]);
+      masks = maskCalls.get(maskKey);
+      if (masks) stats.maskHits++;
+      else {
+        const record = part;
+        masks = queue.run(() => window.__velmoraPrepareNativePartMask(record, radius, isCancelled));
+        masks.catch(() => undefined); // awaited below, in order
+        maskCalls.set(maskKey, masks);
+        stats.uniqueMasks++;
+      }
     }
     templates.set(position, part);
     pending.push({ part, radius, masks });
@@ -488,17 +506,19 @@ async function __velmoraPrepareIndependentParts(workspace, resMm, options = {}) 
   try {
     for (const { part, radius, masks } of pending) {
       window.safeStatus?.(`${label}: ${part.index + 1}/${groups.length}…`);
-      const answer = await masks;
-      Object.assign(part, {
-        pad: radius,
-        dw: answer.dw,
-        dh: answer.dh,
-        solidRuns: answer.solidRuns,
-        dilatedRuns: answer.dilatedRuns,
-        holeMask: answer.holeMask.slice(),
-        holePixels: answer.holePixels,
-        parent: null,
-      });
+      if (masks) {
+        const answer = await masks;
+        Object.assign(part, {
+          pad: radius,
+          dw: answer.dw,
+          dh: answer.dh,
+          solidRuns: answer.solidRuns,
+          dilatedRuns: answer.dilatedRuns,
+          holeMask: answer.holeMask.slice(),
+          holePixels: answer.holePixels,
+        });
+      }
+      part.parent = null;
       __velmoraAttachSourceGeometryHash(part);
       parts.push(part);
       // Every fourth part the page may draw, once it has worked for a frame's time since it last did.

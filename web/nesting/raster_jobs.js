@@ -3,7 +3,8 @@
 // sends `native_fullnest_stop` for that id, resends it every 100 ms while the call counts as
 // stopped, throws "stopped" when stopped before or after the command, and checks the answer in
 // depth before anyone uses it. `__bhStopPartMaskJobs` stops every call in flight at once.
-// Also the calls built on it: part masks, copy identity and cluster variants.
+// Also the calls built on it: part masks, copy identity and cluster variants, and the turned
+// variants of many single parts through batched cluster-variant calls.
 
 var __velmoraPartMaskJobs = new Set(); // cancel functions of the calls in flight
 var __velmoraPartMaskGeneration = 0;
@@ -19,6 +20,13 @@ const BH_UNAVAILABLE = {
 const BH_VARIANT_MAX_SIDE = 32768;
 const BH_VARIANT_MAX_PIXELS = 100_000_000;
 const BH_VARIANT_MAX_RUNS = 2_000_000;
+// One batched variants call covers parts up to these estimates (turned pixels, and source runs
+// times angles for the turned runs): far inside the limits above, so that each call stays short
+// and several run side by side on the native workers.
+const BH_VARIANT_BATCH_PIXELS = 4_000_000;
+const BH_VARIANT_BATCH_RUNS = 200_000;
+// Failures of a batched call that only its size can cause: the batch is split and asked again.
+const BH_VARIANT_SIZE_FAILURE = /^(Cluster variant (pixel|run|work|output) limit|Invalid native variant (part|runs))$/;
 
 // The error of every stop: message "stopped", and a mark that every mode reports as a stop
 // rather than as a failure.
@@ -241,13 +249,112 @@ function __velmoraNativeClusterVariants(cluster, angles, isCancelled) {
             runCount += row.length;
           }
           if (runCount > BH_VARIANT_MAX_RUNS) throw new Error('Invalid native variant runs');
-          return { x: part.x, y: part.y, w: part.w, h: part.h, runs: part.runs, mask: __velmoraRunsToMask(part.runs, part.w, part.h), source: cluster[i] };
+          return bhWithLazyMask({ x: part.x, y: part.y, w: part.w, h: part.h, runs: part.runs, source: cluster[i] });
         });
         const snapped = __velmoraIsOrthAngle(variant.angle) ? __velmoraNormDeg(Math.round(variant.angle / 90) * 90) : variant.angle;
         return { angle: snapped, w: variant.w, h: variant.h, area: variant.area, parts };
       });
     },
   });
+}
+
+// A variant part's `mask` is painted from its runs when first read: most callers need the runs only.
+function bhWithLazyMask(record) {
+  let mask = null;
+  return Object.defineProperty(record, 'mask', {
+    enumerable: true,
+    configurable: true,
+    get: () => (mask ??= __velmoraRunsToMask(record.runs, record.w, record.h)),
+    set: (value) => {
+      mask = value;
+    },
+  });
+}
+
+// Pixels of a w × h raster turned by every angle (its turned box, rounded up).
+function bhTurnedPixels(part, angles) {
+  let pixels = 0;
+  for (const angle of angles) {
+    const c = Math.abs(Math.cos((angle * Math.PI) / 180));
+    const s = Math.abs(Math.sin((angle * Math.PI) / 180));
+    pixels += Math.ceil(part.w * c + part.h * s) * Math.ceil(part.w * s + part.h * c);
+  }
+  return pixels;
+}
+
+// The variants of each part of a batch, as a call for that part alone answers them: every part
+// of a cluster turns about its own centre, so its turned raster does not depend on the other
+// parts, and alone it fills its variant from the top-left corner.
+async function bhBatchVariants(batch, angles, isCancelled) {
+  let variants;
+  try {
+    variants = await __velmoraNativeClusterVariants(batch, angles, isCancelled);
+  } catch (error) {
+    if (batch.length === 1 || !BH_VARIANT_SIZE_FAILURE.test(String(error?.message))) throw error;
+    const half = Math.ceil(batch.length / 2);
+    const first = await bhBatchVariants(batch.slice(0, half), angles, isCancelled);
+    return [...first, ...(await bhBatchVariants(batch.slice(half), angles, isCancelled))];
+  }
+  return batch.map((part, i) =>
+    variants.map((variant) => {
+      const { w, h, runs } = variant.parts[i];
+      return { angle: variant.angle, w, h, area: Number(part.areaMm2) || 0, parts: [bhWithLazyMask({ x: 0, y: 0, w, h, runs, source: part })] };
+    }),
+  );
+}
+
+// Consecutive runs of entries ({part, runs, key}) whose turned rasters stay within one batched
+// call's budget.
+function bhVariantBatches(entries, angles) {
+  const batches = [];
+  let batch = [];
+  let pixels = 0;
+  let runs = 0;
+  for (const entry of entries) {
+    const entryPixels = bhTurnedPixels(entry.part, angles);
+    const entryRuns = angles.length * entry.runs.reduce((sum, row) => sum + row.length, 0);
+    if (batch.length > 0 && (pixels + entryPixels > BH_VARIANT_BATCH_PIXELS || runs + entryRuns > BH_VARIANT_BATCH_RUNS)) {
+      batches.push(batch);
+      batch = [];
+      pixels = 0;
+      runs = 0;
+    }
+    batch.push(entry);
+    pixels += entryPixels;
+    runs += entryRuns;
+  }
+  if (batch.length > 0) batches.push(batch);
+  return batches;
+}
+
+// Turned copies of many single parts, one list per part in the form of
+// `__velmoraNativeClusterVariants([part], angles)`, from a few batched calls with at most
+// `inFlight` at once. Parts with equal rasters share one list.
+async function __velmoraNativePartVariants(parts, angles, isCancelled, inFlight) {
+  const keys = [];
+  const unique = new Map(); // raster key → {part, runs, key} of the first part with that raster
+  for (const part of parts) {
+    const runs = part.runs ?? __velmoraMaskRuns(part.mask, part.w, part.h);
+    const key = JSON.stringify([part.w, part.h, runs]);
+    keys.push(key);
+    if (!unique.has(key)) unique.set(key, { part, runs, key });
+  }
+  const queue = __velmoraCallQueue(inFlight);
+  const lists = new Map(); // raster key → its variants
+  try {
+    const calls = bhVariantBatches([...unique.values()], angles).map((batch) => {
+      const answer = queue.run(() => bhBatchVariants(batch.map((entry) => entry.part), angles, isCancelled));
+      answer.catch(() => undefined); // awaited below, in order
+      return { batch, answer };
+    });
+    for (const { batch, answer } of calls) {
+      const answered = await answer;
+      batch.forEach((entry, i) => lists.set(entry.key, answered[i]));
+    }
+  } finally {
+    queue.clear();
+  }
+  return keys.map((key) => lists.get(key));
 }
 
 function __velmoraNormDeg(a) {

@@ -61,13 +61,18 @@ function fakeNative(handlers) {
   };
 }
 
-// Quarter turns of a w × h box, as the native cluster variants answer them.
+// Quarter turns of solid boxes, as the native cluster variants answer them for parts placed at
+// one corner: each part turned on its own, the variant as large as the largest part.
 function quarterVariants({ request }) {
-  const [part] = request.parts;
   return request.angles.map(({ angle }) => {
     const odd = Math.round(angle / 90) % 2 === 1;
-    const [w, h] = odd ? [part.h, part.w] : [part.w, part.h];
-    return { angle, w, h, area: part.area, parts: [{ x: 0, y: 0, w, h, runs: Array.from({ length: h }, () => [[0, w - 1]]) }] };
+    const parts = request.parts.map((part) => {
+      const [w, h] = odd ? [part.h, part.w] : [part.w, part.h];
+      return { x: 0, y: 0, w, h, runs: Array.from({ length: h }, () => [[0, w - 1]]) };
+    });
+    const w = Math.max(...parts.map((part) => part.w));
+    const h = Math.max(...parts.map((part) => part.h));
+    return { angle, w, h, area: request.parts.reduce((sum, part) => sum + part.area, 0), parts };
   });
 }
 
@@ -83,7 +88,10 @@ function stubParts(window, sizes) {
     return { index, group, x: 0, y: 0, w, h, count: w * h, areaMm2: w * h, runs: Array.from({ length: h }, () => [[0, w - 1]]) };
   });
   window.buildIndependentWorkspace = () => ({ workspace });
-  window.__velmoraPrepareIndependentParts = async () => parts;
+  window.__velmoraPrepareIndependentParts = async (_, __, options) => {
+    window.testPrepareOptions = options;
+    return parts;
+  };
   return parts;
 }
 
@@ -129,7 +137,6 @@ describe('fast estimate on sheets', () => {
   test('each sheet runs six jobs, workers 0 to 5 with their seeds, until every part is placed', async () => {
     const native = fakeNative({
       native_cluster_variants: quarterVariants,
-      native_part_masks: () => null,
       // Every job places the first two waiting items: three parts need two sheets.
       native_fullnest_fresh: ({ request }) => rowPlan(request, request.items.length > 1 ? [0, 1] : [0]),
     });
@@ -155,6 +162,9 @@ describe('fast estimate on sheets', () => {
       ['0:10x10', '90:10x10', '180:10x10', '270:10x10'],
     ]);
     assert.equal(jobs[6].request.items.length, 1);
+    // The fresh engine needs the rasters only: no masks, and all turned variants from one call.
+    assert.equal(window.testPrepareOptions.masks, false);
+    assert.deepEqual(native.named('native_cluster_variants').map((args) => args.request.parts.length), [3]);
 
     assert.equal(window.__brennholtFullNestSheets.length, 2);
     const exported = window.__brennholtFullNestExportSvg;

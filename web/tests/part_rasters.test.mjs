@@ -44,10 +44,11 @@ async function openPage(handlers, { gap = 0 } = {}) {
     },
     after(window) {
       // The browser measures and draws; here each group carries its box, and every pixel is material.
-      window.__velmoraTransformBBox = (group) => {
-        const [x, y, width, height] = group.testBox;
-        return { x, y, width, height };
-      };
+      window.__velmoraTransformBBoxes = (groups) =>
+        groups.map((group) => {
+          const [x, y, width, height] = group.testBox;
+          return { x, y, width, height };
+        });
       // `renders` holds one entry per group drawn (groups are drawn together, each in a viewport).
       window.__velmoraRenderRasterPixels = async (svg, w, h) => {
         renders.push(...(svg.match(/<svg x=/g) ?? []));
@@ -106,6 +107,16 @@ describe('part rasters', () => {
     assert.match(window.document.getElementById('status')?.textContent ?? '', /1 vector reuses/);
     // Equal rasters and radii share one mask call.
     assert.equal(opened.native.named('native_part_masks').length, 2);
+
+    // Asked for rasters only, the preparation makes no mask call at all.
+    const rastersOnly = await window.__velmoraPrepareIndependentParts(workspace, 1, { masks: false });
+    assert.equal(opened.native.named('native_part_masks').length, 2);
+    assert.deepEqual([...rastersOnly.map((part) => [part.x, part.count, part.parent, 'pad' in part, 'solidRuns' in part])], [
+      [0, 50, null, false, false],
+      [20, 50, null, false, false],
+      [40, 55, null, false, false],
+    ]);
+    assert.match(window.document.getElementById('status').textContent, /MASK PREP · 3 parts · 0 unique masks · 0 reused/);
   });
 
   test('copies the composite marked reuse their template raster, moved onto the grid', async () => {
@@ -193,5 +204,118 @@ describe('part rasters', () => {
     // Without the desktop program the call says where it works.
     delete window.__BRENNHOLT__;
     await assert.rejects(window.__velmoraPrepareNativePartMask({ w: 1, h: 1, runs: [[[0, 0]]] }, 0), /Нативна підготовка деталей доступна у програмі Brennholt\./);
+  });
+});
+
+// Quarter turns of a cluster as the native side makes them: every part turned about its own
+// centre by moving pixels, and placed where the turned cluster puts it.
+function turnedClusters({ request }) {
+  const minX = Math.min(...request.parts.map((p) => p.x));
+  const minY = Math.min(...request.parts.map((p) => p.y));
+  const W = Math.max(...request.parts.map((p) => p.x + p.w)) - minX;
+  const H = Math.max(...request.parts.map((p) => p.y + p.h)) - minY;
+  const area = request.parts.reduce((sum, p) => sum + p.area, 0);
+  return request.angles.map(({ angle }) => {
+    const k = Math.round(angle / 90) % 4;
+    const parts = request.parts.map(({ x, y, w, h, runs }) => {
+      const [ow, oh] = k % 2 === 0 ? [w, h] : [h, w];
+      const out = Array.from({ length: oh }, () => new Array(ow).fill(0));
+      runs.forEach((row, j) => {
+        for (const [a, b] of row) {
+          for (let i = a; i <= b; i++) {
+            const [column, line] = [[i, j], [h - 1 - j, i], [w - 1 - i, h - 1 - j], [j, w - 1 - i]][k];
+            out[line][column] = 1;
+          }
+        }
+      });
+      const [px, py] = [x - minX, y - minY];
+      const [vx, vy] = [[px, py], [H - py - h, px], [W - px - w, H - py - h], [py, W - px - w]][k];
+      const turned = out.map((row) => row.reduce((list, on, i) => (on ? (row[i - 1] ? (list.at(-1)[1] = i, list) : [...list, [i, i]]) : list), []));
+      return { x: vx, y: vy, w: ow, h: oh, runs: turned };
+    });
+    return { angle: k * 90, w: k % 2 === 0 ? W : H, h: k % 2 === 0 ? H : W, area, parts };
+  });
+}
+
+// An L of w × h pixels at (x, y): the left column and the bottom row.
+const lPart = (x, y, w, h, areaMm2 = w * h) => ({ x, y, w, h, areaMm2, runs: Array.from({ length: h }, (_, j) => (j === h - 1 ? [[0, w - 1]] : [[0, 0]])) });
+
+describe('turned variants of single parts', () => {
+  let page;
+  afterEach(() => page?.close());
+  const ANGLES = [0, 90, 180, 270];
+  const plain = (lists) => JSON.parse(JSON.stringify(lists, (key, value) => (key === 'source' ? undefined : value)));
+
+  test('one batched call answers each part as a call for that part alone; equal rasters share a list', async () => {
+    const opened = await openPage({ native_cluster_variants: turnedClusters });
+    page = opened.page;
+    const { window } = page;
+    const parts = [lPart(3, 7, 4, 3), lPart(40, 2, 2, 5), lPart(90, 90, 4, 3, 11), lPart(0, 0, 3, 3)];
+    const lists = await window.__velmoraNativePartVariants(parts, ANGLES, null, 2);
+    const batched = opened.native.named('native_cluster_variants');
+    assert.equal(batched.length, 1);
+    assert.equal(batched[0].request.parts.length, 3); // the third part's raster equals the first's
+    assert.match(batched[0].jobId, /^cluster-variants-\d+-\d+$/);
+    assert.equal(lists[2], lists[0]);
+    for (const [i, part] of parts.entries()) {
+      const alone = await window.__velmoraNativeClusterVariants([part], ANGLES);
+      assert.deepEqual(plain(lists[i]), plain(alone.map((variant) => ({ ...variant, area: Number(parts[i === 2 ? 0 : i].areaMm2) }))));
+      assert.deepEqual([...lists[i][1].parts[0].mask], [...alone[1].parts[0].mask]);
+    }
+  });
+
+  test('a batch too large for one call is split and asked again; other failures pass unchanged', async () => {
+    const cases = [
+      // [failure of calls with more than one part, failure of the second part alone, calls, outcome]
+      ['Cluster variant output limit', null, 5, 'ok'],
+      ['Cluster variant output limit', 'Cluster variant work limit', 4, 'Cluster variant work limit'],
+      ['Invalid cluster variant part', null, 1, 'Invalid cluster variant part'],
+    ];
+    for (const [batchFailure, secondFailure, calls, outcome] of cases) {
+      const opened = await openPage({
+        native_cluster_variants: (args) => {
+          if (args.request.parts.length > 1) throw new Error(batchFailure);
+          if (secondFailure && args.request.parts[0].x === 10) throw new Error(secondFailure);
+          return turnedClusters(args);
+        },
+      });
+      const parts = [lPart(0, 0, 2, 2), lPart(10, 0, 3, 2), lPart(20, 0, 2, 4)];
+      const answer = opened.page.window.__velmoraNativePartVariants(parts, ANGLES, null, 1);
+      if (outcome === 'ok') assert.deepEqual([...(await answer).map((list) => list[1].parts[0].w)], [2, 2, 4]);
+      else await assert.rejects(answer, new RegExp(`^Error: ${outcome}$`));
+      assert.equal(opened.native.named('native_cluster_variants').length, calls, batchFailure);
+      opened.page.close();
+    }
+  });
+
+  test('parts whose turned rasters are large go out in several calls', async () => {
+    const opened = await openPage({ native_cluster_variants: turnedClusters });
+    page = opened.page;
+    // 1100 × 1100 pixels at four angles: 4.84 million turned pixels, more than one call carries.
+    const parts = [lPart(0, 0, 3, 3), lPart(0, 0, 2, 2), lPart(0, 0, 1100, 1099), lPart(0, 0, 5, 5)];
+    const lists = await page.window.__velmoraNativePartVariants(parts, ANGLES, null, 2);
+    assert.deepEqual(opened.native.named('native_cluster_variants').map((args) => args.request.parts.length), [2, 1, 1]);
+    assert.deepEqual([...lists.map((list) => [list[1].w, list[1].h])], [[3, 3], [2, 2], [1099, 1100], [5, 5]]);
+  });
+
+  test('a stop while a batch is in flight stops its job; the batches still waiting are never sent', async () => {
+    let fail;
+    const opened = await openPage({
+      native_cluster_variants: () => new Promise((_, reject) => (fail = reject)),
+      native_fullnest_stop: () => null,
+    });
+    page = opened.page;
+    const { window } = page;
+    const parts = [lPart(0, 0, 1100, 1100), lPart(0, 0, 1100, 1099), lPart(0, 0, 1100, 1098)];
+    const answer = window.__velmoraNativePartVariants(parts, ANGLES, null, 1);
+    await settle();
+    const [{ jobId }] = opened.native.named('native_cluster_variants');
+    window.__bhStopPartMaskJobs();
+    await settle();
+    assert.deepEqual(opened.native.named('native_fullnest_stop').map((args) => args.jobId), [jobId]);
+    fail('RARO DODI stopped');
+    await assert.rejects(answer, (error) => error.message === 'stopped');
+    await settle();
+    assert.equal(opened.native.named('native_cluster_variants').length, 1);
   });
 });
