@@ -29,6 +29,8 @@ const AlgorithmWrappers& engine_algorithm_wrappers()
     static const AlgorithmWrappers wrappers = [] {
         AlgorithmWrappers algorithms;
         algorithms.tree_search = run_tree_search;
+        algorithms.sequential_single_knapsack = run_sequential_value_correction;
+        algorithms.sequential_value_correction = run_sequential_value_correction_2;
         return algorithms;
     }();
     return wrappers;

@@ -36,6 +36,15 @@ struct AlgorithmWrappers {
 // comment, and the bounds that complete runs prove.
 void run_tree_search(const Instance& instance, const OptimizeParameters& parameters, AlgorithmFormatter& formatter);
 
+// Sequential single knapsack: single iterations of the sequential value correction whose
+// knapsacks search ever wider, repeated until the end; reports "SSK q " and the queue size.
+void run_sequential_value_correction(const Instance& instance, const OptimizeParameters& parameters,
+                                     AlgorithmFormatter& formatter);
+
+// Sequential value correction over many iterations; reports "SVC it " and the iteration.
+void run_sequential_value_correction_2(const Instance& instance, const OptimizeParameters& parameters,
+                                       AlgorithmFormatter& formatter);
+
 // The algorithms of this engine build.
 const AlgorithmWrappers& engine_algorithm_wrappers();
 

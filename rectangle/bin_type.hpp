@@ -57,4 +57,7 @@ struct BinType {
     ResourceId number_of_resources() const { return static_cast<ResourceId>(resources.size()); }
 };
 
+// The space a bin offers, as the packing meta-algorithms measure it.
+inline Area packing_size(const BinType& bin_type) { return bin_type.area(); }
+
 }  // namespace packing::rectangle

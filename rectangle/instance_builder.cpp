@@ -193,6 +193,14 @@ void InstanceBuilder::set_item_type_eligibility(ItemTypeId item_type_id, Eligibi
     item_type(item_type_id).eligibility_id = eligibility_id;
 }
 
+void InstanceBuilder::copy_settings(const Instance& source)
+{
+    set_unloading_constraint(source.unloading_constraint());
+    set_leftover_mode(source.leftover_mode());
+    set_group_axle_checks(source.group_axle_checks());
+    set_weight_tolerance(source.weight_tolerance());
+}
+
 BinTypeId InstanceBuilder::add_bin_type(const Instance& source, BinTypeId source_bin_type_id)
 {
     const BinType& source_bin = source.bin_type(source_bin_type_id);

@@ -42,6 +42,10 @@ public:
     {
         instance_.feasibility_callback_ = std::move(feasibility_callback);
     }
+    // The settings of a sub-instance taken from its source: unloading constraint, leftover mode,
+    // axle checks and weight tolerance. Not the objective, which the caller chooses, nor the
+    // feasibility callback, which judges solutions in the source's ids.
+    void copy_settings(const Instance& source);
 
     // Bin types.
     BinTypeId add_bin_type(Length x, Length y);

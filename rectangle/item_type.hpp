@@ -33,4 +33,7 @@ struct ItemType {
     Area area() const { return rect.x * rect.y; }
 };
 
+// The space an item takes, as the packing meta-algorithms measure it.
+inline Area packing_size(const ItemType& item_type) { return item_type.area(); }
+
 }  // namespace packing::rectangle

@@ -33,10 +33,7 @@ void post_process_last_bin(const Instance& instance, const OptimizeParameters& p
 
     InstanceBuilder builder;
     builder.set_objective(Objective::BinPackingWithLeftovers);
-    builder.set_unloading_constraint(instance.unloading_constraint());
-    builder.set_leftover_mode(instance.leftover_mode());
-    builder.set_group_axle_checks(instance.group_axle_checks());
-    builder.set_weight_tolerance(instance.weight_tolerance());
+    builder.copy_settings(instance);
     const BinTypeId bin_type_id = builder.add_bin_type(instance, last_bin.bin_type_id);
     builder.set_bin_type_copies(bin_type_id, 1);
     builder.set_bin_type_copies_min(bin_type_id, 0);

@@ -85,7 +85,11 @@ void create_jobs(const AlgorithmChoice& choice, const AlgorithmWrappers& algorit
                  JobList& jobs)
 {
     const AlgorithmSwitches& on = choice.switches;
-    if (on.tree_search)
+    // The maximal-spaces search is the choice for a single bin of small items; a build without
+    // it packs that bin with the skyline search instead of leaving it empty.
+    const bool skyline_for_maximal_spaces =
+        on.tree_search_maximal_spaces && !algorithms.tree_search_maximal_spaces && !on.tree_search;
+    if (on.tree_search || skyline_for_maximal_spaces)
         jobs.add_tree_search(algorithms.tree_search, choice.tree_search_directions);
     if (on.tree_search_maximal_spaces)
         jobs.add(algorithms.tree_search_maximal_spaces);

@@ -1,6 +1,6 @@
 // One engine request solved as the engine solves it, answered with the engine's line plus
 // "time_to_best": the seconds from the start of the optimisation to the last improvement of
-// the best solution. tree_search_bench.py runs it once per instance and time limit.
+// the best solution, and "found_by": the comment of the algorithm that found it. tree_search_bench.py runs it once per instance and time limit.
 //
 // Usage: rectangle_engine_solve < request.json
 
@@ -58,7 +58,8 @@ int main()
         std::ostringstream certificate;
         output.solution_pool.best().write(certificate);
         const nlohmann::json answer = {
-            {"certificate", certificate.str()}, {"output", output.to_json()}, {"time_to_best", time_to_best}};
+            {"certificate", certificate.str()}, {"output", output.to_json()}, {"time_to_best", time_to_best},
+            {"found_by", output.solution_pool.best_comment()}};
         std::cout << answer.dump() << std::endl;
         return 0;
     } catch (const std::exception& error) {

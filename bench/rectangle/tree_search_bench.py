@@ -4,6 +4,8 @@
 Usage: tree_search_bench.py [--solver PATH] [--seconds 1,10,60] [--instances DIR]
                             [--only NAME,...] [--output results/tree_search.json]
 
+--only takes instance names or shell patterns ("zw*,ngcutap0*,ngcutap1[0-2]").
+
 Runs rectangle_engine_solve (the engine's optimisation with the time to the best solution) once
 per instance and time limit, one run at a time, checks every certificate with the independent
 checker (strict where the objective needs every item), and prints one row per instance:
@@ -13,12 +15,15 @@ checker (strict where the objective needs every item), and prints one row per in
   value is the optimum of the zw set; for knapsack the published optimum where known, else the
   engine's own upper bound (marked "~");
 - gap: value against bound in percent;
-- time to best (s) and peak memory (MiB) of the run.
+- time to best (s) and peak memory (MiB) of the run;
+- found by: the comment of the algorithm whose solution is the answer ("TS ..." tree search,
+  "SSK q ..." sequential single knapsack, "SVC it ..." sequential value correction).
 
 Writes every figure as JSON to the output path. Exits 1 when a certificate fails.
 """
 
 import argparse
+import fnmatch
 import json
 import math
 import os
@@ -87,6 +92,7 @@ def measure(solver, name, instance, seconds):
     answer = json.loads(line)
     solution = answer["output"]["Solution"]
     row["time_to_best"] = round(answer["time_to_best"], 3)
+    row["found_by"] = answer.get("found_by", "")
     row["certificate_ok"], row["checker"] = check(request, line, partial=knapsack)
     if knapsack:
         row["value"] = solution.get("ItemProfit", 0)
@@ -156,8 +162,8 @@ def main():
     limits = [float(value) if "." in value else int(value) for value in arguments.seconds.split(",")]
     names = sorted(file[:-5] for file in os.listdir(arguments.instances) if file.endswith(".json"))
     if arguments.only:
-        wanted = set(arguments.only.split(","))
-        names = [name for name in names if name in wanted]
+        patterns = arguments.only.split(",")
+        names = [name for name in names if any(fnmatch.fnmatchcase(name, pattern) for pattern in patterns)]
 
     rows = []
     started = time.time()
@@ -168,9 +174,9 @@ def main():
             row = measure(arguments.solver, name, instance, seconds)
             rows.append(row)
             status = row.get("error") or ("ok" if row["certificate_ok"] else "CERTIFICATE FAILED " + row["checker"])
-            print("{:>4} s {:<11} value {:>8} bound {:>6} best {:>7} s {}".format(
+            print("{:>4} s {:<11} value {:>8} bound {:>6} best {:>7} s {} ({})".format(
                 seconds, name, text(row.get("value")), text(row.get("bound")), text(row.get("time_to_best")),
-                status), file=sys.stderr, flush=True)
+                status, row.get("found_by", "")), file=sys.stderr, flush=True)
 
     sys.stderr.flush()
     print_table(rows, limits)

@@ -92,6 +92,31 @@ TEST(RectangleOptimize, NoJobRunsWhenABoundIsMetOrTimeIsUp)
     EXPECT_EQ(jobs, 1);
 }
 
+// A single bin of small items is the maximal-spaces search's; without it the skyline search
+// packs the bin, in the directions it chooses itself.
+TEST(RectangleOptimize, TheSkylineSearchStandsInForAMissingMaximalSpacesSearch)
+{
+    const Instance knapsack = read_instance(R"({"objective": "knapsack",
+        "bin_types": [{"x": 1000, "y": 1000}], "item_types": [{"x": 10, "y": 10, "copies": 3}]})");
+    std::vector<std::string> jobs;
+    std::vector<Direction> directions = {Direction::Any};
+    AlgorithmWrappers algorithms;
+    algorithms.tree_search = [&](const Instance&, const OptimizeParameters& parameters, AlgorithmFormatter&) {
+        jobs.push_back("tree search");
+        directions = parameters.tree_search_directions;
+    };
+    optimize(knapsack, silent_parameters(OptimizationMode::NotAnytimeSequential), algorithms);
+    EXPECT_EQ(jobs, std::vector<std::string>{"tree search"});
+    EXPECT_TRUE(directions.empty());
+
+    jobs.clear();
+    algorithms.tree_search_maximal_spaces = [&](const Instance&, const OptimizeParameters&, AlgorithmFormatter&) {
+        jobs.push_back("maximal spaces");
+    };
+    optimize(knapsack, silent_parameters(OptimizationMode::NotAnytimeSequential), algorithms);
+    EXPECT_EQ(jobs, std::vector<std::string>{"maximal spaces"});
+}
+
 // A job that fails does not stop the others; after all of them the exception of the failed
 // job created last leaves the optimiser.
 TEST(RectangleOptimize, TheLaterCreatedFailingJobsExceptionIsRaised)
