@@ -140,13 +140,44 @@
     }
   }
 
+  // A value serialised once and sent as it stands in any number of calls: a large argument
+  // that several calls share (the items of a sheet's fresh jobs) is neither serialised nor
+  // copied to the network again per call. Its place in a call's text is held by a marker
+  // that carries a per-page random part, so no value of the page can look like one.
+  const SHARED = Symbol('shared JSON');
+  const SHARED_MARK = 'brennholt-shared-json:' + Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16)).join('') + ':';
+  const SHARED_MARKER = new RegExp('"' + SHARED_MARK + '(\\d+)"', 'g');
+
+  function sharedJson(value) {
+    return Object.freeze({ [SHARED]: new Blob([JSON.stringify(value) ?? 'null']) });
+  }
+
+  // The body of a call: its JSON text, or a Blob of that text's pieces and the shared values.
+  function requestBody(args) {
+    const shared = [];
+    const text = JSON.stringify(args === undefined ? {} : args, (key, value) => {
+      if (value === null || typeof value !== 'object' || !(SHARED in value)) return value;
+      shared.push(value[SHARED]);
+      return SHARED_MARK + (shared.length - 1);
+    });
+    if (shared.length === 0) return text;
+    const pieces = [];
+    let at = 0;
+    for (const match of text.matchAll(SHARED_MARKER)) {
+      pieces.push(text.slice(at, match.index), shared[Number(match[1])]);
+      at = match.index + match[0].length;
+    }
+    pieces.push(text.slice(at));
+    return new Blob(pieces, { type: 'application/json' });
+  }
+
   async function invoke(name, args) {
     connectAnswers();
     const response = await fetch('/invoke/' + encodeURIComponent(String(name)), {
       method: 'POST',
       headers: { [CALL_HEADER]: '1', 'Content-Type': 'application/json' },
       credentials: 'same-origin',
-      body: JSON.stringify(args === undefined ? {} : args),
+      body: requestBody(args),
     });
     if (response.status !== 202) {
       return new Promise((resolve, reject) => settle(response, resolve, reject).catch(reject));
@@ -173,7 +204,7 @@
   }
 
   window.__BRENNHOLT__ = Object.freeze({
-    core: Object.freeze({ invoke }),
+    core: Object.freeze({ invoke, sharedJson }),
     event: Object.freeze({ listen, ready }),
   });
 })();

@@ -162,6 +162,16 @@ function __fsPlanBetter(a, b, resMm) {
   return x.usedH < y.usedH;
 }
 
+// A sheet's six jobs send the same items: serialised once per items list, where the page
+// object can share a value between calls.
+const bhSharedItemsByList = new WeakMap();
+function bhSharedItems(items) {
+  const share = window.__BRENNHOLT__?.core?.sharedJson;
+  if (typeof share !== 'function' || items === null || typeof items !== 'object') return items;
+  if (!bhSharedItemsByList.has(items)) bhSharedItemsByList.set(items, share(items));
+  return bhSharedItemsByList.get(items);
+}
+
 // One fresh layout job. Answers {type "done", best, …} or null after a failure or a cancel.
 async function __fsSpawnWorker(payload, onMessage, irregular = false, jobList = null) {
   const invoke = window.__BRENNHOLT__?.core?.invoke;
@@ -188,7 +198,7 @@ async function __fsSpawnWorker(payload, onMessage, irregular = false, jobList = 
     bhPartialListeners.set(jobId, (plan) => {
       if (!cancelled) onMessage?.({ type: 'partial', plan });
     });
-    const request = { ...payload, seed: __fsWorkerSeed(workerIndex) };
+    const request = { ...payload, items: bhSharedItems(payload.items), seed: __fsWorkerSeed(workerIndex) };
     const plan = await invoke('native_fullnest_fresh', { jobId, request });
     if (cancelled) return null;
     __fsCheckPlan(plan, payload.items, payload.GW, payload.GH);

@@ -1,0 +1,55 @@
+// Values shared between calls: a call's body holds exactly the text that serialising its
+// arguments whole would give, wherever the shared values sit and however often they recur.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { JSDOM } from 'jsdom';
+
+const hostScript = readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'host.js'), 'utf8');
+
+// The page object with a fetch that records each call's body as text and answers null.
+function recordingHost() {
+  const { window } = new JSDOM('<!doctype html><html><body></body></html>', { url: 'http://127.0.0.1:8123/', runScripts: 'outside-only' });
+  const bodies = [];
+  window.fetch = async (url, init) => {
+    if (url === '/replies') return new Response(new ReadableStream());
+    const body = init.body;
+    bodies.push(typeof body === 'string' ? { kind: 'text', text: body } : { kind: 'blob', type: body.type, text: await body.text() });
+    return new Response('null', { status: 200 });
+  };
+  window.TextDecoderStream = TextDecoderStream;
+  window.Blob = Blob; // the platform's Blob, which reads back as text like a browser's
+  window.eval(hostScript);
+  return { host: window.__BRENNHOLT__, bodies };
+}
+
+test('a call carries shared values exactly as their whole serialisation would', async () => {
+  const { host, bodies } = recordingHost();
+  const items = [{ id: 1, runs: [[0, 4], [6, 9]] }, { id: 2, name: 'Ä "quoted" \\ ∅' }];
+  const shared = host.core.sharedJson(items);
+  const cases = [
+    [{ jobId: 'a', request: { seed: 7, items: shared } }, { jobId: 'a', request: { seed: 7, items } }],
+    [{ first: shared, second: shared, tail: [shared] }, { first: items, second: items, tail: [items] }],
+    // A page value that spells the marker's fixed part is sent as itself.
+    [{ text: 'brennholt-shared-json:0:0', items: shared }, { text: 'brennholt-shared-json:0:0', items }],
+  ];
+  for (const [args] of cases) await host.core.invoke('native_fullnest_fresh', args);
+  cases.forEach(([, plain], i) => {
+    assert.equal(bodies[i].kind, 'blob');
+    assert.equal(bodies[i].type, 'application/json');
+    assert.equal(bodies[i].text, JSON.stringify(plain));
+  });
+});
+
+test('a call without shared values sends plain text', async () => {
+  const { host, bodies } = recordingHost();
+  await host.core.invoke('noop', { a: [1, 2], b: null });
+  await host.core.invoke('noop');
+  assert.deepEqual(bodies, [
+    { kind: 'text', text: '{"a":[1,2],"b":null}' },
+    { kind: 'text', text: '{}' },
+  ]);
+});
