@@ -12,8 +12,9 @@ namespace tivver::optimizer {
 
 namespace {
 
-// Longer than the caller's work between two passes, far shorter than a scheduler slice.
-constexpr auto kSpinTime = std::chrono::microseconds(200);
+// Covers the wait of a worker that finished early for the slowest worker of its pass plus the
+// caller's work between two passes; a worker that waits longer goes to sleep.
+constexpr auto kSpinTime = std::chrono::microseconds(3000);
 
 // Spins until done() or the spin time is up; true when done. Each round yields, so that a
 // spinning thread gives way to a busy worker where the cores are oversubscribed.
@@ -59,8 +60,10 @@ void WorkerPool::run_pass(const std::function<void(std::size_t)>& task) {
     pass_.fetch_add(1);
   }
   start_.notify_all();
+  // The caller sleeps through the pass: while the workers busy every core, a spinning caller
+  // would take turns with one of them and slow the whole pass down.
   const auto finished = [this] { return unfinished_.load() == 0; };
-  if (!spin_until(finished)) {
+  {
     std::unique_lock lock(mutex_);
     done_.wait(lock, finished);
   }

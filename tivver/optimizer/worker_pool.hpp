@@ -3,9 +3,10 @@
 // thread i for every i and returns when all have finished, so worker i always runs on the
 // same thread and the result of a pass never depends on scheduling.
 //
-// Passes are short (often about a millisecond) and follow each other closely, so waking
-// sleeping threads costs a good share of the work. Threads therefore spin briefly on the pass
-// counter before they block, and the caller spins briefly before it blocks on completion.
+// Passes are short (often well below a millisecond) and follow each other closely, so waking
+// sleeping threads costs a good share of the work. The pool's threads therefore spin on the
+// pass counter for a few milliseconds before they block; the caller, which has nothing to do
+// during a pass, blocks on completion at once and leaves the cores to the workers.
 
 #include <atomic>
 #include <condition_variable>
