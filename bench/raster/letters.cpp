@@ -111,20 +111,6 @@ Glyph letter(int index, std::int32_t height) {
   return from_bitmap(cells, w, height);
 }
 
-Glyph turned(const Glyph& glyph, int quarters) {
-  Glyph out = glyph;
-  for (int q = 0; q < ((quarters % 4) + 4) % 4; ++q) {
-    const std::int32_t w = out.w, h = out.h;
-    std::vector<std::uint8_t> cells(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    for (std::int32_t y = 0; y < h; ++y)
-      for (const models::Run& run : out.rows.row(static_cast<std::size_t>(y)))
-        for (std::int32_t x = run.start; x <= run.end; ++x)
-          cells[static_cast<std::size_t>(x * h + (h - 1 - y))] = 1;  // (x, y) → (h − 1 − y, x)
-    out = from_bitmap(cells, h, w);
-  }
-  return out;
-}
-
 std::int64_t material_pixels(const Glyph& glyph) {
   std::int64_t pixels = 0;
   for (const models::Run& run : glyph.rows.runs()) pixels += run.end - run.start + 1;

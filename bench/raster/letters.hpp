@@ -1,9 +1,8 @@
 #pragma once
 // Letter-like parts for the raster benchmarks: capital letters drawn with round strokes,
-// rasterised as run rows, and their quarter turns.
+// rasterised as run rows.
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "app/models/run_rows.hpp"
@@ -18,9 +17,6 @@ struct Glyph {
 
 // Letter `index` (any number; the set repeats) `height` pixels high.
 Glyph letter(int index, std::int32_t height);
-
-// The glyph turned by `quarters` quarter turns clockwise.
-Glyph turned(const Glyph& glyph, int quarters);
 
 std::int64_t material_pixels(const Glyph& glyph);
 

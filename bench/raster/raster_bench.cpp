@@ -1,8 +1,11 @@
 // Raster nesting benchmarks:
 //  - the fast estimate of one sheet: six fresh RARO DODI jobs (workers 0 to 5) run in
-//    parallel, 300 letter-like items × 4 angles on a 2050 × 1525 mm sheet at 0.5 mm per
-//    pixel, 2 mm gap; wall time and row scans ("position tests") per second;
-//  - one of those jobs alone (workers 0 and 3), for profiling;
+//    parallel, 300 letter-like items turned in steps of 45 degrees (8 angles, the workbench's
+//    default) or 90 degrees (4 angles) on a 2050 × 1525 mm sheet at 0.5 mm per pixel, 2 mm
+//    gap; wall time and row scans ("position tests") per second. The workbench's target asks
+//    for the six jobs at 45 degrees in at most 2.5 s on two cores: run pinned, e.g.
+//    taskset -c 0,1 brennholt_raster_bench --benchmark_filter=Fresh;
+//  - one of those jobs alone at 45 degrees (workers 0 and 3), for profiling;
 //  - one job in an irregular container (an elliptic offcut, 150 of the letters) with the
 //    remnant search;
 //  - part masks of an 8000 × 6000 letter with radius 20;
@@ -19,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/raster/fresh_requests.hpp"
 #include "bench/raster/letters.hpp"
 #include "nesting/raster/container_prepare.hpp"
 #include "nesting/raster/fullnest_fresh.hpp"
@@ -30,59 +34,23 @@ namespace {
 using namespace brennholt;
 namespace fresh = models::fullnest_fresh;
 
-constexpr double kResMm = 0.5;
-constexpr std::int32_t kSheetW = 4100;  // 2050 mm
-constexpr std::int32_t kSheetH = 3050;  // 1525 mm
-constexpr std::int32_t kGapPx = 4;      // 2 mm
-constexpr int kItems = 300;
 constexpr int kJobs = 6;
 
 const raster::CancelFlag kRunning{false};
 
-fresh::Request sheet_request() {
-  fresh::Request request;
-  request.gw = kSheetW;
-  request.gh = kSheetH;
-  request.res_mm = kResMm;
-  request.gap_px = kGapPx;
-  std::mt19937 random(42);
-  std::uniform_int_distribution<std::int32_t> height_mm(60, 140);
-  for (int i = 0; i < kItems; ++i) {
-    const bench::Glyph glyph = bench::letter(i, static_cast<std::int32_t>(height_mm(random) / kResMm));
-    fresh::Item item;
-    item.item_index = static_cast<std::uint64_t>(i);
-    item.area = static_cast<double>(bench::material_pixels(glyph)) * kResMm * kResMm;
-    for (int quarter = 0; quarter < 4; ++quarter) {
-      const bench::Glyph turn = bench::turned(glyph, quarter);
-      fresh::Shape shape;
-      shape.w = static_cast<std::size_t>(turn.w);
-      shape.h = static_cast<std::size_t>(turn.h);
-      shape.lab_pad = kGapPx;
-      shape.lab_dw = shape.w + 2 * kGapPx;
-      shape.lab_dh = shape.h + 2 * kGapPx;
-      shape.lab_source_runs = turn.rows;
-      fresh::Variant variant;
-      variant.variant_index = static_cast<std::uint64_t>(quarter);
-      variant.angle = 90.0 * quarter;
-      variant.w = turn.w;
-      variant.h = turn.h;
-      variant.parts.push_back(std::move(shape));
-      item.variants.push_back(std::move(variant));
-    }
-    request.items.push_back(std::move(item));
-  }
-  return request;
+// The sheet request of one rotation step, built once.
+const fresh::Request& sheet_request(std::int64_t angle_step) {
+  static const fresh::Request quarters = bench::letters_sheet_request(90);
+  static const fresh::Request eighths = bench::letters_sheet_request(45);
+  return angle_step == 45 ? eighths : quarters;
 }
 
-const fresh::Request& shared_request() {
-  static const fresh::Request request = sheet_request();
-  return request;
-}
-
+// The six jobs of one sheet, in parallel as the program's blocking pool runs them; the
+// argument is the rotation step in degrees.
 void BM_SixFreshJobsOneSheet(benchmark::State& state) {
-  const fresh::Request& base = shared_request();
+  const fresh::Request& base = sheet_request(state.range(0));
   std::uint64_t tests = 0;
-  std::size_t fewest = kItems, most = 0;
+  std::size_t fewest = base.items.size(), most = 0;
   for (auto _ : state) {
     std::vector<std::expected<fresh::FreshPlan, std::string>> plans(kJobs);
     std::vector<std::thread> jobs;
@@ -109,10 +77,17 @@ void BM_SixFreshJobsOneSheet(benchmark::State& state) {
   state.counters["placed_fewest"] = static_cast<double>(fewest);
   state.counters["placed_most"] = static_cast<double>(most);
 }
-BENCHMARK(BM_SixFreshJobsOneSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SixFreshJobsOneSheet)
+    ->ArgName("angle_step")
+    ->Arg(45)
+    ->Arg(90)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
+// One job alone at 45 degrees (workers 0 and 3), for profiling.
 void BM_OneFreshJob(benchmark::State& state) {
-  const fresh::Request& base = shared_request();
+  const fresh::Request& base = sheet_request(45);
   std::uint64_t tests = 0;
   for (auto _ : state) {
     fresh::Request request = base;
@@ -127,25 +102,10 @@ void BM_OneFreshJob(benchmark::State& state) {
   }
   state.counters["position_tests_per_s"] = benchmark::Counter(static_cast<double>(tests), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_OneFreshJob)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_OneFreshJob)->ArgName("worker")->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_FreshJobInContainerWithRemnantSearch(benchmark::State& state) {
-  fresh::Request request = shared_request();
-  request.items.resize(150);
-  request.remnant_search = true;
-  // The offcut: an ellipse filling the sheet, shrunk by the gap at its edge.
-  models::ContainerPrepareRequest container{kSheetW, kSheetH, kGapPx, {}};
-  for (std::int32_t y = 0; y < kSheetH; ++y) {
-    std::vector<models::Run> row;
-    const double dy = (y - kSheetH / 2.0) / (kSheetH / 2.0);
-    if (std::fabs(dy) < 1) {
-      const double half = kSheetW / 2.0 * std::sqrt(1 - dy * dy);
-      row.push_back(
-          {static_cast<std::int32_t>(kSheetW / 2.0 - half), static_cast<std::int32_t>(kSheetW / 2.0 + half) - 1});
-    }
-    container.allowed_runs.add_row(row);
-  }
-  request.blocked_runs = raster::prepare_container_raster(container)->blocked_runs;
+  const fresh::Request request = bench::letters_container_request(150);
   std::uint64_t tests = 0;
   for (auto _ : state) {
     auto plan = raster::run_fullnest_fresh(request, kRunning, {});

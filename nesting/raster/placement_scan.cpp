@@ -23,6 +23,7 @@ constexpr std::int64_t kMaxGapPerRun = 80;
 constexpr std::size_t kRefinedCandidates = 6;
 constexpr std::int32_t kCoarseRowsAcross = 85;
 constexpr std::size_t kBoundRows = 32;  // rows sampled for the search's starting bound
+constexpr std::size_t kProbeRows = 8;   // rows that cross packed stretches before all rows check
 constexpr double kNoCeiling = std::numeric_limits<double>::infinity();
 
 // Work of one scan, handed to the budget in batches so that the per-unit cost stays a count.
@@ -79,53 +80,53 @@ std::int64_t search_start(const RowScan& scan, const VariantFootprint& variant, 
   return start;
 }
 
-// The leftmost x in 0..t where no solid run meets an occupied run, or −1. Each collision
-// moves x just past the occupied run it met (every x before that collides with it too), and
-// the rows are checked in turn until all of them are clear at the same x.
-std::expected<std::int64_t, std::string> leftmost_free_x(RowScan& scan, const VariantFootprint& variant, std::int32_t y,
-                                                         std::int64_t t) {
-  const auto& rows = variant.solid_rows;
-  const std::size_t count = rows.size();
-  scan.cursors.assign(count, kUnsetCursor);
-  UnitMeter meter{scan.budget};
-  std::int64_t x = search_start(scan, variant, y, t);
-  if (auto checked = meter.add(count); !checked) return std::unexpected(checked.error());
-  if (x > t) return -1;
-  std::size_t i = 0, clean = 0;
+// Whether footprint row `i` at x meets an occupied run: −1 when it is clear, else the x just
+// past the first occupied run it meets (every x before that meets the same run). Moves the
+// row's cursor forward to x.
+std::int64_t row_collision(RowScan& scan, const VariantFootprint& variant, std::int32_t y, std::size_t i,
+                           std::int64_t x, std::uint64_t& units) {
+  const FootprintRow& row = variant.solid_rows[i];
+  const auto occupied = sheet_row(scan, y + row.dy);
+  const auto size = static_cast<std::uint32_t>(occupied.size());
+  const std::int64_t row_start = x + row.min_start;
+  std::uint32_t cursor = scan.cursors[i];
+  ++units;
+  if (cursor == kUnsetCursor) {
+    // Rows whose runs all lie on one side of the footprint row need no search.
+    const RowGaps& gaps = scan.occupancy.gaps(static_cast<std::size_t>(y + row.dy));
+    if (row_start >= gaps.tail_start)
+      cursor = size;
+    else if (x + row.max_end < gaps.first_start)
+      cursor = 0;
+    else
+      cursor = first_ending_at_or_after(occupied, row_start);
+  } else {
+    while (cursor < size && occupied[cursor].end < row_start) ++cursor, ++units;
+  }
+  scan.cursors[i] = cursor;
+  if (cursor == size || occupied[cursor].start > x + row.max_end) return -1;
+  std::uint32_t k = cursor;
+  for (std::uint32_t j = row.first; j < row.first + row.count; ++j) {
+    const Run run = variant.solid_runs[j];
+    while (k < size && occupied[k].end < x + run.start) ++k, ++units;
+    if (k == size) return -1;
+    ++units;
+    if (occupied[k].start <= x + run.end) return static_cast<std::int64_t>(occupied[k].end) + 1 - run.start;
+  }
+  return -1;
+}
+
+// The leftmost x in x0..t at which the footprint rows 0, stride, 2 × stride, … are all
+// clear, or −1. Each collision moves x just past the occupied run it met, and the rows are
+// checked in turn until all of them are clear at the same x.
+std::expected<std::int64_t, std::string> leftmost_clear_x(RowScan& scan, const VariantFootprint& variant,
+                                                          std::int32_t y, std::int64_t x, std::int64_t t,
+                                                          std::size_t stride, UnitMeter& meter) {
+  const std::size_t count = (variant.solid_rows.size() + stride - 1) / stride;
+  std::size_t k = 0, clean = 0;
   while (clean < count) {
-    const FootprintRow& row = rows[i];
-    const auto occupied = sheet_row(scan, y + row.dy);
-    const std::size_t size = occupied.size();
-    const std::int64_t row_start = x + row.min_start;
-    std::uint32_t cursor = scan.cursors[i];
-    std::uint64_t units = 1;
-    if (cursor == kUnsetCursor) {
-      // Rows whose runs all lie on one side of the footprint row need no search.
-      const RowGaps& gaps = scan.occupancy.gaps(static_cast<std::size_t>(y + row.dy));
-      if (row_start >= gaps.tail_start)
-        cursor = static_cast<std::uint32_t>(size);
-      else if (x + row.max_end < gaps.first_start)
-        cursor = 0;
-      else
-        cursor = first_ending_at_or_after(occupied, row_start);
-    } else {
-      while (cursor < size && occupied[cursor].end < row_start) ++cursor, ++units;
-    }
-    scan.cursors[i] = cursor;
-    std::int64_t next_x = -1;
-    if (cursor < size && occupied[cursor].start <= x + row.max_end) {
-      std::uint32_t k = cursor;
-      for (std::uint32_t j = row.first; j < row.first + row.count; ++j) {
-        const Run run = variant.solid_runs[j];
-        while (k < size && occupied[k].end < x + run.start) ++k, ++units;
-        if (k == size) break;
-        ++units;
-        if (occupied[k].start <= x + run.end) {
-          next_x = static_cast<std::int64_t>(occupied[k].end) + 1 - run.start;
-          break;
-        }
-      }
-    }
+    std::uint64_t units = 0;
+    const std::int64_t next_x = row_collision(scan, variant, y, k * stride, x, units);
     if (auto checked = meter.add(units); !checked) return std::unexpected(checked.error());
     if (next_x >= 0) {
       if (next_x > t) return -1;
@@ -134,10 +135,33 @@ std::expected<std::int64_t, std::string> leftmost_free_x(RowScan& scan, const Va
       continue;
     }
     ++clean;
-    if (++i == count) i = 0;
+    if (++k == count) k = 0;
   }
-  if (auto checked = meter.flush(); !checked) return std::unexpected(checked.error());
   return x;
+}
+
+// The leftmost x in 0..t where no solid run meets an occupied run, or −1. A few rows spread
+// over the footprint first find the leftmost x where they all fit: crossing a packed stretch
+// of the sheet costs a few rows per obstacle instead of every row creeping along its edge,
+// and no x before that fits. All rows then take it from there.
+std::expected<std::int64_t, std::string> leftmost_free_x(RowScan& scan, const VariantFootprint& variant, std::int32_t y,
+                                                         std::int64_t t) {
+  const std::size_t count = variant.solid_rows.size();
+  scan.cursors.assign(count, kUnsetCursor);
+  UnitMeter meter{scan.budget};
+  std::int64_t x = search_start(scan, variant, y, t);
+  if (auto checked = meter.add(count); !checked) return std::unexpected(checked.error());
+  if (x > t) return -1;
+  const std::size_t probe_stride = std::max<std::size_t>(1, count / kProbeRows);
+  if (probe_stride > 1) {
+    auto probed = leftmost_clear_x(scan, variant, y, x, t, probe_stride, meter);
+    if (!probed || *probed < 0) return probed;
+    x = *probed;
+  }
+  auto found = leftmost_clear_x(scan, variant, y, x, t, 1, meter);
+  if (!found || *found < 0) return found;
+  if (auto checked = meter.flush(); !checked) return std::unexpected(checked.error());
+  return found;
 }
 
 // For very wide ranges: every run is tested at x, and x jumps to the largest requirement of

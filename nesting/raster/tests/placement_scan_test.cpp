@@ -149,9 +149,11 @@ TEST(PlacementScan, CommitJoinsTouchingRunsAndOverlapUsesTheGrownFootprint) {
 
 // ---- The scan against brute force, and the placement against the Part's literal steps ----
 
-std::vector<std::string> random_picture(std::mt19937& random) {
+// `max_h` above 16 gives footprints tall enough for the scan to cross the sheet with a few
+// probe rows before it checks them all.
+std::vector<std::string> random_picture(std::mt19937& random, std::size_t max_h = 7) {
   std::uniform_int_distribution<std::size_t> side(1, 7);
-  const std::size_t w = side(random), h = side(random);
+  const std::size_t w = side(random), h = std::uniform_int_distribution<std::size_t>(1, max_h)(random);
   std::vector<std::string> picture(h, std::string(w, '.'));
   std::bernoulli_distribution fill(0.7);
   for (auto& line : picture)
@@ -160,7 +162,7 @@ std::vector<std::string> random_picture(std::mt19937& random) {
   return picture;
 }
 
-Request random_request(std::mt19937& random, std::size_t items) {
+Request random_request(std::mt19937& random, std::size_t items, std::size_t max_h = 7) {
   std::uniform_int_distribution<std::int32_t> sheet(12, 40);
   Request request = testing::sheet_request(sheet(random), sheet(random));
   const double resolutions[] = {0.25, 0.5, 1, 2, 6};
@@ -178,7 +180,7 @@ Request random_request(std::mt19937& random, std::size_t items) {
     }
   }
   for (std::size_t i = 0; i < items; ++i) {
-    const auto picture = random_picture(random);
+    const auto picture = random_picture(random, max_h);
     request.items.push_back(
         testing::item_of(i, 1.0 + static_cast<double>(i % 5), {picture, testing::quarter_turn(picture)}, pad));
   }
@@ -233,7 +235,7 @@ TEST(PlacementScan, RowScanFindsWhatBruteForceFinds) {
   std::mt19937 random(11);
   int found_count = 0;
   for (int trial = 0; trial < 60; ++trial) {
-    Request request = random_request(random, 20);
+    Request request = random_request(random, 20, trial % 2 == 0 ? 7 : 36);
     request.objective = Objective::compact;
     request.remnant_search = false;
     Prepared p = prepare(request);
