@@ -71,9 +71,10 @@ std::int64_t search_start(const RowScan& scan, const VariantFootprint& variant, 
   const std::size_t stride = std::max<std::size_t>(1, variant.solid_rows.size() / kBoundRows);
   for (std::size_t i = 0; i < variant.solid_rows.size(); i += stride) {
     const FootprintRow& row = variant.solid_rows[i];
-    const RowGaps& gaps = scan.occupancy.gaps(static_cast<std::size_t>(y + row.dy));
-    if (gaps.tail_start == RowGaps::kNoRun || gaps.first_start - 1 - row.widest.end >= 0) continue;
-    const std::int64_t room = gaps.room_for(std::int64_t{row.widest.end} - row.widest.start + 1);
+    const auto sheet_y = static_cast<std::size_t>(y + row.dy);
+    const RowOutline& outline = scan.occupancy.outline(sheet_y);
+    if (outline.tail_start == RowOutline::kNoRun || outline.first_start - 1 - row.widest.end >= 0) continue;
+    const std::int64_t room = scan.occupancy.room_for(sheet_y, std::int64_t{row.widest.end} - row.widest.start + 1);
     start = std::max(start, room - row.widest.start);
     if (start > t) break;
   }
@@ -93,10 +94,10 @@ std::int64_t row_collision(RowScan& scan, const VariantFootprint& variant, std::
   ++units;
   if (cursor == kUnsetCursor) {
     // Rows whose runs all lie on one side of the footprint row need no search.
-    const RowGaps& gaps = scan.occupancy.gaps(static_cast<std::size_t>(y + row.dy));
-    if (row_start >= gaps.tail_start)
+    const RowOutline& outline = scan.occupancy.outline(static_cast<std::size_t>(y + row.dy));
+    if (row_start >= outline.tail_start)
       cursor = size;
-    else if (x + row.max_end < gaps.first_start)
+    else if (x + row.max_end < outline.first_start)
       cursor = 0;
     else
       cursor = first_ending_at_or_after(occupied, row_start);

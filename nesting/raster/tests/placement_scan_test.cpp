@@ -147,6 +147,83 @@ TEST(PlacementScan, CommitJoinsTouchingRunsAndOverlapUsesTheGrownFootprint) {
     EXPECT_EQ(variants_overlap(budget, bar, c.x, c.y, dot, 10, 1).value(), c.expected) << c.x << "," << c.y;
 }
 
+// Random runs joined into rows, and rows filled whole, against a picture of single pixels:
+// every row (rows move when one outgrows its room) and its outline match after each step.
+TEST(PlacementScan, OccupancyMatchesAPixelPicture) {
+  constexpr std::int32_t kLeft = -6, kRight = 72;  // runs may reach beyond the sheet's columns
+  std::mt19937 random(41);
+  for (int round = 0; round < 30; ++round) {
+    const std::int32_t height = std::uniform_int_distribution<std::int32_t>(1, 12)(random);
+    std::vector<std::vector<bool>> picture(static_cast<std::size_t>(height),
+                                           std::vector<bool>(static_cast<std::size_t>(kRight - kLeft + 1)));
+    auto paint = [&](std::int32_t y, models::Run run) {
+      for (std::int32_t c = run.start; c <= run.end; ++c) picture[static_cast<std::size_t>(y)][c - kLeft] = true;
+    };
+    auto random_run = [&] {
+      const std::int32_t start = std::uniform_int_distribution<std::int32_t>(kLeft, kRight - 8)(random);
+      return models::Run{start, start + std::uniform_int_distribution<std::int32_t>(0, 7)(random)};
+    };
+    RunRows blocked;
+    const std::int32_t blocked_rows = std::uniform_int_distribution<std::int32_t>(0, height + 2)(random);
+    for (std::int32_t y = 0; y < blocked_rows; ++y) {
+      blocked.begin_row();
+      if (y < height && std::bernoulli_distribution(0.5)(random)) {
+        const models::Run run = random_run();
+        blocked.add_run() = run;
+        paint(y, run);
+      }
+    }
+    SheetOccupancy occupancy(blocked, height);
+    ASSERT_EQ(occupancy.height(), static_cast<std::size_t>(height));
+    for (int step = 0; step < 300; ++step) {
+      const std::int32_t y = std::uniform_int_distribution<std::int32_t>(0, height - 1)(random);
+      const models::Run run = random_run();
+      if (std::bernoulli_distribution(0.02)(random)) {
+        occupancy.fill(static_cast<std::size_t>(y), run);
+        std::fill(picture[static_cast<std::size_t>(y)].begin(), picture[static_cast<std::size_t>(y)].end(), false);
+      } else {
+        occupancy.occupy(static_cast<std::size_t>(y), run);
+      }
+      paint(y, run);
+      for (std::size_t r = 0; r < picture.size(); ++r) {
+        const auto& pixels = picture[r];
+        auto taken = [&](std::int64_t c) { return c >= kLeft && c <= kRight && pixels[c - kLeft]; };
+        std::vector<models::Run> expected;
+        for (std::int32_t c = kLeft; c <= kRight; ++c) {
+          if (!taken(c)) continue;
+          if (!expected.empty() && expected.back().end == c - 1)
+            expected.back().end = c;
+          else
+            expected.push_back({c, c});
+        }
+        ASSERT_EQ(row_of(occupancy, r), expected) << "round " << round << " step " << step << " row " << r;
+        const RowOutline& outline = occupancy.outline(r);
+        if (expected.empty()) {
+          EXPECT_EQ(outline.tail_start, RowOutline::kNoRun);
+          continue;
+        }
+        EXPECT_EQ(outline.first_start, expected.front().start);
+        EXPECT_EQ(outline.tail_start, expected.back().end + 1);
+        std::int32_t widest = 0;
+        for (std::size_t i = 1; i < expected.size(); ++i)
+          widest = std::max(widest, expected[i].start - expected[i - 1].end - 1);
+        EXPECT_EQ(outline.widest, widest);
+        // The leftmost column from the first run on where `width` free pixels begin.
+        for (std::int64_t width = 1; width <= widest + 1; ++width) {
+          std::int64_t column = expected.front().start;
+          auto fits = [&](std::int64_t c) {
+            for (std::int64_t k = c; k < c + width; ++k)
+              if (taken(k)) return false;
+            return true;
+          };
+          while (!fits(column)) ++column;
+          ASSERT_EQ(occupancy.room_for(r, width), column) << "row " << r << " width " << width;
+        }
+      }
+    }
+  }
+}
+
 // ---- The scan against brute force, and the placement against the Part's literal steps ----
 
 // `max_h` above 16 gives footprints tall enough for the scan to cross the sheet with a few
