@@ -12,16 +12,11 @@
 
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-import { startProgram } from './serve_program.mjs';
+import { launchChromium, root, startProgram } from './serve_program.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(root, 'web/package.json'));
-const { chromium } = require('playwright-core');
 
 const binary = process.argv[2] ?? path.join(root, 'build/release/app/velmora_desktop');
 const cores = process.argv[4] ?? '0,1';
@@ -96,10 +91,7 @@ async function main() {
   mkdirSync(path.join(userFolder, 'Brennholt'));
   writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
   const program = startProgram(binary, userFolder);
-  const browser = await chromium.launch({
-    executablePath: process.env.BRENNHOLT_CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run'],
-  });
+  const browser = await launchChromium();
   const figures = [];
   try {
     const page = await browser.newPage({ viewport: { width: 1500, height: 950 } });

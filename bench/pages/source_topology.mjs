@@ -7,16 +7,11 @@
 //   node bench/pages/source_topology.mjs [path/to/velmora_desktop] [result.json]
 
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-import { startProgram } from './serve_program.mjs';
+import { launchChromium, root, startProgram } from './serve_program.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(root, 'web/package.json'));
-const { chromium } = require('playwright-core');
 
 const binary = process.argv[2] ?? path.join(root, 'build/release/app/velmora_desktop');
 const output = process.argv[3] ?? path.join(root, 'bench/pages/results/source_topology.json');
@@ -25,10 +20,7 @@ const REPEATS = 5;
 const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-bench-'));
 const { child, url } = startProgram(binary, userFolder);
 const launchUrl = await url;
-const browser = await chromium.launch({
-  executablePath: process.env.BRENNHOLT_CHROMIUM ?? '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-});
+const browser = await launchChromium();
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 

@@ -9,16 +9,11 @@
 // Build first: cmake --preset release && cmake --build --preset release
 
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-import { startProgram } from './serve_program.mjs';
+import { launchChromium, root, startProgram } from './serve_program.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(root, 'web/package.json'));
-const { chromium } = require('playwright-core');
 
 const binary = process.argv[2] ?? path.join(root, 'build/release/app/velmora_desktop');
 const output = process.argv[3] ?? path.join(root, 'bench/pages/results/svg_parse.json');
@@ -68,11 +63,8 @@ const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-bench-'));
 const { child, url } = startProgram(binary, userFolder);
 const launchUrl = await url;
 
-const browser = await chromium.launch({
-  executablePath: process.env.BRENNHOLT_CHROMIUM ?? '/usr/bin/chromium',
-  // `gc` lets each timed step start without the garbage of the step before it.
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--js-flags=--expose-gc'],
-});
+// `gc` lets each timed step start without the garbage of the step before it.
+const browser = await launchChromium(['--js-flags=--expose-gc']);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
