@@ -15,7 +15,7 @@ using ValueCorrectionParameters = SequentialValueCorrectionParameters<Instance, 
 using ValueCorrectionOutput = SequentialValueCorrectionOutput<Instance, Solution, Output>;
 using Pool = SolutionPool<Instance, Solution>;
 
-ValueCorrectionOutput run_value_correction(const Instance& instance, const KnapsackSolver<Instance, Solution>& kp_solve,
+ValueCorrectionOutput run_value_correction(const Instance& instance, const OneBinSubproblemSolve<Instance, Solution>& kp_solve,
                                            const ValueCorrectionParameters& parameters)
 {
     return sequential_value_correction<Instance, InstanceBuilder, Solution, AlgorithmFormatter, Output>(

@@ -57,8 +57,9 @@ public:
     std::vector<Solution> patterns;
 };
 
+// Solves the one-bin sub-problem of a bin step and answers its pool of solutions.
 template <typename Instance, typename Solution>
-using KnapsackSolver = std::function<SolutionPool<Instance, Solution>(const Instance&)>;
+using OneBinSubproblemSolve = std::function<SolutionPool<Instance, Solution>(const Instance&)>;
 
 namespace detail {
 
@@ -70,7 +71,7 @@ public:
     using Parameters = SequentialValueCorrectionParameters<Instance, Solution, Output>;
     using Result = SequentialValueCorrectionOutput<Instance, Solution, Output>;
 
-    SequentialValueCorrectionRun(const Instance& instance, const KnapsackSolver<Instance, Solution>& kp_solve,
+    SequentialValueCorrectionRun(const Instance& instance, const OneBinSubproblemSolve<Instance, Solution>& kp_solve,
                                  const Parameters& parameters, std::string_view signature)
         : instance_(instance), kp_solve_(kp_solve), parameters_(parameters), signature_(signature)
     {
@@ -410,7 +411,7 @@ private:
     }
 
     const Instance& instance_;
-    const KnapsackSolver<Instance, Solution>& kp_solve_;
+    const OneBinSubproblemSolve<Instance, Solution>& kp_solve_;
     const Parameters& parameters_;
     std::string_view signature_;
 
@@ -432,7 +433,7 @@ private:
 template <typename Instance, typename InstanceBuilder, typename Solution, typename AlgorithmFormatter,
           typename Output>
 SequentialValueCorrectionOutput<Instance, Solution, Output> sequential_value_correction(
-    const Instance& instance, const KnapsackSolver<Instance, Solution>& kp_solve,
+    const Instance& instance, const OneBinSubproblemSolve<Instance, Solution>& kp_solve,
     const SequentialValueCorrectionParameters<Instance, Solution, Output>& parameters)
 {
     detail::SequentialValueCorrectionRun<Instance, InstanceBuilder, Solution, AlgorithmFormatter, Output> run(

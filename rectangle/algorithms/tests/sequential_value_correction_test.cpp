@@ -24,7 +24,7 @@ using Parameters = SequentialValueCorrectionParameters<Instance, Solution, Outpu
 using Result = SequentialValueCorrectionOutput<Instance, Solution, Output>;
 using Pool = SolutionPool<Instance, Solution>;
 
-Result solve(const Instance& instance, const KnapsackSolver<Instance, Solution>& kp_solve, const Parameters& parameters)
+Result solve(const Instance& instance, const OneBinSubproblemSolve<Instance, Solution>& kp_solve, const Parameters& parameters)
 {
     return sequential_value_correction<Instance, InstanceBuilder, Solution, AlgorithmFormatter, Output>(
         instance, kp_solve, parameters);
@@ -67,7 +67,7 @@ struct RecordingSolver {
     int calls = 0;
     std::vector<std::vector<Profit>> profits;
 
-    KnapsackSolver<Instance, Solution> solver()
+    OneBinSubproblemSolve<Instance, Solution> solver()
     {
         return [this](const Instance& knapsack) {
             ++calls;
