@@ -31,6 +31,7 @@ const AlgorithmWrappers& engine_algorithm_wrappers()
         algorithms.tree_search = run_tree_search;
         algorithms.sequential_single_knapsack = run_sequential_value_correction;
         algorithms.sequential_value_correction = run_sequential_value_correction_2;
+        algorithms.column_generation = run_column_generation;
         return algorithms;
     }();
     return wrappers;

@@ -45,6 +45,11 @@ void run_sequential_value_correction(const Instance& instance, const OptimizePar
 void run_sequential_value_correction_2(const Instance& instance, const OptimizeParameters& parameters,
                                        AlgorithmFormatter& formatter);
 
+// The column-generation heuristic, as a job: subset-row cuts in every round, each pricing
+// knapsack solved by the optimiser; reports "CG " and the heuristic's comment, and its bounds.
+void run_column_generation(const Instance& instance, const OptimizeParameters& parameters,
+                           AlgorithmFormatter& formatter, BinCount initial_bin_packing_bound);
+
 // The algorithms of this engine build.
 const AlgorithmWrappers& engine_algorithm_wrappers();
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
+#include <ostream>
 
 namespace columngeneration {
 
@@ -13,5 +15,11 @@ enum class SolverName : std::int32_t {
     Xpress = 3,
     Knitro = 4,
 };
+
+// Reads one word ("Highs" or "highs", and so on); an unknown word sets the stream's fail state
+// and leaves the value unchanged.
+std::istream& operator>>(std::istream& is, SolverName& solver_name);
+// "CLP", "Highs", "CPLEX", "Xpress" or "Knitro"; nothing for another value.
+std::ostream& operator<<(std::ostream& os, SolverName solver_name);
 
 }  // namespace columngeneration

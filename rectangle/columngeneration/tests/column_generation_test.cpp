@@ -1,0 +1,378 @@
+#include "rectangle/columngeneration/column_generation.hpp"
+
+#include "cutting_stock.hpp"
+#include "rectangle/columngeneration/reduced_cost.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace columngeneration {
+namespace {
+
+using testing::cutting_stock_model;
+using testing::gilmore_gomory;
+using testing::make_pattern;
+using testing::pricing_of;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+ColumnGenerationParameters quiet_parameters()
+{
+    ColumnGenerationParameters parameters;
+    parameters.verbosity_level = 0;
+    parameters.linear_programming_solver = SolverName::Highs;
+    return parameters;
+}
+
+TEST(ColumnGenerationAlgorithm, ReachesTheLinearRelaxationOfCuttingStock)
+{
+    const Model model = cutting_stock_model(gilmore_gomory());
+    std::vector<bool> phases;
+    ColumnGenerationParameters parameters = quiet_parameters();
+    parameters.phase_callback = [&phases](bool phase_1) { phases.push_back(phase_1); };
+    const ColumnGenerationOutput output = column_generation(model, parameters);
+
+    EXPECT_NEAR(output.bound, 452.25, 1e-6);
+    EXPECT_NEAR(output.relaxation_solution_value, 452.25, 1e-6);
+    EXPECT_TRUE(output.relaxation_solution_is_feasible);
+    EXPECT_TRUE(output.relaxation_solution.row_feasible());
+    EXPECT_NEAR(output.relaxation_solution.objective_value(), 452.25, 1e-6);
+    EXPECT_EQ(phases, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(output.solution.feasible());  // no heuristic asked for
+    EXPECT_FALSE(output.columns.empty());
+    // Without smoothing every pricing succeeds or ends at its first, unsmoothed attempt.
+    EXPECT_GT(output.number_of_pricings, 0);
+    EXPECT_EQ(output.number_of_first_try_pricings, output.number_of_pricings);
+    EXPECT_EQ(output.number_of_no_stab_pricings, output.number_of_pricings);
+    EXPECT_EQ(output.number_of_mispricings, 0);
+    EXPECT_EQ(output.number_of_dual_pricings, 0);
+    EXPECT_EQ(output.json["Output"]["Bound"], "452.25");
+    for (const auto& [column, value] : output.relaxation_solution.columns())
+        EXPECT_EQ(column->elements.size(), testing::pieces_of(*column).size()
+                                               - std::count(testing::pieces_of(*column).begin(),
+                                                            testing::pieces_of(*column).end(), 0.0));
+}
+
+// Whatever the smoothing and the heuristics, the relaxation value is the same.
+TEST(ColumnGenerationAlgorithm, SmoothingAndHeuristicsKeepTheRelaxationValue)
+{
+    struct Case {
+        std::string name;
+        std::function<void(ColumnGenerationParameters&)> set;
+        bool exact = false;  // rows capped at the demand, as the rounding heuristic needs
+    };
+    const std::vector<Case> cases{
+        {"Wentges 0.8", [](ColumnGenerationParameters& p) { p.static_wentges_smoothing_parameter = 0.8; }},
+        {"self-adjusting, automatic directional",
+         [](ColumnGenerationParameters& p) {
+             p.static_wentges_smoothing_parameter = 0.5;
+             p.self_adjusting_wentges_smoothing = true;
+             p.automatic_directional_smoothing = true;
+         }},
+        {"static directional", [](ColumnGenerationParameters& p) { p.static_directional_smoothing_parameter = 0.5; }},
+        {"rounding heuristic", [](ColumnGenerationParameters& p) { p.rounding_heuristic = ActivationMode::Always; },
+         true},
+        {"exact demands", [](ColumnGenerationParameters&) {}, true},
+        {"internal diving", [](ColumnGenerationParameters& p) { p.internal_diving = ActivationMode::Always; }},
+        {"initial columns",
+         [](ColumnGenerationParameters& p) {
+             p.initial_columns = {make_pattern({2, 0, 0, 0}), make_pattern({0, 2, 0, 2})};
+         }},
+        {"column pool",
+         [](ColumnGenerationParameters& p) {
+             p.column_pool = {make_pattern({0, 0, 3, 0}), make_pattern({1, 1, 0, 1}), make_pattern({0, 0, 3, 0})};
+         }},
+    };
+    for (const Case& test_case : cases) {
+        const Model model = cutting_stock_model(gilmore_gomory(), test_case.exact);
+        ColumnGenerationParameters parameters = quiet_parameters();
+        test_case.set(parameters);
+        const ColumnGenerationOutput output = column_generation(model, parameters);
+        EXPECT_NEAR(output.bound, 452.25, 1e-6) << test_case.name;
+        EXPECT_NEAR(output.relaxation_solution_value, 452.25, 1e-6) << test_case.name;
+        if (parameters.static_wentges_smoothing_parameter == 0.8) {
+            EXPECT_GT(output.number_of_mispricings, 0) << test_case.name;
+        }
+        if (parameters.rounding_heuristic == ActivationMode::Always) {
+            ASSERT_TRUE(output.solution.feasible()) << test_case.name;
+            EXPECT_GE(output.solution.objective_value(), 453) << test_case.name;
+        }
+    }
+}
+
+// Pool columns regenerated by pricing are recognised by content and kept once.
+TEST(ColumnGenerationAlgorithm, GeneratedColumnsAreKeptOncePerContent)
+{
+    const Model model = cutting_stock_model(gilmore_gomory());
+    const ColumnGenerationOutput output = column_generation(model, quiet_parameters());
+    for (std::size_t i = 0; i < output.columns.size(); ++i)
+        for (std::size_t j = i + 1; j < output.columns.size(); ++j)
+            EXPECT_NE(testing::pieces_of(*output.columns[i]), testing::pieces_of(*output.columns[j]));
+}
+
+TEST(ColumnGenerationAlgorithm, TabuColumnsNeverEnterFromThePoolOrTheInitialColumns)
+{
+    const Model model = cutting_stock_model(gilmore_gomory());
+    ColumnGenerationParameters parameters = quiet_parameters();
+    // Patterns that improve the first masters but that the pricing solver, which fills every
+    // roll, never generates.
+    const ColumnPtr initial = make_pattern({1, 0, 0, 0});
+    const ColumnPtr pooled = make_pattern({0, 1, 0, 0});
+    parameters.initial_columns = {initial};
+    parameters.column_pool = {pooled};
+    parameters.tabu = {initial, pooled};
+    // The relaxations of both phases, read when phase 2 starts and at the end.
+    std::vector<ColumnValues> relaxations;
+    const ColumnGenerationOutput* running = nullptr;
+    parameters.iteration_callback = [&running](const ColumnGenerationOutput& current) { running = &current; };
+    parameters.phase_callback = [&](bool phase_1) {
+        if (!phase_1)
+            relaxations.push_back(running->relaxation_solution.columns());
+    };
+    const ColumnGenerationOutput output = column_generation(model, parameters);
+    EXPECT_NEAR(output.bound, 452.25, 1e-6);
+    relaxations.push_back(output.relaxation_solution.columns());
+    ASSERT_EQ(relaxations.size(), 2u);
+    for (const ColumnValues& relaxation : relaxations) {
+        for (const auto& [column, value] : relaxation) {
+            EXPECT_NE(column, initial);
+            EXPECT_NE(column, pooled);
+        }
+    }
+}
+
+TEST(ColumnGenerationAlgorithm, IterationLimitStopsAfterTheFirstSolve)
+{
+    const Model model = cutting_stock_model(gilmore_gomory());
+    ColumnGenerationParameters parameters = quiet_parameters();
+    parameters.maximum_number_of_iterations = 0;
+    int phases = 0;
+    parameters.phase_callback = [&phases](bool) { ++phases; };
+    const ColumnGenerationOutput output = column_generation(model, parameters);
+    EXPECT_EQ(output.number_of_column_generation_iterations, 1);
+    EXPECT_EQ(phases, 1);
+    EXPECT_EQ(pricing_of(model).number_of_calls, 0);
+    EXPECT_TRUE(output.relaxation_solution.columns().empty());  // dummy columns only
+    EXPECT_TRUE(output.json.contains("Output"));
+
+    // A limit of N ends the phase that reaches it normally (here phase 1, at its last solve);
+    // the next phase stops after its first solve.
+    std::int64_t phase_1_iterations = 0;
+    ColumnGenerationParameters unlimited = quiet_parameters();
+    const Model unlimited_model = cutting_stock_model(gilmore_gomory());
+    ColumnGenerationOutput* running = nullptr;
+    unlimited.iteration_callback = [&running](const ColumnGenerationOutput& current) {
+        running = const_cast<ColumnGenerationOutput*>(&current);
+    };
+    unlimited.phase_callback = [&](bool phase_1) {
+        if (!phase_1)
+            phase_1_iterations = running->number_of_column_generation_iterations;
+    };
+    column_generation(unlimited_model, unlimited);
+    ASSERT_GT(phase_1_iterations, 1);
+
+    const Model limited_model = cutting_stock_model(gilmore_gomory());
+    parameters.maximum_number_of_iterations = phase_1_iterations;
+    std::vector<bool> limited_phases;
+    parameters.phase_callback = [&limited_phases](bool phase_1) { limited_phases.push_back(phase_1); };
+    const ColumnGenerationOutput limited = column_generation(limited_model, parameters);
+    EXPECT_EQ(limited_phases, (std::vector<bool>{true, false}));
+    EXPECT_EQ(limited.number_of_column_generation_iterations, phase_1_iterations + 1);
+    EXPECT_TRUE(limited.relaxation_solution.row_feasible());
+    EXPECT_TRUE(limited.json.contains("Output"));
+}
+
+TEST(ColumnGenerationAlgorithm, EndFlagStopsWithinOneIteration)
+{
+    const Model model = cutting_stock_model(gilmore_gomory());
+    ColumnGenerationParameters parameters = quiet_parameters();
+    std::atomic<bool> end{false};
+    parameters.timer.add_end_boolean(&end);
+    int iterations = 0;
+    parameters.iteration_callback = [&](const ColumnGenerationOutput&) {
+        if (++iterations == 2)
+            end = true;
+    };
+    const ColumnGenerationOutput output = column_generation(model, parameters);
+    EXPECT_EQ(iterations, 2);
+    EXPECT_EQ(output.number_of_column_generation_iterations, 3);
+    EXPECT_TRUE(output.json.contains("Output"));
+}
+
+TEST(ColumnGenerationAlgorithm, FixedColumnsOverfillingARowProveInfeasibility)
+{
+    testing::CuttingStock instance{10, {3, 4}, {2, 2}};
+    Model model = cutting_stock_model(instance);
+    model.rows[0].upper_bound = 3;
+    ColumnGenerationParameters parameters = quiet_parameters();
+    parameters.fixed_columns = {{make_pattern({3, 0}), 1.0}, {make_pattern({1, 0}), 1.0}};
+    int phases = 0;
+    parameters.phase_callback = [&phases](bool) { ++phases; };
+    const ColumnGenerationOutput output = column_generation(model, parameters);
+    EXPECT_EQ(output.bound, kInf);
+    EXPECT_EQ(phases, 0);
+    EXPECT_FALSE(output.json.contains("Output"));
+    EXPECT_EQ(output.json["IntermediaryOutputs"].size(), 1u);
+}
+
+// A fixed column that fills item 0 to its upper bound leaves that row out of the masters: no
+// column with item 0 enters, and the relaxation covers item 1 alone.
+TEST(ColumnGenerationAlgorithm, SaturatedRowsLeaveTheMaster)
+{
+    testing::CuttingStock instance{10, {3, 4}, {3, 5}};
+    Model model = cutting_stock_model(instance);
+    model.rows[0].upper_bound = 3;
+    const ColumnPtr static_column = make_pattern({1, 1});
+    model.columns = {static_column};
+    ColumnGenerationParameters parameters = quiet_parameters();
+    const ColumnPtr fixed = make_pattern({3, 0});
+    parameters.fixed_columns = {{fixed, 1.0}};
+    parameters.column_pool = {make_pattern({2, 1})};
+    const ColumnGenerationOutput output = column_generation(model, parameters);
+    // Item 1: 5 pieces, two per roll: 2.5 rolls, plus the fixed roll.
+    EXPECT_NEAR(output.relaxation_solution_value, 3.5, 1e-9);
+    EXPECT_NEAR(output.bound, 3.5, 1e-9);
+    for (const auto& [column, value] : output.relaxation_solution.columns()) {
+        if (column != fixed) {
+            EXPECT_EQ(testing::pieces_of(*column)[0], 0) << column->name;
+        }
+    }
+}
+
+TEST(ColumnGenerationAlgorithm, FixedColumnsFillingEveryRowLeaveAMasterWithoutRows)
+{
+    const Model model = cutting_stock_model(testing::CuttingStock{10, {3, 4}, {3, 2}}, true);
+    ColumnGenerationParameters parameters = quiet_parameters();
+    parameters.fixed_columns = {{make_pattern({3, 0}), 1.0}, {make_pattern({0, 2}), 1.0}};
+    const ColumnGenerationOutput output = column_generation(model, parameters);
+    EXPECT_NEAR(output.relaxation_solution_value, 2, 1e-9);
+    EXPECT_NEAR(output.bound, 2, 1e-9);
+    EXPECT_TRUE(output.relaxation_solution_is_feasible);
+    EXPECT_EQ(output.relaxation_solution.columns().size(), 2u);
+}
+
+TEST(ColumnGenerationAlgorithm, MasterThatCannotBeMadeFeasibleSkipsPhase2)
+{
+    testing::CuttingStock instance{10, {11}, {1}};  // the piece is wider than the roll
+    const Model model = cutting_stock_model(instance);
+    std::vector<bool> phases;
+    ColumnGenerationParameters parameters = quiet_parameters();
+    parameters.phase_callback = [&phases](bool phase_1) { phases.push_back(phase_1); };
+    const ColumnGenerationOutput output = column_generation(model, parameters);
+    EXPECT_EQ(phases, (std::vector<bool>{true}));
+    EXPECT_FALSE(output.relaxation_solution_is_feasible);
+    EXPECT_EQ(output.bound, kInf);
+    EXPECT_EQ(output.number_of_dual_pricings, 0);  // the pricing solver has no cuts
+
+    // With cuts the pricing solver is asked twice more at the plain duals, then never again.
+    const Model with_cuts = cutting_stock_model(instance);
+    pricing_of(with_cuts).with_cuts = true;
+    const ColumnGenerationOutput dual_priced = column_generation(with_cuts, parameters);
+    EXPECT_EQ(dual_priced.number_of_dual_pricings, 1);
+    EXPECT_EQ(pricing_of(with_cuts).number_of_dual_calls, 1);
+}
+
+TEST(ColumnGenerationAlgorithm, FeasibleFirstMasterEndsPhase1AfterOneSolve)
+{
+    Model model = cutting_stock_model(gilmore_gomory());
+    model.columns = {make_pattern({2, 0, 0, 0}), make_pattern({0, 2, 0, 0}), make_pattern({0, 0, 3, 0}),
+                     make_pattern({0, 0, 0, 7})};
+    int pricings_before_phase_2 = -1;
+    ColumnGenerationParameters parameters = quiet_parameters();
+    parameters.phase_callback = [&](bool phase_1) {
+        if (!phase_1)
+            pricings_before_phase_2 = pricing_of(model).number_of_calls;
+    };
+    const ColumnGenerationOutput output = column_generation(model, parameters);
+    EXPECT_EQ(pricings_before_phase_2, 0);  // phase 1 ended after its first solve
+    EXPECT_NEAR(output.bound, 452.25, 1e-6);
+}
+
+// Three items of profits 10, 11 and 12, any two of which share a bin, and 1.5 bins: the
+// relaxation takes each pair half, packs every item and earns 33.
+TEST(ColumnGenerationAlgorithm, MaximisesWithFractionalBins)
+{
+    struct PairPricing : PricingSolver {
+        PricingOutput solve_pricing(bool objective_ignored, const ColumnValues&, const BranchingDecisions&,
+                                    const ColumnIdentitySet&, const std::vector<double>& duals, const CutDuals&,
+                                    PricingType) override
+        {
+            const std::vector<double> profits{10, 11, 12};
+            ColumnPtr best;
+            double best_reduced_cost = 1e-9;
+            for (int subset = 1; subset < 8; ++subset) {
+                if (subset == 7)
+                    continue;  // the three items do not fit together
+                auto column = std::make_shared<Column>();
+                column->upper_bound = kInf;
+                column->elements = {{0, 1}};
+                for (int item = 0; item < 3; ++item) {
+                    if ((subset >> item & 1) == 0)
+                        continue;
+                    column->objective_coefficient += profits[static_cast<std::size_t>(item)];
+                    column->elements.emplace_back(item + 1, 1);
+                }
+                const double reduced_cost =
+                    compute_reduced_cost(*model, objective_ignored, duals, {}, column);
+                if (reduced_cost > best_reduced_cost) {
+                    best = column;
+                    best_reduced_cost = reduced_cost;
+                }
+            }
+            if (best == nullptr)
+                return PricingOutput{{}, 0, {}};
+            return PricingOutput{{best}, kInf, {}};
+        }
+        const Model* model = nullptr;
+    };
+    Model model;
+    model.objective_sense = ObjectiveSense::Maximize;
+    model.rows = {Row{"bins", -kInf, 1.5, 0, 1, 0}, Row{"a", -kInf, 1, 0, 1, 0}, Row{"b", -kInf, 1, 0, 1, 0},
+                  Row{"c", -kInf, 1, 0, 1, 0}};
+    auto pricing = std::make_unique<PairPricing>();
+    pricing->model = &model;
+    model.pricing_solver = std::move(pricing);
+    const ColumnGenerationOutput output = column_generation(model, quiet_parameters());
+    EXPECT_NEAR(output.relaxation_solution_value, 33, 1e-9);
+    EXPECT_NEAR(output.bound, 33, 1e-9);
+    EXPECT_NEAR(output.relaxation_solution.row_values()[0], 1.5, 1e-9);
+    // Taking nothing is feasible too: the fresh output holds the empty solution.
+    EXPECT_EQ(output.value_text(), "0");
+}
+
+TEST(ColumnGenerationAlgorithm, GeneratedColumnsAreChecked)
+{
+    struct BadPricing : PricingSolver {
+        PricingOutput solve_pricing(bool, const ColumnValues&, const BranchingDecisions&, const ColumnIdentitySet&,
+                                    const std::vector<double>&, const CutDuals&, PricingType) override
+        {
+            auto column = std::make_shared<Column>();
+            column->lower_bound = 1;
+            column->upper_bound = kInf;
+            return PricingOutput{{column}, kInf, {}};
+        }
+    };
+    Model model;
+    model.rows = {Row{"r", 1, kInf, 0, 1, 0}};
+    model.pricing_solver = std::make_unique<BadPricing>();
+    try {
+        column_generation(model, quiet_parameters());
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(std::string(error.what()).ends_with("A generated column must have a zero lower bound.\n"));
+    }
+
+    const Model other_solver = cutting_stock_model(gilmore_gomory());
+    ColumnGenerationParameters parameters = quiet_parameters();
+    parameters.linear_programming_solver = SolverName::CLP;
+    EXPECT_THROW(column_generation(other_solver, parameters), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace columngeneration
