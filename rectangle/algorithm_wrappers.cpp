@@ -1,5 +1,6 @@
 #include "rectangle/algorithm_wrappers.hpp"
 
+#include "rectangle/maximal_spaces_tree_search.hpp"
 #include "rectangle/tree_search.hpp"
 
 namespace packing::rectangle {
@@ -23,12 +24,29 @@ void run_tree_search(const Instance& instance, const OptimizeParameters& paramet
     tree_search(instance, tree_search_parameters);
 }
 
+void run_tree_search_maximal_spaces(const Instance& instance, const OptimizeParameters& parameters,
+                                    AlgorithmFormatter& formatter)
+{
+    TreeSearchMaximalSpacesParameters search_parameters;
+    search_parameters.verbosity_level = 0;
+    search_parameters.timer = parameters.timer;
+    search_parameters.timer.add_end_boolean(formatter.end_flag());
+    search_parameters.optimization_mode = parameters.optimization_mode;
+    search_parameters.queue_size = parameters.tree_search_maximal_spaces_queue_size;
+    search_parameters.new_solution_callback = [&formatter](const Output& output) {
+        formatter.update_solution(output.solution_pool.best(), "TSMS " + output.solution_pool.best_comment());
+        formatter.update_bounds(output);
+    };
+    tree_search_maximal_spaces(instance, search_parameters);
+}
+
 const AlgorithmWrappers& engine_algorithm_wrappers()
 {
     // Algorithms not linked into the engine yet keep an empty entry and are not started.
     static const AlgorithmWrappers wrappers = [] {
         AlgorithmWrappers algorithms;
         algorithms.tree_search = run_tree_search;
+        algorithms.tree_search_maximal_spaces = run_tree_search_maximal_spaces;
         algorithms.sequential_single_knapsack = run_sequential_value_correction;
         algorithms.sequential_value_correction = run_sequential_value_correction_2;
         algorithms.column_generation = run_column_generation;

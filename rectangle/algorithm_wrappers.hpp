@@ -36,6 +36,11 @@ struct AlgorithmWrappers {
 // comment, and the bounds that complete runs prove.
 void run_tree_search(const Instance& instance, const OptimizeParameters& parameters, AlgorithmFormatter& formatter);
 
+// The tree search over the maximal-spaces branching scheme, as a job: reports "TSMS " and the
+// search's comment, and the bounds that a search of the whole tree proves.
+void run_tree_search_maximal_spaces(const Instance& instance, const OptimizeParameters& parameters,
+                                    AlgorithmFormatter& formatter);
+
 // Sequential single knapsack: single iterations of the sequential value correction whose
 // knapsacks search ever wider, repeated until the end; reports "SSK q " and the queue size.
 void run_sequential_value_correction(const Instance& instance, const OptimizeParameters& parameters,

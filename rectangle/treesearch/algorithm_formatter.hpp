@@ -15,7 +15,7 @@ namespace treesearch {
 // Where a tree search reports: the banner, the progress table and the final statistics on the
 // parameters' message stream (nothing at verbosity level 0), and the new best nodes into the
 // output's pool and JSON document. Runs on the search's own thread only.
-template <BranchingScheme Scheme>
+template <NodeScheme Scheme>
 class AlgorithmFormatter {
 public:
     AlgorithmFormatter(const Scheme& scheme, const Parameters<Scheme>& parameters, Output<Scheme>& output)

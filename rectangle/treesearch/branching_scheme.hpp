@@ -13,26 +13,41 @@ namespace treesearch {
 template <typename BranchingScheme>
 using NodePtr = std::shared_ptr<const typename BranchingScheme::Node>;
 
-// What the searches ask of a branching scheme. The scheme object serves one search at a time:
-// `root` and `children` advance its node counter and refill its own buffers.
+// What every search asks of a branching scheme's nodes. The scheme object serves one search at
+// a time: `root` and the child operations advance its node counter and refill its own buffers.
 //
 // - root(): a new node with nothing placed, with a fresh id.
-// - children(node): the node's children in the scheme's order, each a new node with a fresh id.
 // - better(a, b): a is a strictly better solution than b for the instance's objective.
 // - bound(a, b): no node below a can be better than b.
 // - leaf(node): the node places every item of the instance; leaves are never queued.
 // - scheme(a, b): the node order of the queues, a strict weak order ending with the node ids.
 // - node_value(node): the value the reports print.
 template <typename Scheme>
-concept BranchingScheme = requires(Scheme& scheme, const Scheme& const_scheme, const NodePtr<Scheme>& node) {
+concept NodeScheme = requires(Scheme& scheme, const Scheme& const_scheme, const NodePtr<Scheme>& node) {
     { node->id } -> std::convertible_to<std::int64_t>;
     { scheme.root() } -> std::convertible_to<NodePtr<Scheme>>;
-    { scheme.children(node) } -> std::convertible_to<std::vector<NodePtr<Scheme>>>;
     { const_scheme.better(node, node) } -> std::convertible_to<bool>;
     { const_scheme.bound(node, node) } -> std::convertible_to<bool>;
     { const_scheme.leaf(node) } -> std::convertible_to<bool>;
     { const_scheme(node, node) } -> std::convertible_to<bool>;
     const_scheme.node_value(node);
+};
+
+// Schemes that give all children of a node at once (iterative beam search 2):
+// children(node) returns them in the scheme's order, each a new node with a fresh id.
+template <typename Scheme>
+concept BranchingScheme = NodeScheme<Scheme> && requires(Scheme& scheme, const NodePtr<Scheme>& node) {
+    { scheme.children(node) } -> std::convertible_to<std::vector<NodePtr<Scheme>>>;
+};
+
+// Schemes that hand out the children of a node one by one (iterative beam search): the node
+// keeps its own cursor, so each child comes once however often the node is asked.
+// - next_child(node): the next child, or an empty handle once the node has no more;
+// - children_exhausted(node): children were drawn and none is left to draw.
+template <typename Scheme>
+concept NextChildScheme = NodeScheme<Scheme> && requires(Scheme& scheme, const NodePtr<Scheme>& node) {
+    { scheme.next_child(node) } -> std::convertible_to<NodePtr<Scheme>>;
+    { scheme.children_exhausted(node) } -> std::convertible_to<bool>;
 };
 
 // Schemes with a dominance history: nodes of equal key (the hasher gives hash and equality) are

@@ -3,6 +3,7 @@
 #include "rectangle/treesearch/algorithm_formatter.hpp"
 #include "rectangle/treesearch/branching_scheme.hpp"
 #include "rectangle/treesearch/detail/depth_queue.hpp"
+#include "rectangle/treesearch/detail/queue_size.hpp"
 #include "rectangle/treesearch/output.hpp"
 #include "rectangle/treesearch/parameters.hpp"
 
@@ -19,16 +20,6 @@
 
 namespace treesearch {
 namespace detail {
-
-// The queue size after `queue_size`: max(Q + 1, Q × growth factor truncated), or no size at all
-// (-1) when it would not fit into 64 bits.
-inline std::int64_t next_queue_size(std::int64_t queue_size, double growth_factor)
-{
-    const double grown = static_cast<double>(queue_size) * growth_factor;
-    if (!(grown < 9.2e18))
-        return std::isnan(grown) ? queue_size + 1 : -1;
-    return std::max(queue_size + 1, static_cast<std::int64_t>(grown));
-}
 
 // The search-tree document of one pass: the nodes by id and the instance drawing.
 template <BranchingScheme Scheme>

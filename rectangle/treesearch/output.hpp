@@ -15,7 +15,7 @@ namespace treesearch {
 
 // The scheme's value of a node as the reports print it: default stream formatting (six digits
 // for a double, every digit for an integer).
-template <BranchingScheme Scheme>
+template <NodeScheme Scheme>
 std::string value_text(const Scheme& scheme, const NodePtr<Scheme>& node)
 {
     std::ostringstream text;
@@ -25,7 +25,7 @@ std::string value_text(const Scheme& scheme, const NodePtr<Scheme>& node)
 
 // What a tree search returns: its solution pool, and a JSON document of its parameters, its
 // intermediary outputs and its final output.
-template <BranchingScheme Scheme>
+template <NodeScheme Scheme>
 class Output {
 public:
     Output(Scheme& scheme, std::int64_t maximum_size_of_the_solution_pool)

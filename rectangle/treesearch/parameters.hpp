@@ -13,12 +13,12 @@
 
 namespace treesearch {
 
-template <BranchingScheme Scheme>
+template <NodeScheme Scheme>
 class Output;
 
 // Settings every tree search shares: when to stop, how many solutions to keep, and whom to tell
 // about a new best solution.
-template <BranchingScheme Scheme>
+template <NodeScheme Scheme>
 class Parameters : public opttools::Parameters {
 public:
     // Called on each new best solution, and once more when a search proves its best solution.

@@ -10,7 +10,7 @@
 namespace treesearch {
 
 // The best nodes of a search, best first. Seeded with a root, so it is never empty.
-template <BranchingScheme Scheme>
+template <NodeScheme Scheme>
 class SolutionPool {
 public:
     // Best first by the scheme's `better`; nodes it cannot tell apart are ordered by address,

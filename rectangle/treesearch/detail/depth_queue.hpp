@@ -14,7 +14,7 @@ namespace treesearch::detail {
 // scheme's node order (most promising first), with their dominance histories: per key, the
 // queued nodes that have that key. Only these two sets and maps exist; they are recycled depth
 // after depth and pass after pass. Schemes without dominance keep no history.
-template <BranchingScheme Scheme>
+template <NodeScheme Scheme>
 class BeamQueues {
 public:
     struct Order {
