@@ -17,7 +17,8 @@ checker (strict where the objective needs every item), and prints one row per in
 - gap: value against bound in percent;
 - time to best (s) and peak memory (MiB) of the run;
 - found by: the comment of the algorithm whose solution is the answer ("TS ..." tree search,
-  "SSK q ..." sequential single knapsack, "SVC it ..." sequential value correction).
+  "TSMS ..." maximal-spaces tree search, "SSK q ..." sequential single knapsack, "SVC it ..."
+  sequential value correction, "CG ..." column generation).
 
 Writes every figure as JSON to the output path. Exits 1 when a certificate fails.
 """

@@ -183,17 +183,7 @@ IterativeBeamSearchOutput<Scheme> iterative_beam_search(Scheme& scheme,
 
         // End of a pass.
         queues.clear();
-        if (complete) {
-            output.search_complete = true;
-            parameters.new_solution_callback(output);
-        }
-        formatter.print("q " + std::to_string(queue_size));
-        const std::int64_t next_size = detail::next_queue_size(queue_size, parameters.growth_factor);
-        if (next_size < 0 || next_size > parameters.maximum_size_of_the_queue)
-            break;
-        queue_size = next_size;
-        output.maximum_size_of_the_queue = queue_size;
-        if (complete)
+        if (!detail::start_next_pass(output, parameters, formatter, queue_size, complete))
             break;
     }
 
