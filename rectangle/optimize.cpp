@@ -6,6 +6,7 @@
 #include "rectangle/job_context.hpp"
 #include "rectangle/last_bin_post_process.hpp"
 #include "rectangle/memory_watchdog.hpp"
+#include "rectangle/reduction.hpp"
 #include "rectangle/trivial_bounds.hpp"
 
 #include <thread>
@@ -111,6 +112,47 @@ void create_jobs(const AlgorithmChoice& choice, const AlgorithmWrappers& algorit
         jobs.add(algorithms.bar_relaxation);
 }
 
+// Reduces the instance and solves the reduced one with a nested call, which runs the bounds and
+// the algorithms. Every solution and bound of that call is reported to `formatter` as one of
+// the caller's instance: solutions mapped back, bin bounds raised by the bins the reduction
+// filled itself.
+void optimize_reduced(const Instance& instance, const OptimizeParameters& parameters,
+                      const AlgorithmWrappers& algorithms, AlgorithmFormatter& formatter)
+{
+    ReductionParameters reduction_parameters = parameters.reduction_parameters;
+    reduction_parameters.timer = parameters.timer;
+    reduction_parameters.linear_programming_solver_name = parameters.linear_programming_solver_name;
+    const Reduction reduction(instance, reduction_parameters, algorithms);
+    if (reduction.infeasible()) {
+        formatter.update_infeasible();
+        return;
+    }
+
+    const auto report = [&instance, &reduction, &formatter](const Output& reduced_output) {
+        formatter.update_solution(reduction.unreduce_solution(reduced_output.solution_pool.best()),
+                                  reduced_output.solution_pool.best_comment());
+        Output bounds(instance);
+        bounds.time = reduced_output.time;
+        bounds.knapsack_bound = reduced_output.knapsack_bound;
+        bounds.bin_packing_bound = reduced_output.bin_packing_bound;
+        bounds.variable_sized_bin_packing_bound = reduced_output.variable_sized_bin_packing_bound;
+        bounds.open_dimension_x_bound = reduced_output.open_dimension_x_bound;
+        bounds.open_dimension_y_bound = reduced_output.open_dimension_y_bound;
+        bounds.is_proven_infeasible = reduced_output.is_proven_infeasible;
+        const BinCount fixed_bins = reduction.number_of_fixed_bins();
+        if (fixed_bins > 0) {
+            bounds.bin_packing_bound += fixed_bins;
+            bounds.variable_sized_bin_packing_bound += static_cast<double>(fixed_bins) * instance.bin_type(0).cost;
+        }
+        formatter.update_bounds(bounds);
+    };
+    OptimizeParameters reduced_parameters = parameters;
+    reduced_parameters.verbosity_level = 0;
+    reduced_parameters.reduction_parameters.reduce = false;
+    reduced_parameters.new_solution_callback = report;
+    report(optimize(reduction.instance(), reduced_parameters, algorithms));
+}
+
 }  // namespace
 
 Output optimize(const Instance& instance, const OptimizeParameters& parameters)
@@ -128,6 +170,12 @@ Output optimize(const Instance& instance, const OptimizeParameters& parameters, 
     if (some_item_fits_no_bin(instance))
         formatter.update_infeasible();
     if (output.is_proven_infeasible) {
+        formatter.end();
+        return output;
+    }
+
+    if (parameters.reduction_parameters.reduce) {
+        optimize_reduced(instance, parameters, algorithms, formatter);
         formatter.end();
         return output;
     }

@@ -7,6 +7,7 @@
 #include "rectangle/output.hpp"
 #include "rectangle/packing/optimization_mode.hpp"
 #include "rectangle/packing/parameters.hpp"
+#include "rectangle/reduction_parameters.hpp"
 #include "rectangle/solution.hpp"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
     std::int64_t memory_limit = 0;
     // Items already placed, handed unchanged to the tree search; not owned.
     const Solution* fixed_items = nullptr;
+    // The instance is reduced first unless `reduction_parameters.reduce` is off; its timer and
+    // solver name are taken from these parameters.
+    ReductionParameters reduction_parameters;
     columngeneration::SolverName linear_programming_solver_name = columngeneration::SolverName::CLP;
 
     bool dual_feasible_functions_on_large_instances = false;

@@ -188,6 +188,8 @@ TEST(RectangleMemoryWatchdog, StopsEveryJobOfTheOptimiser)
     parameters.verbosity_level = 0;
     parameters.memory_limit = 1;
     parameters.timer.time_limit = 60;
+    // The reduction would fix the one item in a bin of its own and leave no job to run.
+    parameters.reduction_parameters.reduce = false;
     AlgorithmWrappers algorithms;
     std::atomic<bool> stopped_by_flag = false;
     algorithms.tree_search = [&stopped_by_flag](const Instance&, const OptimizeParameters& job_parameters,

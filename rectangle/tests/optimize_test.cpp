@@ -16,11 +16,14 @@ namespace {
 
 using testing::read_instance;
 
+// The dispatcher's own steps, on the instance as given: the reduction, which solves some of
+// these small instances outright, has tests of its own.
 OptimizeParameters silent_parameters(OptimizationMode mode = OptimizationMode::Anytime)
 {
     OptimizeParameters parameters;
     parameters.verbosity_level = 0;
     parameters.optimization_mode = mode;
+    parameters.reduction_parameters.reduce = false;
     return parameters;
 }
 
