@@ -17,48 +17,25 @@
 namespace treesearch {
 
 // Iterative beam search over a scheme that hands out children one by one: passes with Q nodes
-// per depth and at most Q children drawn per expanded node, Q growing from pass to pass.
+// per depth and at most Q children drawn per expanded node, Q growing from pass to pass. With
+// a minimum queue size of 0 the first pass expands nothing.
 template <NodeScheme Scheme>
-class IterativeBeamSearchParameters : public Parameters<Scheme> {
+class IterativeBeamSearchParameters : public BeamParameters<Scheme> {
 public:
     int format_width() const override { return 36; }
 
     void format(std::ostream& os) const override
     {
-        Parameters<Scheme>::format(os);
-        const int width = format_width();
-        opttools::write_label(os, "Maximum number of nodes: ", width);
-        os << maximum_number_of_nodes << std::endl;
-        opttools::write_label(os, "Growth factor: ", width);
-        os << growth_factor << std::endl;
-        opttools::write_label(os, "Minimum size of the queue: ", width);
-        os << minimum_size_of_the_queue << std::endl;
-        opttools::write_label(os, "Maximum size of the queue: ", width);
-        os << maximum_size_of_the_queue << std::endl;
-        opttools::write_label(os, "Global history: ", width);
-        os << (global_history ? 1 : 0) << std::endl;
+        this->format_with_node_limit(os, "Maximum number of nodes: ", maximum_number_of_nodes);
     }
 
     nlohmann::json to_json() const override
     {
-        nlohmann::json json = Parameters<Scheme>::to_json();
-        json["MaximumNumberOfNodes"] = maximum_number_of_nodes;
-        json["GrowthFactor"] = growth_factor;
-        json["MinimumSizeOfTheQueue"] = minimum_size_of_the_queue;
-        json["MaximumSizeOfTheQueue"] = maximum_size_of_the_queue;
-        json["GlobalHistory"] = global_history;
-        return json;
+        return this->json_with_node_limit("MaximumNumberOfNodes", maximum_number_of_nodes);
     }
 
-    // The next queue size is max(Q + 1, Q × growth_factor).
-    double growth_factor = 2.0;
-    // Queue size of the first pass; with 0 that pass expands nothing.
-    std::int64_t minimum_size_of_the_queue = 1;
-    std::int64_t maximum_size_of_the_queue = 100000000;
     // The search stops once more children than this were generated; -1: no limit.
     std::int64_t maximum_number_of_nodes = -1;
-    // One dominance history for all depths instead of one per depth.
-    bool global_history = false;
 };
 
 template <NodeScheme Scheme>

@@ -58,19 +58,27 @@ public:
     std::string json_search_tree_path;
 };
 
-// Iterative beam search: passes over the tree with a queue of Q nodes per depth, Q growing from
-// pass to pass until a pass drops no node for lack of room.
-template <BranchingScheme Scheme>
-class IterativeBeamSearch2Parameters : public Parameters<Scheme> {
+// The settings both iterative beam searches share besides their node limit: the queue of the
+// first pass, how it grows from pass to pass, its maximum, and the dominance history.
+template <NodeScheme Scheme>
+class BeamParameters : public Parameters<Scheme> {
 public:
-    int format_width() const override { return 37; }
+    // The next queue size is max(Q + 1, Q × growth_factor).
+    double growth_factor = 2.0;
+    // Queue size of the first pass.
+    std::int64_t minimum_size_of_the_queue = 1;
+    std::int64_t maximum_size_of_the_queue = 100000000;
+    // One dominance history for all depths instead of one per depth.
+    bool global_history = false;
 
-    void format(std::ostream& os) const override
+protected:
+    // The base's lines, the search's node limit, then the queue settings.
+    void format_with_node_limit(std::ostream& os, const char* node_limit_label, std::int64_t node_limit) const
     {
         Parameters<Scheme>::format(os);
-        const int width = format_width();
-        opttools::write_label(os, "Maximum number of nodes expanded: ", width);
-        os << maximum_number_of_nodes_expanded << std::endl;
+        const int width = this->format_width();
+        opttools::write_label(os, node_limit_label, width);
+        os << node_limit << std::endl;
         opttools::write_label(os, "Growth factor: ", width);
         os << growth_factor << std::endl;
         opttools::write_label(os, "Minimum size of the queue: ", width);
@@ -81,26 +89,38 @@ public:
         os << (global_history ? 1 : 0) << std::endl;
     }
 
-    nlohmann::json to_json() const override
+    nlohmann::json json_with_node_limit(const char* node_limit_key, std::int64_t node_limit) const
     {
         nlohmann::json json = Parameters<Scheme>::to_json();
-        json["MaximumNumberOfNodesExpanded"] = maximum_number_of_nodes_expanded;
+        json[node_limit_key] = node_limit;
         json["GrowthFactor"] = growth_factor;
         json["MinimumSizeOfTheQueue"] = minimum_size_of_the_queue;
         json["MaximumSizeOfTheQueue"] = maximum_size_of_the_queue;
         json["GlobalHistory"] = global_history;
         return json;
     }
+};
 
-    // The next queue size is max(Q + 1, Q × growth_factor).
-    double growth_factor = 2.0;
-    // Queue size of the first pass; a value below 1 counts as 1.
-    std::int64_t minimum_size_of_the_queue = 1;
-    std::int64_t maximum_size_of_the_queue = 100000000;
+// Iterative beam search: passes over the tree with a queue of Q nodes per depth, Q growing from
+// pass to pass until a pass drops no node for lack of room. A minimum queue size below 1 counts
+// as 1.
+template <BranchingScheme Scheme>
+class IterativeBeamSearch2Parameters : public BeamParameters<Scheme> {
+public:
+    int format_width() const override { return 37; }
+
+    void format(std::ostream& os) const override
+    {
+        this->format_with_node_limit(os, "Maximum number of nodes expanded: ", maximum_number_of_nodes_expanded);
+    }
+
+    nlohmann::json to_json() const override
+    {
+        return this->json_with_node_limit("MaximumNumberOfNodesExpanded", maximum_number_of_nodes_expanded);
+    }
+
     // The search stops once more nodes than this were expanded; -1: no limit.
     std::int64_t maximum_number_of_nodes_expanded = -1;
-    // One dominance history for all depths instead of one per depth.
-    bool global_history = false;
 };
 
 }  // namespace treesearch
