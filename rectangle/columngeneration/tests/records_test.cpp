@@ -1,6 +1,7 @@
 #include "rectangle/columngeneration/algorithm_formatter.hpp"
 #include "rectangle/columngeneration/output.hpp"
 #include "rectangle/columngeneration/parameters.hpp"
+#include "rectangle/opttools/tests/report_lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,8 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// The line that starts with `label`.
-std::string line_with(const std::string& report, const std::string& label)
-{
-    for (const std::string& line : lines_of(report))
-        if (line.rfind(label, 0) == 0)
-            return line;
-    return "<missing " + label + ">";
-}
+using opttools::testing::line_with;
+using opttools::testing::lines_of;
 
 std::string padded(const std::string& label, int width, const std::string& value)
 {

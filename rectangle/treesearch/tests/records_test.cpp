@@ -1,3 +1,4 @@
+#include "rectangle/opttools/tests/report_lines.hpp"
 #include "rectangle/treesearch/algorithm_formatter.hpp"
 #include "rectangle/treesearch/output.hpp"
 #include "rectangle/treesearch/parameters.hpp"
@@ -22,23 +23,8 @@ ToyScheme no_children()
     return ToyScheme([](const ToyNode&) { return std::vector<ToyChild>{}; });
 }
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// The line that starts with `label`; every label is padded to the record's width.
-std::string line_with(const std::string& report, const std::string& label)
-{
-    for (const std::string& line : lines_of(report))
-        if (line.rfind(label, 0) == 0)
-            return line;
-    return "<missing " + label + ">";
-}
+using opttools::testing::line_with;
+using opttools::testing::lines_of;
 
 TEST(TreeSearchRecords, ReportsPadEveryLabelToTheWidthOfTheRecord)
 {
