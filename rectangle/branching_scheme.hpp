@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rectangle/detail/block_cache.hpp"
+#include "rectangle/detail/reachable_sums.hpp"
 #include "rectangle/direction.hpp"
 #include "rectangle/guide_id.hpp"
 #include "rectangle/instance.hpp"
@@ -181,6 +182,13 @@ public:
     // from a lower bound of the child's waste: true only when `bound` would prune that child
     // against `node` and the child is not better than `node`. False where it cannot tell.
     bool bound(const NodePtr& parent, const Insertion& insertion, const NodePtr& node) const;
+    // `bound` with the node's waste raised by `exact_fill_waste`, for the objectives that pack
+    // every item. It costs a subset-sum pass over the items left, so the search asks it only of
+    // the children that would enter a queue.
+    bool costly_bound(const NodePtr& node_1, const NodePtr& node_2);
+    // A lower bound of the area that every completion of the node wastes right of its last
+    // bin's skyline, where no choice of the items left fills a run of bands exactly.
+    Area exact_fill_waste(const Node& node);
     // The guide order: true when node_1 goes before node_2 in a queue.
     bool operator()(const NodePtr& node_1, const NodePtr& node_2) const;
     // Node dominance between nodes of equal key.
@@ -268,6 +276,17 @@ private:
         Length length = 0;
     };
     std::vector<Room> rooms_;
+    // Scratch of `exact_fill_waste`: the skyline's runs of equal x-end, bottom to top, and the
+    // lengths the items left reach along x and along y.
+    struct ExactFillRun {
+        Length ys = 0;
+        Length ye = 0;
+        Length xe = 0;
+        bool well = false;  // lower than the runs (or the bin's edges) on both sides
+    };
+    std::vector<ExactFillRun> runs_;
+    detail::ReachableSums reachable_widths_;
+    detail::ReachableSums reachable_heights_;
 
     // Shape ids of the drawings: per bin type, and per item type unrotated and rotated.
     bool shape_ids_assigned_ = false;

@@ -87,9 +87,12 @@ TEST(RectanglePerfectPacking, GuillotinePackingIsAPathOfCandidatesWithoutWaste)
                         break;
                     }
                     node = testing::place(scheme, node, insertion);
-                    // Nothing is lost left of the skyline, so no bound may count waste.
+                    // Nothing is lost left of the skyline and the rest is filled exactly, so no bound may count
+                    // waste.
                     ASSERT_EQ(node->waste, 0) << "after item " << piece.item_type_id << " at (" << piece.x << ", "
                                               << piece.y << ")";
+                    ASSERT_EQ(scheme.exact_fill_waste(*node), 0)
+                        << "after item " << piece.item_type_id << " at (" << piece.x << ", " << piece.y << ")";
                 }
                 EXPECT_TRUE(scheme.leaf(node));
                 EXPECT_EQ(node->number_of_bins, test.bins);

@@ -78,6 +78,14 @@ concept HasCandidateBound = HasChildByCandidate<Scheme>
            { scheme.bound(node, *std::begin(mutable_scheme.insertions(node)), node) } -> std::convertible_to<bool>;
        };
 
+// Schemes with a second bound that prunes more from more work: costly_bound(a, b) is true when
+// no node below a can be better than b. The search asks it only of a child that is about to
+// enter a queue, after the cheap bound and the queue's capacity test let it through.
+template <typename Scheme>
+concept HasCostlyBound = requires(Scheme& scheme, const NodePtr<Scheme>& node) {
+    { scheme.costly_bound(node, node) } -> std::convertible_to<bool>;
+};
+
 // Schemes that can draw their instance and their nodes for the search-tree files.
 template <typename Scheme>
 concept HasTreeExport = requires(Scheme& scheme, const NodePtr<Scheme>& node) {

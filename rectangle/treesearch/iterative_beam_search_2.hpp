@@ -129,6 +129,10 @@ IterativeBeamSearch2Output<Scheme> iterative_beam_search_2(Scheme& scheme,
                         if (!scheme(child, *next.rbegin()))
                             return;
                     }
+                    if constexpr (HasCostlyBound<Scheme>) {
+                        if (scheme.costly_bound(child, pool.worst()))
+                            return;
+                    }
                     if (queues.add_to_next(child))
                         ++output.number_of_nodes_added;
                     if (static_cast<std::int64_t>(next.size()) > queue_size)
