@@ -111,9 +111,10 @@ Area BranchingScheme::exact_fill_waste(const Node& node)
             return thin_waste;
 
         detail::ReachableSums& sums = along_x ? reachable_widths_ : reachable_heights_;
-        sums.reset(limit);
-        if (items_left * sums.size() > kMaximumWordOperations)
+        // Told before the sets are allocated: long bins in fine units would need huge ones.
+        if (items_left * detail::ReachableSums::words_for(limit) > kMaximumWordOperations)
             return 0;
+        sums.reset(limit);
         // Most runs can be filled: stop as soon as every target is reached.
         const auto every_target_reached = [&] {
             return std::all_of(runs_.begin(), runs_.end(), [&](const ExactFillRun& run) {

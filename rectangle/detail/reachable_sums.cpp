@@ -31,7 +31,7 @@ inline std::uint64_t shifted(const std::uint64_t* bits, std::size_t i, Shift shi
 void ReachableSums::reset(Length limit)
 {
     limit_ = std::max<Length>(limit, 0);
-    size_ = static_cast<std::size_t>(limit_ / kWordBits + 1);
+    size_ = words_for(limit_);
     // Zero words in front of the set, as many as a shift can reach back.
     words_.assign(2 * size_ + 1, 0);
     next_.assign(2 * size_ + 1, 0);

@@ -2,6 +2,7 @@
 
 #include "rectangle/packing/quantities.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +21,8 @@ public:
     bool reaches(Length sum) const;
     // The largest reachable sum that is at most `target` (at most the limit).
     Length largest_up_to(Length target) const;
-    // Words a call of `add` passes over at most.
-    std::size_t size() const { return size_; }
+    // Words a call of `add` passes over at most, with a limit of `limit`.
+    static std::size_t words_for(Length limit) { return static_cast<std::size_t>(std::max<Length>(limit, 0) / 64 + 1); }
 
 private:
     std::uint64_t word(std::size_t i) const { return words_[size_ + 1 + i]; }

@@ -117,6 +117,17 @@ TEST(BranchingSchemeExactFill, TheBinNeedNotReachItsEndWhenTheItemsLeftAreFewer)
     EXPECT_EQ(scheme.exact_fill_waste(*place(scheme, scheme.root(), first_in_new_bin(0))), 0);
 }
 
+TEST(BranchingSchemeExactFill, LongBinsInFineUnitsAreLeftUnbounded)
+{
+    // The width of 10^12 - 3 left of the bin must be filled exactly, and sums up to it would
+    // take sets of terabits: the bound gives up before it allocates them.
+    const Instance instance = read_instance(R"({"objective": "bin-packing",
+        "bin_types": [{"x": 1000000000000, "y": 10, "copies": 2}],
+        "item_types": [{"x": 3, "y": 10, "oriented": true}, {"x": 999999999997, "y": 10, "oriented": true}]})");
+    BranchingScheme scheme(instance, scheme_parameters());
+    EXPECT_EQ(scheme.exact_fill_waste(*place(scheme, scheme.root(), first_in_new_bin(0))), 0);
+}
+
 TEST(BranchingSchemeExactFill, CostlyBoundPrunesDeadNodesOfPackingObjectivesOnly)
 {
     const std::string items = item(10, 3) + "," + item(5, 6) + "," + item(5, 4) + "," + item(5, 4);
