@@ -16,6 +16,7 @@ namespace treesearch {
 namespace {
 
 using testing::CandidateToyScheme;
+using testing::CostlyToyScheme;
 using testing::KeyedToyScheme;
 using testing::ToyChild;
 using testing::ToyNode;
@@ -270,6 +271,38 @@ TEST(IterativeBeamSearch2, CandidatesThatTheBoundPrunesAreCountedButNotBuilt)
     run(exported, candidate_parameters);
     EXPECT_EQ(exported.built, 4 + 2);
     std::filesystem::remove_all(folder);
+}
+
+TEST(IterativeBeamSearch2, TheCostlyBoundIsAskedOnlyOfChildrenAboutToBeQueued)
+{
+    // Middle nodes of values 3, 2, 1, 0 in this order, each with a leaf, in a queue of 2.
+    const auto expand = [](const ToyNode& node) {
+        if (node.depth == 0)
+            return std::vector<ToyChild>{{3, 3, false}, {2, 2, false}, {1, 1, false}, {0, 0, false}};
+        if (node.depth == 1)
+            return std::vector<ToyChild>{{node.value + 100, 0, true}};
+        return std::vector<ToyChild>{};
+    };
+    IterativeBeamSearch2Parameters<CostlyToyScheme> parameters;
+    parameters.minimum_size_of_the_queue = 2;
+    parameters.maximum_size_of_the_queue = 2;
+
+    // 1 and 0 meet a full queue behind its last node: they are dropped unasked; leaves are
+    // never queued, so never asked.
+    CostlyToyScheme keeps_all(expand);
+    auto result = run(keeps_all, parameters);
+    EXPECT_EQ(keeps_all.costly_calls, 2);
+    EXPECT_EQ(result.output.number_of_nodes_expanded, 3);
+    EXPECT_EQ(result.output.solution_pool.best()->value, 103);
+
+    // Pruning 2 leaves room, so 1 and 0 are asked too and pruned: only 3 is queued.
+    CostlyToyScheme prunes_below_3(expand);
+    prunes_below_3.costly_prune_below = 3;
+    result = run(prunes_below_3, parameters);
+    EXPECT_EQ(prunes_below_3.costly_calls, 4);
+    EXPECT_EQ(result.output.number_of_nodes_added, 1 + 1);
+    EXPECT_EQ(result.output.number_of_nodes_expanded, 2);
+    EXPECT_EQ(result.output.solution_pool.best()->value, 103);
 }
 
 TEST(IterativeBeamSearch2, AFullQueueKeepsTheMostPromisingNodes)

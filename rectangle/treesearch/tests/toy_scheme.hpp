@@ -135,11 +135,29 @@ private:
     std::vector<ToyChild> candidates_;
 };
 
+// The same tree with a second bound that prunes inner nodes below `costly_prune_below` and
+// counts how often the search asks it.
+class CostlyToyScheme : public KeyedToyScheme {
+public:
+    using KeyedToyScheme::KeyedToyScheme;
+
+    bool costly_bound(const Ptr& a, const Ptr&)
+    {
+        ++costly_calls;
+        return a->value < costly_prune_below;
+    }
+
+    double costly_prune_below = -1e300;
+    int costly_calls = 0;
+};
+
 static_assert(BranchingScheme<ToyScheme>);
 static_assert(!HasNodeDominance<ToyScheme>);
 static_assert(HasNodeDominance<KeyedToyScheme>);
 static_assert(HasTreeExport<KeyedToyScheme>);
 static_assert(!HasCandidateBound<KeyedToyScheme>);
 static_assert(HasCandidateBound<CandidateToyScheme>);
+static_assert(!HasCostlyBound<KeyedToyScheme>);
+static_assert(HasCostlyBound<CostlyToyScheme>);
 
 }  // namespace treesearch::testing
