@@ -62,11 +62,8 @@ TreeSearchMaximalSpacesOutput tree_search_maximal_spaces(const Instance& instanc
     beam.maximum_size_of_the_queue = kMaximumQueueSize;
     beam.maximum_number_of_nodes = -1;
     beam.global_history = true;
-    if (parameters.optimization_mode != OptimizationMode::Anytime) {
-        // A pass with a queue of 1, then at most one with the given size.
-        beam.growth_factor = static_cast<double>(parameters.queue_size);
-        beam.maximum_size_of_the_queue = parameters.queue_size;
-    }
+    if (parameters.optimization_mode != OptimizationMode::Anytime)
+        beam.limit_to_two_passes(parameters.queue_size);
 
     // "not-anytime-deterministic": the search reports to an output of its own, handed over
     // once it has ended.

@@ -156,11 +156,8 @@ TreeSearchOutput tree_search(const Instance& instance, const TreeSearchParameter
         beam.maximum_size_of_the_queue = kMaximumQueueSize;
         beam.maximum_number_of_nodes_expanded = -1;
         beam.global_history = false;
-        if (parameters.optimization_mode != OptimizationMode::Anytime) {
-            // A pass with a queue of 1, then at most one with the given size.
-            beam.growth_factor = static_cast<double>(parameters.not_anytime_tree_search_queue_size);
-            beam.maximum_size_of_the_queue = parameters.not_anytime_tree_search_queue_size;
-        }
+        if (parameters.optimization_mode != OptimizationMode::Anytime)
+            beam.limit_to_two_passes(parameters.not_anytime_tree_search_queue_size);
         if (!parameters.json_search_tree_path.empty())
             beam.json_search_tree_path = parameters.json_search_tree_path + "_guide_"
                                          + std::to_string(plan.guide_id) + "_d_"

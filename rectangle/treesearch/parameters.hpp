@@ -71,6 +71,13 @@ public:
     // One dominance history for all depths instead of one per depth.
     bool global_history = false;
 
+    // At most two passes: one with the minimum queue, then one with `queue_size`.
+    void limit_to_two_passes(std::int64_t queue_size)
+    {
+        growth_factor = static_cast<double>(queue_size);
+        maximum_size_of_the_queue = queue_size;
+    }
+
 protected:
     // The base's lines, the search's node limit, then the queue settings.
     void format_with_node_limit(std::ostream& os, const char* node_limit_label, std::int64_t node_limit) const
