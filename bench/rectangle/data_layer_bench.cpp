@@ -2,9 +2,9 @@
 // solutions and writing their certificates and statistics. Prints the figures and writes them
 // as JSON (to the path of --benchmark_out, by default results/data_layer.json beside this file).
 
-#include "rectangle/instance_builder.hpp"
-#include "rectangle/solution_builder.hpp"
-#include "rectangle/transposed_instance.hpp"
+#include "rectangle/instance/instance_builder.hpp"
+#include "rectangle/solution/solution_builder.hpp"
+#include "rectangle/instance/transposed_instance.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -5,12 +5,12 @@
 // figures and writes them as JSON (to the path of --benchmark_out, by default
 // results/engine_core.json beside this file).
 
-#include "rectangle/algorithm_formatter.hpp"
-#include "rectangle/algorithm_jobs.hpp"
-#include "rectangle/instance_builder.hpp"
-#include "rectangle/optimize.hpp"
-#include "rectangle/sidecar.hpp"
-#include "rectangle/solution_builder.hpp"
+#include "rectangle/optimizer/algorithm_formatter.hpp"
+#include "rectangle/packing/algorithm_jobs.hpp"
+#include "rectangle/instance/instance_builder.hpp"
+#include "rectangle/optimizer/optimize.hpp"
+#include "rectangle/program/sidecar.hpp"
+#include "rectangle/solution/solution_builder.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

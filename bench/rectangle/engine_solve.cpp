@@ -4,9 +4,9 @@
 //
 // Usage: rectangle_engine_solve < request.json
 
-#include "rectangle/instance_builder.hpp"
-#include "rectangle/optimize.hpp"
-#include "rectangle/sidecar.hpp"
+#include "rectangle/instance/instance_builder.hpp"
+#include "rectangle/optimizer/optimize.hpp"
+#include "rectangle/program/sidecar.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -7,8 +7,8 @@
 //          [--pieces MIN MAX] [--seeds N] [--queue Q] [--guide G] [--direction x|y]
 //          [--no-dominance] [--no-bound]
 
-#include "rectangle/branching_scheme.hpp"
-#include "rectangle/tests/perfect_packing.hpp"
+#include "rectangle/branching_scheme/branching_scheme.hpp"
+#include "rectangle/branching_scheme/tests/perfect_packing.hpp"
 #include "rectangle/treesearch/iterative_beam_search_2.hpp"
 
 #include <chrono>

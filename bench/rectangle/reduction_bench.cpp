@@ -4,8 +4,8 @@
 // Usage: rectangle_reduction_bench [INSTANCE_DIR] [SECONDS]
 // (default: the shared benchmark instances, the 10 s time limit of the engine benchmark)
 
-#include "rectangle/instance_builder.hpp"
-#include "rectangle/reduction.hpp"
+#include "rectangle/instance/instance_builder.hpp"
+#include "rectangle/reduction/reduction.hpp"
 
 #include <algorithm>
 #include <chrono>

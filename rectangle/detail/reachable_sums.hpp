@@ -25,12 +25,7 @@ public:
     static std::size_t words_for(Length limit) { return static_cast<std::size_t>(std::max<Length>(limit, 0) / 64 + 1); }
 
 private:
-    std::uint64_t word(std::size_t i) const { return words_[size_ + 1 + i]; }
-
-    // The set's words follow `size_` + 1 zero words, so that shifted reads need no bounds test.
     std::vector<std::uint64_t> words_;
-    std::vector<std::uint64_t> next_;  // the next set while an item is added
-    std::size_t size_ = 0;
     Length limit_ = 0;
     Length largest_ = 0;  // no sum above this one is reachable yet
 };

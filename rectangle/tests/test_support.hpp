@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rectangle/instance.hpp"
-#include "rectangle/instance_builder.hpp"
+#include "rectangle/instance/instance.hpp"
+#include "rectangle/instance/instance_builder.hpp"
 
 #include <exception>
 #include <sstream>
@@ -28,9 +28,13 @@ std::string message_of(Call&& call)
     try {
         call();
     } catch (const std::exception& error) {
+        // what() is never null for the engine's exceptions, but GCC cannot see that once the
+        // call is inlined at -O3 and warns about a null string.
+        const char* const what = error.what();
+        const std::string text = what != nullptr ? what : "";
         if (dynamic_cast<const Exception*>(&error) == nullptr)
-            return std::string("<other exception> ") + error.what();
-        return error.what();
+            return "<other exception> " + text;
+        return text;
     }
     return "<no exception>";
 }

@@ -78,6 +78,20 @@ concept HasCandidateBound = HasChildByCandidate<Scheme>
            { scheme.bound(node, *std::begin(mutable_scheme.insertions(node)), node) } -> std::convertible_to<bool>;
        };
 
+// Schemes that can tell from a node and one of its candidates, without building the child, that
+// the child would enter neither the solution pool nor a full queue: dropped(parent, candidate,
+// worst, last) is true when the child would be no better than `worst` (the pool's worst node),
+// would not be a leaf, and would not go before `last` (the last node of the full queue) in the
+// node order. A child always goes after nodes made before it when the order cannot tell them
+// apart. The answer may err only towards false.
+template <typename Scheme>
+concept HasCandidateOrder = HasChildByCandidate<Scheme>
+    && requires(const Scheme& scheme, Scheme& mutable_scheme, const NodePtr<Scheme>& node) {
+           {
+               scheme.dropped(node, *std::begin(mutable_scheme.insertions(node)), node, node)
+           } -> std::convertible_to<bool>;
+       };
+
 // Schemes with a second bound that prunes more from more work: costly_bound(a, b) is true when
 // no node below a can be better than b. The search asks it only of a child that is about to
 // enter a queue, after the cheap bound and the queue's capacity test let it through.

@@ -149,6 +149,17 @@ IterativeBeamSearch2Output<Scheme> iterative_beam_search_2(Scheme& scheme,
                                 continue;
                             }
                         }
+                        // A child that would only be turned away by the full queue is not
+                        // built either; the pass still counts as having dropped a node.
+                        if constexpr (HasCandidateOrder<Scheme>) {
+                            const auto& next = queues.next();
+                            if (!tree.enabled() && static_cast<std::int64_t>(next.size()) >= queue_size
+                                && scheme.dropped(node, candidate, pool.worst(), *next.rbegin())) {
+                                ++output.number_of_nodes_generated;
+                                complete = false;
+                                continue;
+                            }
+                        }
                         handle_child(scheme.child(node, candidate));
                     }
                 } else {

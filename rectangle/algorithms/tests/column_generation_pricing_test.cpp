@@ -1,8 +1,8 @@
 #include "rectangle/algorithms/column_generation_pricing.hpp"
 #include "rectangle/columngeneration/model.hpp"
-#include "rectangle/instance_builder.hpp"
-#include "rectangle/output.hpp"
-#include "rectangle/solution_builder.hpp"
+#include "rectangle/instance/instance_builder.hpp"
+#include "rectangle/optimizer/output.hpp"
+#include "rectangle/solution/solution_builder.hpp"
 
 #include <gtest/gtest.h>
 

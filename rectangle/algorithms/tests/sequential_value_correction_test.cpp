@@ -1,9 +1,9 @@
 #include "rectangle/algorithms/sequential_value_correction.hpp"
-#include "rectangle/algorithm_formatter.hpp"
-#include "rectangle/algorithm_wrappers.hpp"
-#include "rectangle/instance_builder.hpp"
-#include "rectangle/optimize.hpp"
-#include "rectangle/solution_builder.hpp"
+#include "rectangle/optimizer/algorithm_formatter.hpp"
+#include "rectangle/optimizer/algorithm_wrappers.hpp"
+#include "rectangle/instance/instance_builder.hpp"
+#include "rectangle/optimizer/optimize.hpp"
+#include "rectangle/solution/solution_builder.hpp"
 #include "rectangle/tests/test_support.hpp"
 
 #include <gmock/gmock.h>
@@ -260,6 +260,7 @@ TEST(RectangleSequentialValueCorrectionJobs, ReportToTheFormatterWithTheirCommen
         OptimizeParameters parameters;
         parameters.verbosity_level = 0;
         parameters.optimization_mode = test.mode;
+        parameters.linear_programming_solver_name = columngeneration::SolverName::Highs;
         if (test.single_knapsack) {
             algorithms.sequential_single_knapsack = run_sequential_value_correction;
             parameters.use_sequential_single_knapsack = true;

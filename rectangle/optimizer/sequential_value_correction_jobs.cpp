@@ -1,0 +1,100 @@
+#include "rectangle/optimizer/algorithm_wrappers.hpp"
+
+#include "rectangle/algorithms/sequential_value_correction.hpp"
+#include "rectangle/instance/instance_builder.hpp"
+#include "rectangle/optimizer/optimize.hpp"
+#include "rectangle/optimizer/subproblem_parameters.hpp"
+#include "rectangle/packing/growing_passes.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace packing::rectangle {
+namespace {
+
+using ValueCorrectionParameters = SequentialValueCorrectionParameters<Instance, Solution, Output>;
+using ValueCorrectionOutput = SequentialValueCorrectionOutput<Instance, Solution, Output>;
+using Pool = SolutionPool<Instance, Solution>;
+
+ValueCorrectionOutput run_value_correction(const Instance& instance, const OneBinSubproblemSolve<Instance, Solution>& kp_solve,
+                                           const ValueCorrectionParameters& parameters)
+{
+    return sequential_value_correction<Instance, InstanceBuilder, Solution, AlgorithmFormatter, Output>(
+        instance, kp_solve, parameters);
+}
+
+// The parameters both variants share: silent, stopped with the caller and with the formatter.
+ValueCorrectionParameters value_correction_parameters(const OptimizeParameters& parameters,
+                                                      const AlgorithmFormatter& formatter)
+{
+    ValueCorrectionParameters value_correction;
+    value_correction.verbosity_level = 0;
+    value_correction.timer = parameters.timer;
+    value_correction.timer.add_end_boolean(formatter.end_flag());
+    return value_correction;
+}
+
+// The one-bin knapsack of a value-correction step, solved by the optimiser itself with the
+// given tree-search and maximal-spaces queue sizes.
+Pool solve_knapsack(const Instance& knapsack, const OptimizeParameters& parameters, const AlgorithmFormatter& formatter,
+                    std::int64_t queue_size, std::int64_t maximal_spaces_queue_size)
+{
+    OptimizeParameters knapsack_parameters = subproblem_parameters(parameters, formatter);
+    knapsack_parameters.not_anytime_tree_search_queue_size = queue_size;
+    knapsack_parameters.tree_search_maximal_spaces_queue_size = maximal_spaces_queue_size;
+    return optimize(knapsack, knapsack_parameters).solution_pool;
+}
+
+}  // namespace
+
+void run_sequential_value_correction(const Instance& instance, const OptimizeParameters& parameters,
+                                     AlgorithmFormatter& formatter)
+{
+    // Passes of single iterations whose knapsacks search ever wider: 1, 2, 4, ... in the
+    // anytime mode, one pass with the configured widths otherwise.
+    const bool anytime = parameters.optimization_mode == OptimizationMode::Anytime;
+    run_growing_passes(
+        parameters.optimization_mode, parameters.not_anytime_sequential_single_knapsack_queue_size,
+        [&](std::int64_t queue_size) {
+            const std::int64_t maximal_spaces_queue_size =
+                anytime ? queue_size : parameters.not_anytime_sequential_single_knapsack_maximal_spaces_queue_size;
+            ValueCorrectionParameters value_correction = value_correction_parameters(parameters, formatter);
+            value_correction.maximum_number_of_iterations = 1;
+            value_correction.initial_value_exponent = 1.0;
+            value_correction.new_solution_callback = [&formatter, queue_size](const Output& output) {
+                formatter.update_solution(output.solution_pool.best(), "SSK q " + std::to_string(queue_size));
+            };
+            run_value_correction(
+                instance,
+                [&](const Instance& knapsack) {
+                    return solve_knapsack(knapsack, parameters, formatter, queue_size, maximal_spaces_queue_size);
+                },
+                value_correction);
+            return true;
+        },
+        [&]() { return formatter.ended() || parameters.timer.needs_to_end(); });
+}
+
+void run_sequential_value_correction_2(const Instance& instance, const OptimizeParameters& parameters,
+                                       AlgorithmFormatter& formatter)
+{
+    ValueCorrectionParameters value_correction = value_correction_parameters(parameters, formatter);
+    if (parameters.optimization_mode != OptimizationMode::Anytime)
+        value_correction.maximum_number_of_iterations = parameters.not_anytime_sequential_value_correction_iterations;
+    value_correction.initial_value_exponent = 1.1;
+    value_correction.new_solution_callback = [&formatter](const Output& output) {
+        const auto& value_correction_output = dynamic_cast<const ValueCorrectionOutput&>(output);
+        formatter.update_solution(output.solution_pool.best(),
+                                  "SVC it " + std::to_string(value_correction_output.number_of_iterations));
+    };
+    run_value_correction(
+        instance,
+        [&](const Instance& knapsack) {
+            return solve_knapsack(knapsack, parameters, formatter,
+                                  parameters.sequential_value_correction_subproblem_queue_size,
+                                  parameters.sequential_value_correction_subproblem_maximal_spaces_queue_size);
+        },
+        value_correction);
+}
+
+}  // namespace packing::rectangle

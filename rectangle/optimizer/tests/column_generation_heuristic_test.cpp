@@ -1,0 +1,95 @@
+#include "rectangle/optimizer/algorithm_formatter.hpp"
+#include "rectangle/optimizer/algorithm_wrappers.hpp"
+#include "rectangle/optimizer/column_generation_heuristic.hpp"
+#include "rectangle/optimizer/optimize.hpp"
+#include "rectangle/tests/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace packing::rectangle {
+namespace {
+
+using testing::read_instance;
+
+// The pricing knapsacks solved as the optimiser's job solves them.
+Output solve_knapsack(const Instance& knapsack, columngeneration::PricingSolver::PricingType)
+{
+    OptimizeParameters parameters;
+    parameters.verbosity_level = 0;
+    parameters.optimization_mode = OptimizationMode::NotAnytimeSequential;
+    parameters.linear_programming_solver_name = columngeneration::SolverName::Highs;
+    return optimize(knapsack, parameters);
+}
+
+ColumnGenerationHeuristicParameters silent_heuristic()
+{
+    ColumnGenerationHeuristicParameters parameters;
+    parameters.verbosity_level = 0;
+    parameters.linear_programming_solver_name = columngeneration::SolverName::Highs;
+    parameters.timer.time_limit = 60;
+    return parameters;
+}
+
+// Four 5 x 5 squares fill one 10 x 10 bin, two 10 x 5 strips another, and a 6 x 6 square with
+// two 4 x 10 strips ... the third: 3 bins, no less (area 300).
+constexpr const char* kThreeFullBins = R"({"objective": "bin-packing",
+    "bin_types": [{"x": 10, "y": 10, "copies": 6}],
+    "item_types": [{"x": 5, "y": 5, "copies": 4}, {"x": 10, "y": 5, "copies": 2},
+                   {"x": 6, "y": 10, "copies": 1}, {"x": 4, "y": 10, "copies": 1}]})";
+
+TEST(RectangleColumnGenerationHeuristic, BinPackingSolvesFeasibilityProblemsFromTheBound)
+{
+    const Instance instance = read_instance(kThreeFullBins);
+    std::string comment;
+    ColumnGenerationHeuristicParameters parameters = silent_heuristic();
+    parameters.new_solution_callback = [&comment](const Output& output) {
+        comment = output.solution_pool.best_comment();
+    };
+    const Output output = column_generation_heuristic(instance, solve_knapsack, parameters, 2);
+    const Solution& best = output.solution_pool.best();
+    ASSERT_TRUE(best.feasible());
+    EXPECT_EQ(best.number_of_bins(), 3);
+    // Two bins were tried first (and found infeasible), then three.
+    EXPECT_EQ(comment, "SF 1");
+}
+
+TEST(RectangleColumnGenerationHeuristic, KnapsackSearchesTheMasterProblem)
+{
+    // Two 10 x 10 bins; the 8 x 8 squares are worth most, but only one fits a bin, and the two
+    // 10 x 2 strips fill what they leave.
+    const Instance instance = read_instance(R"({"objective": "knapsack",
+        "bin_types": [{"x": 10, "y": 10, "copies": 2}],
+        "item_types": [{"x": 8, "y": 8, "profit": 100, "copies": 3}, {"x": 10, "y": 2, "profit": 15, "copies": 2},
+                       {"x": 2, "y": 2, "profit": 1, "copies": 20}]})");
+    std::string comment;
+    ColumnGenerationHeuristicParameters parameters = silent_heuristic();
+    parameters.new_solution_callback = [&comment](const Output& output) {
+        comment = output.solution_pool.best_comment();
+    };
+    const Output output = column_generation_heuristic(instance, solve_knapsack, parameters, 0);
+    const Solution& best = output.solution_pool.best();
+    ASSERT_TRUE(best.feasible());
+    // Each bin: one 8 x 8 (100), one 10 x 2 strip (15) and four 2 x 2 squares (4).
+    EXPECT_DOUBLE_EQ(best.profit(), 238);
+    EXPECT_EQ(comment.rfind("n ", 0), 0U) << comment;
+    EXPECT_GE(output.knapsack_bound, 238 - 1e-6);
+}
+
+TEST(RectangleColumnGenerationHeuristic, TheOptimiserRunsItAsAJob)
+{
+    const Instance instance = read_instance(kThreeFullBins);
+    OptimizeParameters parameters;
+    parameters.verbosity_level = 0;
+    parameters.timer.time_limit = 60;
+    parameters.use_column_generation = true;
+    parameters.linear_programming_solver_name = columngeneration::SolverName::Highs;
+    const Output output = optimize(instance, parameters);
+    ASSERT_TRUE(output.solution_pool.best().feasible());
+    EXPECT_EQ(output.solution_pool.best().number_of_bins(), 3);
+    EXPECT_EQ(output.solution_pool.best_comment().rfind("CG ", 0), 0U) << output.solution_pool.best_comment();
+}
+
+}  // namespace
+}  // namespace packing::rectangle

@@ -1,0 +1,236 @@
+#include "rectangle/program/sidecar.hpp"
+
+#include "rectangle/instance/instance_builder.hpp"
+#include "rectangle/optimizer/optimize.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace packing::rectangle {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kReadChunkBytes = 1 << 16;
+constexpr std::int64_t kMemoryLimitMiB = 1536;
+
+// Reads to the end of the input but keeps no more than one byte beyond the limit: enough to
+// tell that the limit was passed, however long the input goes on.
+std::string read_input(std::istream& input)
+{
+    std::string text;
+    const auto chunk = std::make_unique_for_overwrite<char[]>(kReadChunkBytes);
+    while (input) {
+        input.read(chunk.get(), static_cast<std::streamsize>(kReadChunkBytes));
+        const auto count = static_cast<std::size_t>(input.gcount());
+        if (count == 0)
+            break;
+        const std::size_t room = kMaxRequestBytes + 1 - std::min(text.size(), kMaxRequestBytes + 1);
+        text.append(chunk.get(), std::min(count, room));
+    }
+    return text;
+}
+
+// Error texts may quote the request's bytes (the JSON library's parse errors do): bytes that
+// are not UTF-8 become replacement characters, so that the line stays valid JSON.
+std::string answer_line(const json& answer)
+{
+    return answer.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+// A first pass over the request that only counts how deep its values lie: refuses a value
+// inside more than the limit of arrays and objects, and stops quietly at a syntax error, which
+// the parse proper then reports. (The parser's own callback would do the same check, but it
+// scans an array's elements at the end of each object in it: quadratic in large instances.)
+class DepthCheck {
+public:
+    bool null() { return value(); }
+    bool boolean(bool) { return value(); }
+    bool number_integer(json::number_integer_t) { return value(); }
+    bool number_unsigned(json::number_unsigned_t) { return value(); }
+    bool number_float(json::number_float_t, const json::string_t&) { return value(); }
+    bool string(json::string_t&) { return value(); }
+    bool binary(json::binary_t&) { return value(); }
+    bool key(json::string_t&) { return value(); }
+    bool start_object(std::size_t) { return open(); }
+    bool start_array(std::size_t) { return open(); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    bool value() const
+    {
+        if (depth_ > kMaxRequestDepth)
+            throw std::invalid_argument("Input nesting limit");
+        return true;
+    }
+    bool open()
+    {
+        value();
+        ++depth_;
+        return true;
+    }
+    bool close()
+    {
+        --depth_;
+        return true;
+    }
+
+    int depth_ = 0;
+};
+
+json parse_request(const std::string& text)
+{
+    DepthCheck depth_check;
+    json::sax_parse(text, &depth_check);
+    return json::parse(text);
+}
+
+Instance build_instance(const json& instance_document)
+{
+    std::istringstream instance_text(instance_document.dump());
+    InstanceBuilder builder;
+    builder.read(instance_text);
+    return builder.build();
+}
+
+std::string answer_of(const Output& output)
+{
+    std::ostringstream certificate;
+    output.solution_pool.best().write(certificate);
+    return answer_line(json{{"certificate", certificate.str()}, {"output", output.to_json()}});
+}
+
+// Keeps a copy of the optimiser's latest output and, when the optimiser has not returned by
+// the deadline, hands the answer of that copy to the late answer.
+class AnswerWatchdog {
+public:
+    AnswerWatchdog(const Instance& instance, const opttools::Timer& timer, const LateAnswer& late_answer)
+        : latest_(instance), late_answer_(late_answer)
+    {
+        if (!late_answer_)
+            return;
+        const auto deadline = timer.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(timer.time_limit + kLateAnswerMarginSeconds));
+        thread_ = std::thread([this, deadline] {
+            std::unique_lock lock(mutex_);
+            if (wake_.wait_until(lock, deadline, [this] { return done_; }))
+                return;
+            late_answer_(answer_of(latest_));
+        });
+    }
+    ~AnswerWatchdog() { stop(); }
+
+    void record(const Output& output)
+    {
+        std::lock_guard lock(mutex_);
+        latest_ = output;
+    }
+
+    // The optimiser returned: no late answer any more.
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    Output latest_;
+    const LateAnswer& late_answer_;
+    std::thread thread_;
+};
+
+RectangleSidecarAnswer solve(std::istream& input, const AlgorithmWrappers& algorithms, const LateAnswer& late_answer)
+{
+    std::string text = read_input(input);
+    // The time limit counts from the whole request's arrival: parsing and building a large
+    // instance are part of the time the caller waits.
+    const auto arrived = std::chrono::steady_clock::now();
+    const RectangleRequest request = read_rectangle_request(std::move(text));
+    const Instance& instance = request.instance;
+
+    OptimizeParameters parameters = engine_parameters(request.seconds);
+    parameters.timer.start = arrived;
+    AnswerWatchdog watchdog(instance, parameters.timer, late_answer);
+    if (late_answer)
+        parameters.new_solution_callback = [&watchdog](const Output& latest) { watchdog.record(latest); };
+    const Output output = optimize(instance, parameters, algorithms);
+    watchdog.stop();
+    return {answer_of(output), 0};
+}
+
+}  // namespace
+
+RectangleRequest read_rectangle_request(std::string text)
+{
+    if (text.size() > kMaxRequestBytes)
+        throw std::invalid_argument("Input limit");
+    const json request = parse_request(text);
+    text = std::string();
+
+    const double seconds = request.at("seconds").get<double>();
+    check_time_limit(seconds);
+    return {seconds, build_instance(request.at("instance"))};
+}
+
+OptimizeParameters engine_parameters(double seconds)
+{
+    OptimizeParameters parameters;
+    parameters.verbosity_level = 0;
+    std::istringstream mode("anytime");
+    mode >> parameters.optimization_mode;
+    parameters.linear_programming_solver_name = columngeneration::SolverName::Highs;
+    parameters.greedy_packing_first = true;
+    // The searches stop at this working set, well below the 2 GB a desktop can spare for a
+    // run; the answer is the best packing found until then.
+    parameters.memory_limit = kMemoryLimitMiB;
+    parameters.timer.time_limit = seconds;
+    parameters.timer.start = std::chrono::steady_clock::now();
+    return parameters;
+}
+
+void check_time_limit(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < kMinTimeLimitSeconds || seconds > kMaxTimeLimitSeconds)
+        throw std::invalid_argument("Time limit");
+}
+
+RectangleSidecarAnswer answer_rectangle_request(std::istream& input)
+{
+    return answer_rectangle_request(input, engine_algorithm_wrappers());
+}
+
+RectangleSidecarAnswer answer_rectangle_request(std::istream& input, const AlgorithmWrappers& algorithms)
+{
+    return answer_rectangle_request(input, algorithms, LateAnswer());
+}
+
+RectangleSidecarAnswer answer_rectangle_request(std::istream& input, const AlgorithmWrappers& algorithms,
+                                                const LateAnswer& late_answer)
+{
+    try {
+        return solve(input, algorithms, late_answer);
+    } catch (const std::exception& error) {
+        return {answer_line(json{{"error", error.what()}}), 1};
+    }
+}
+
+}  // namespace packing::rectangle
