@@ -11,18 +11,20 @@
 namespace brennholt::exchange {
 namespace {
 
-// A dialog that records what it was asked and answers one fixed answer.
-// A dialog that records what it was asked; it answers `chosen`, or fails with `error`.
+// A dialog that records what it was asked; it answers `chosen`, or fails with `error`. Its
+// service is the window's saving road: the dialog, then the file written whole.
 struct FakeDialog {
   std::optional<std::string> chosen;
   std::string error;
   std::vector<platform::SaveDialogRequest> asked;
-  platform::SaveDialog service() {
-    return [this](const platform::SaveDialogRequest& request) -> platform::SaveDialogAnswer {
-      asked.push_back(request);
-      if (!error.empty()) return std::unexpected(error);
-      return chosen;
-    };
+  platform::SaveFile service() {
+    return platform::save_file_for_call(
+        platform::dialog_file_saver([this](const platform::SaveDialogRequest& request) -> platform::SaveDialogAnswer {
+          asked.push_back(request);
+          if (!error.empty()) return std::unexpected(error);
+          return chosen;
+        }),
+        {});
   }
 };
 
@@ -118,6 +120,18 @@ TEST(SaveSvg, FailuresNameTheirStage) {
   auto no_folder = save_svg({"<svg/>", "a.svg"}, missing_folder.service());
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(no_folder.error(), "cannot save SVG: No such file or directory");
+}
+
+TEST(SaveSvg, WithoutAWindowTheFileGoesToThePageUnderTheProposedName) {
+  platform::ReplyChannel reply;
+  auto result = save_svg({"<svg/>", "  "}, platform::save_file_for_call(platform::page_download_saver(), reply));
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(save_result_json(*result), R"({"saved":true,"path":"browser download: brennholt_export.svg"})");
+  reply.resolve(save_result_json(*result));
+  const auto answer = reply.future().get();
+  ASSERT_EQ(answer.downloads.size(), 1u);
+  EXPECT_EQ(answer.downloads[0].name, "brennholt_export.svg");
+  EXPECT_EQ(answer.downloads[0].content, "<svg/>");
 }
 
 TEST(SaveSvg, PathIsWrittenAsUtf8WithReplacements) {

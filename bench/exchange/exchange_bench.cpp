@@ -1,0 +1,176 @@
+// DXF import and export benchmarks. The import, the whole `dxf_to_svg_preview` from base64 to
+// SVG text:
+//  - 2,000 closed letter outlines (11,900 edges, close to the 12,000-segment audit limit);
+//  - 2,000 open LWPOLYLINEs of 300 vertices (600,000 vertices, 15.9 MB): the largest file;
+//  - one block CIRCLE of radius 5,000,000 mm inserted 2,048 times: refused by the analysis
+//    point limit;
+//  - four imports of the 15.9 MB file at once (two run, two wait).
+// The export, `svg_to_dxf_export` from the production SVG to the DXF text (R13, R2000, R2018):
+//  - 2,000 letters on 10 sheets (about 2 MB of SVG);
+//  - 100,000 paths on 10 sheets (just under 32 MiB, the largest SVG accepted).
+// Each case also reports its peak resident memory, measured once in a forked child
+// (peak_rss_mb), and the export its DXF size (dxf_mb). Targets: import letters under 0.5 s;
+// the large file under 3 s and 500 MB; the block circles refused under 1 s and 200 MB; export
+// letters under 0.5 s; 100,000 paths under 10 s and 2 GB.
+//
+// Prints the figures and writes them as JSON to results/exchange.json unless
+// --benchmark_out is given; Google Benchmark's own flags apply too.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/exchange/dxf_inputs.hpp"
+#include "bench/exchange/peak_memory.hpp"
+#include "bench/exchange/svg_inputs.hpp"
+#include "common/json_results_main.hpp"
+#include "exchange/base64.hpp"
+#include "exchange/dxf_export.hpp"
+#include "exchange/dxf_import.hpp"
+
+namespace {
+
+using namespace brennholt;
+
+using Maker = std::string (*)();
+
+struct ImportCase {
+  const char* name;
+  Maker make;
+  const char* expected_error;  // empty: the import succeeds
+};
+
+const ImportCase kCases[] = {
+    {"letters", bench::letter_outlines_dxf, ""},
+    {"open_polylines", bench::open_polylines_dxf, ""},
+    {"block_circles", bench::block_circles_dxf, "Curve sampling point limit"},
+};
+
+std::map<std::string, double>& peaks() {
+  static std::map<std::string, double> values;
+  return values;
+}
+
+// Made once before the benchmarks run; the threads only read them.
+std::map<std::string, models::ImportRequest>& requests() {
+  static std::map<std::string, models::ImportRequest> values;
+  return values;
+}
+
+const models::ImportRequest& request_of(const ImportCase& c) { return requests().at(c.name); }
+
+bool import_once(const models::ImportRequest& request, const ImportCase& c, benchmark::State* state) {
+  auto result = exchange::dxf_to_svg_preview(request);
+  const std::string outcome = result ? "" : result.error();
+  if (outcome != c.expected_error) {
+    if (state) state->SkipWithError(("unexpected outcome: " + outcome).c_str());
+    return false;
+  }
+  if (state && result) state->counters["svg_mb"] = static_cast<double>(result->svg.size()) / 1e6;
+  return true;
+}
+
+void BM_DxfImport(benchmark::State& state, const ImportCase* c) {
+  const models::ImportRequest& request = request_of(*c);
+  for (auto _ : state)
+    if (!import_once(request, *c, &state)) break;
+  state.counters["file_mb"] = static_cast<double>(request.bytes_base64.size()) * 3 / 4 / 1e6;
+  state.counters["peak_rss_mb"] = peaks()[c->name];
+}
+
+// Four imports of the large file started at once, as four calls would arrive: two run, two
+// wait their turn. Time until the last one ends.
+void four_imports_at_once(const models::ImportRequest& request, benchmark::State* state) {
+  std::vector<std::thread> calls;
+  for (int i = 0; i < 4; ++i) calls.emplace_back([&] { import_once(request, kCases[1], state); });
+  for (std::thread& call : calls) call.join();
+}
+
+void BM_FourImportsAtOnce(benchmark::State& state) {
+  const models::ImportRequest& request = request_of(kCases[1]);
+  for (auto _ : state) four_imports_at_once(request, nullptr);
+  state.counters["peak_rss_mb"] = peaks()["four_at_once"];
+}
+
+struct ExportCase {
+  const char* name;
+  Maker make;
+};
+
+const ExportCase kExports[] = {{"letters", bench::production_letters_svg}, {"paths", bench::production_paths_svg}};
+
+const char* const kVersions[] = {"R13", "R2000", "R2018"};
+
+std::string export_key(const ExportCase& c, const char* version) {
+  return std::string("export_") + c.name + "_" + version;
+}
+
+std::map<std::string, std::string>& svgs() {
+  static std::map<std::string, std::string> values;
+  return values;
+}
+
+void BM_SvgToDxf(benchmark::State& state, const ExportCase* c, const char* version) {
+  const std::string& svg = svgs().at(c->name);
+  std::size_t dxf_bytes = 0;
+  for (auto _ : state) {
+    auto dxf = exchange::svg_to_dxf_export(svg, version, "mm");
+    if (!dxf) {
+      state.SkipWithError(dxf.error().c_str());
+      break;
+    }
+    dxf_bytes = dxf->size();
+  }
+  state.counters["svg_mb"] = static_cast<double>(svg.size()) / 1e6;
+  state.counters["dxf_mb"] = static_cast<double>(dxf_bytes) / 1e6;
+  state.counters["peak_rss_mb"] = peaks()[export_key(*c, version)];
+}
+
+void measure_peaks() {
+  for (const ExportCase& c : kExports) {
+    for (const char* version : kVersions) {
+      const std::string key = export_key(c, version);
+      peaks()[key] = bench::peak_rss_mb([&c, version] {
+        const std::string svg = c.make();
+        (void)exchange::svg_to_dxf_export(svg, version, "mm");
+      });
+      std::printf("%s: peak RSS %.1f MB\n", key.c_str(), peaks()[key]);
+    }
+  }
+  for (const ImportCase& c : kCases) {
+    peaks()[c.name] = bench::peak_rss_mb([&c] {
+      models::ImportRequest request{exchange::encode_base64(c.make()), "auto"};
+      exchange::dxf_to_svg_preview(request);
+    });
+    std::printf("%s: peak RSS %.1f MB\n", c.name, peaks()[c.name]);
+  }
+  peaks()["four_at_once"] = bench::peak_rss_mb([] {
+    four_imports_at_once({exchange::encode_base64(kCases[1].make()), "auto"}, nullptr);
+  });
+  std::printf("four_at_once: peak RSS %.1f MB\n", peaks()["four_at_once"]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  measure_peaks();
+  for (const ImportCase& c : kCases) requests()[c.name] = {exchange::encode_base64(c.make()), "auto"};
+  for (const ExportCase& c : kExports) svgs()[c.name] = c.make();
+  for (const ImportCase& c : kCases)
+    benchmark::RegisterBenchmark((std::string("BM_DxfImport/") + c.name).c_str(), BM_DxfImport, &c)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  benchmark::RegisterBenchmark("BM_FourImportsAtOnce", BM_FourImportsAtOnce)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  for (const ExportCase& c : kExports)
+    for (const char* version : kVersions)
+      benchmark::RegisterBenchmark((std::string("BM_SvgToDxf/") + c.name + "/" + version).c_str(), BM_SvgToDxf, &c, version)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+  return brennholt::bench::run_benchmarks_writing_json(argc, argv, BRENNHOLT_BENCH_RESULTS);
+}

@@ -1,0 +1,220 @@
+#include "exchange/dxf_import.hpp"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <semaphore>
+
+#include "exchange/base64.hpp"
+#include "exchange/drawing_bounds.hpp"
+#include "exchange/dxf_reading.hpp"
+#include "exchange/preview_segments.hpp"
+#include "exchange/svg_number.hpp"
+
+namespace brennholt::exchange {
+namespace {
+
+constexpr double kChainGap = 1e-6;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr std::string_view kInk = "#20252d";
+
+using Refusal = std::unexpected<std::string>;
+
+std::counting_semaphore<kMaxConcurrentImports> import_slots(kMaxConcurrentImports);
+
+struct ImportSlot {
+  ImportSlot() { import_slots.acquire(); }
+  ~ImportSlot() { import_slots.release(); }
+  ImportSlot(const ImportSlot&) = delete;
+  ImportSlot& operator=(const ImportSlot&) = delete;
+};
+
+// Zero (either sign) as "0", else the plain number.
+void append_coordinate(std::string& out, double value) {
+  if (value == 0) out += '0';
+  else append_plain_number(out, value);
+}
+
+void append_point(std::string& out, Vec2 p) {
+  append_coordinate(out, p.x);
+  out += ' ';
+  append_coordinate(out, p.y);
+}
+
+void append_segment(std::string& out, const PreviewSegment& segment) {
+  if (const auto* line = std::get_if<LineSegment>(&segment)) {
+    out += 'L';
+    append_point(out, line->end);
+  } else if (const auto* cubic = std::get_if<CubicSegment>(&segment)) {
+    out += 'C';
+    append_point(out, cubic->control1);
+    out += ' ';
+    append_point(out, cubic->control2);
+    out += ' ';
+    append_point(out, cubic->end);
+  } else {
+    const auto& arc = std::get<ArcSegment>(segment);
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(arc.sweep) / std::numbers::pi)));
+    const double rotation = std::atan2(arc.u.y, arc.u.x) * kDegreesPerRadian;
+    const char* sweep_flag = arc.sweep > 0 ? " 1 " : " 0 ";
+    for (int j = 1; j <= pieces; ++j) {
+      out += 'A';
+      append_coordinate(out, length(arc.u));
+      out += ' ';
+      append_coordinate(out, length(arc.v));
+      out += ' ';
+      append_coordinate(out, rotation);
+      out += " 0";
+      out += sweep_flag;
+      append_point(out, arc.point(arc.start_angle + j * arc.sweep / pieces));
+    }
+  }
+}
+
+std::expected<DrawingBounds, std::string> preview_bounds(const DxfReading& reading) {
+  DrawingBounds bounds;
+  for (const DxfContour& contour : reading.contours) {
+    for (const DxfEntityRecord& entity : contour.natives) {
+      auto segments = convert_entity_for_svg(entity);
+      if (!segments) return Refusal(std::move(segments.error()));
+      for (const PreviewSegment& segment : *segments)
+        for (Vec2 p : segment_extreme_points(segment)) bounds.add(p);
+    }
+  }
+  if (!(bounds.max_x - bounds.min_x > 0) || !(bounds.max_y - bounds.min_y > 0))
+    return Refusal("DXF has zero drawing width or height");
+  return bounds;
+}
+
+void append_path_element(std::string& svg, std::size_t id, std::string_view d, std::string_view transform, bool filled) {
+  svg += "<path id=\"dxf-";
+  svg += std::to_string(id);
+  svg += "\" d=\"";
+  svg += d;
+  svg += "\" transform=\"";
+  svg += transform;
+  svg += "\" fill-rule=\"evenodd\" fill=\"";
+  svg += filled ? kInk : std::string_view("none");
+  svg += "\" stroke=\"";
+  svg += kInk;
+  svg += "\" stroke-width=\"0.1\"/>";
+}
+
+std::expected<std::string, std::string> write_preview_svg(const DxfReading& reading, const DrawingBounds& bounds) {
+  const double width = bounds.max_x - bounds.min_x;
+  const double height = bounds.max_y - bounds.min_y;
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+  append_plain_number(svg, width);
+  svg += "mm\" height=\"";
+  append_plain_number(svg, height);
+  svg += "mm\" viewBox=\"0 0 ";
+  append_plain_number(svg, width);
+  svg += ' ';
+  append_plain_number(svg, height);
+  svg += "\">";
+  // Drawing y points up: flip it and move the bounding box to the view box origin.
+  std::string transform = "matrix(1 0 0 -1 ";
+  append_plain_number(transform, -bounds.min_x);
+  transform += ' ';
+  append_plain_number(transform, bounds.max_y);
+  transform += ')';
+
+  std::size_t id = 0;
+  for (const DxfPart& part : reading.parts) {
+    std::string d;
+    for (std::size_t member : part.members) {
+      auto data = write_svg_path_data(reading.contours[member]);
+      if (!data) return Refusal(std::move(data.error()));
+      d += *data;
+    }
+    append_path_element(svg, id++, d, transform, true);
+  }
+  for (std::size_t open : reading.open_contours) {
+    auto data = write_svg_path_data(reading.contours[open]);
+    if (!data) return Refusal(std::move(data.error()));
+    append_path_element(svg, id++, *data, transform, false);
+  }
+  svg += "</svg>";
+  return svg;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> write_svg_path_data(const DxfContour& contour) {
+  if (contour.natives.empty()) return Refusal("Empty DXF path");
+  std::vector<std::vector<PreviewSegment>> lists;
+  lists.reserve(contour.natives.size());
+  for (const DxfEntityRecord& entity : contour.natives) {
+    auto segments = convert_entity_for_svg(entity);
+    if (!segments) return Refusal(std::move(segments.error()));
+    lists.push_back(std::move(*segments));
+  }
+  Vec2 current = contour.points.empty() ? Vec2{} : contour.points.front();
+  std::string d = "M";
+  append_point(d, current);
+  std::vector<std::size_t> remaining(lists.size());
+  for (std::size_t i = 0; i < remaining.size(); ++i) remaining[i] = i;
+  while (!remaining.empty()) {
+    std::size_t chosen = remaining.size();
+    bool reverse = false;
+    for (std::size_t r = 0; r < remaining.size(); ++r) {
+      const auto& list = lists[remaining[r]];
+      if (list.empty()) continue;
+      if (distance(segment_start(list.front()), current) <= kChainGap) {
+        chosen = r;
+        break;
+      }
+      if (distance(segment_end(list.back()), current) <= kChainGap) {
+        chosen = r;
+        reverse = true;
+        break;
+      }
+    }
+    if (chosen == remaining.size()) return Refusal("DXF path continuity mismatch");
+    auto& list = lists[remaining[chosen]];
+    remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(chosen));
+    if (reverse) {
+      for (auto segment = list.rbegin(); segment != list.rend(); ++segment) {
+        const PreviewSegment back = reversed(*segment);
+        append_segment(d, back);
+        current = segment_end(back);
+      }
+    } else {
+      for (const PreviewSegment& segment : list) {
+        append_segment(d, segment);
+        current = segment_end(segment);
+      }
+    }
+    list = {};
+  }
+  if (contour.closed) d += 'Z';
+  return d;
+}
+
+std::expected<models::DxfImportResult, std::string> dxf_to_svg_preview(const models::ImportRequest& request) {
+  if (request.bytes_base64.size() > kMaxImportBase64) return Refusal("DXF input exceeds 16 MB");
+  const ImportSlot slot;
+  std::optional<std::string> bytes = decode_base64_strict(request.bytes_base64);
+  if (!bytes) return Refusal("Invalid DXF bytes");
+  auto reading = read_dxf_entities(*bytes, request.units);
+  bytes.reset();
+  if (!reading) return Refusal(std::move(reading.error()));
+  auto bounds = preview_bounds(*reading);
+  if (!bounds) return Refusal(std::move(bounds.error()));
+  auto svg = write_preview_svg(*reading, *bounds);
+  if (!svg) return Refusal(std::move(svg.error()));
+
+  models::DxfImportResult result;
+  result.svg = std::move(*svg);
+  result.units_confirmed = reading->units_confirmed;
+  result.units_label = reading->units_label;
+  result.bounds = {bounds->min_x, bounds->min_y, bounds->max_x, bounds->max_y};
+  result.version = reading->version;
+  result.contours = reading->contours.size();
+  result.parts = reading->parts.size();
+  result.open_contours = reading->open_contours.size();
+  result.warnings = std::move(reading->warnings);
+  return result;
+}
+
+}  // namespace brennholt::exchange

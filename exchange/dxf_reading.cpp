@@ -1,0 +1,151 @@
+#include "exchange/dxf_reading.hpp"
+
+#include <algorithm>
+
+#include "exchange/contour_topology.hpp"
+#include "exchange/detail/dxf_code_pairs.hpp"
+#include "exchange/dxf_entity_2d.hpp"
+#include "exchange/dxf_reader.hpp"
+#include "exchange/dxf_text_checks.hpp"
+#include "exchange/dxf_units.hpp"
+#include "exchange/dxf_version.hpp"
+
+namespace brennholt::exchange {
+namespace {
+
+constexpr double kJoinGap = 1e-7;
+constexpr double kDegenerateArea = 1e-7;
+
+bool joinable_kind(const DxfEntityRecord& entity) {
+  return std::holds_alternative<DxfLine>(entity.geometry) || std::holds_alternative<DxfArc>(entity.geometry) ||
+         std::holds_alternative<DxfEllipse>(entity.geometry) || std::holds_alternative<DxfSpline>(entity.geometry);
+}
+
+bool can_join(const DxfContour& contour) {
+  return !contour.closed && !contour.points.empty() &&
+         !(distance(contour.points.front(), contour.points.back()) < kJoinGap) &&
+         std::all_of(contour.natives.begin(), contour.natives.end(), joinable_kind);
+}
+
+bool meet(Vec2 p, Vec2 q) { return distance(p, q) < kJoinGap; }
+
+void append(DxfContour& a, DxfContour&& b, bool reverse_b) {
+  if (reverse_b) std::reverse(b.points.begin(), b.points.end());
+  a.points.insert(a.points.end(), b.points.begin() + 1, b.points.end());
+  a.natives.insert(a.natives.end(), std::make_move_iterator(b.natives.begin()), std::make_move_iterator(b.natives.end()));
+  if (meet(a.points.front(), a.points.back())) a.closed = true;
+}
+
+std::vector<std::string> reading_warnings(const DxfUnits& units, std::size_t open_count, bool units_declared,
+                                          std::int32_t insunits) {
+  std::vector<std::string> warnings;
+  if (!units.confirmed) warnings.emplace_back("File has no supported explicit units. Choose units before nesting.");
+  if (open_count > 0)
+    warnings.push_back(std::to_string(open_count) + " open contour(s): nesting/export blocked. No automatic closing.");
+  if (units_declared && insunits == 0) warnings.emplace_back("Header units are unitless.");
+  warnings.emplace_back(
+      "Analysis curves: adaptive sampling 0.01 mm; original native curves retained for DXF export. Blocks expanded; "
+      "source grouping is not a physical-part rule.");
+  return warnings;
+}
+
+}  // namespace
+
+std::expected<void, std::string> join_open_contours(std::vector<DxfContour>& contours) {
+  std::size_t work = 0;
+  bool joined = true;
+  while (joined) {
+    joined = false;
+    for (std::size_t i = 0; i < contours.size() && !joined; ++i) {
+      if (!can_join(contours[i])) continue;
+      for (std::size_t j = i + 1; j < contours.size(); ++j) {
+        if (++work > kMaxJoinWork)
+          return std::unexpected("DXF endpoint-joining work limit; simplify or combine source curves");
+        if (!can_join(contours[j])) continue;
+        DxfContour& a = contours[i];
+        DxfContour& b = contours[j];
+        const Vec2 a_start = a.points.front(), a_end = a.points.back();
+        const Vec2 b_start = b.points.front(), b_end = b.points.back();
+        bool reverse_a = false, reverse_b = false;
+        if (meet(a_end, b_start)) {
+        } else if (meet(a_end, b_end)) {
+          reverse_b = true;
+        } else if (meet(a_start, b_start)) {
+          reverse_a = true;
+        } else if (meet(a_start, b_end)) {
+          reverse_a = reverse_b = true;
+        } else {
+          continue;
+        }
+        if (reverse_a) std::reverse(a.points.begin(), a.points.end());
+        append(a, std::move(b), reverse_b);
+        contours.erase(contours.begin() + static_cast<std::ptrdiff_t>(j));
+        joined = true;
+        break;
+      }
+    }
+  }
+  return {};
+}
+
+std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes, std::string_view units_choice) {
+  if (auto checked = check_dxf_bytes(bytes); !checked) return std::unexpected(checked.error());
+  std::string replaced;
+  const std::string_view text = detail::as_utf8(bytes, replaced);
+  auto summary = check_dxf_text(text);
+  if (!summary) return std::unexpected(summary.error());
+
+  auto drawing = read_dxf_drawing(text);
+  if (!drawing) return std::unexpected(drawing.error());
+  auto units = resolve_dxf_units(units_choice, summary->units_declared, drawing->insunits);
+  if (!units) return std::unexpected(units.error());
+
+  std::vector<DxfEntityRecord> flat;
+  std::vector<std::string_view> blocks;
+  const Affine2D unit_scale = Affine2D::scaling(units->mm_per_unit, units->mm_per_unit);
+  for (const DxfEntityRecord& entity : drawing->entities)
+    if (auto expanded = expand_dxf_inserts(*drawing, entity, unit_scale, blocks, flat); !expanded)
+      return std::unexpected(expanded.error());
+
+  DxfReading reading;
+  SamplingBudget budget;
+  reading.contours.reserve(flat.size());
+  for (const DxfEntityRecord& entity : flat) {
+    auto contour = build_native_curve(entity, &budget);
+    if (!contour) return std::unexpected(contour.error());
+    reading.contours.push_back(std::move(*contour));
+  }
+  flat.clear();
+  if (auto joined = join_open_contours(reading.contours); !joined) return std::unexpected(joined.error());
+
+  std::vector<std::size_t> closed;
+  std::vector<const std::vector<Vec2>*> closed_points;
+  for (std::size_t i = 0; i < reading.contours.size(); ++i) {
+    const DxfContour& contour = reading.contours[i];
+    if (!contour.closed) {
+      reading.open_contours.push_back(i);
+      continue;
+    }
+    if (polyline_area(contour.points) < kDegenerateArea) return std::unexpected("Degenerate closed contour");
+    closed.push_back(i);
+    closed_points.push_back(&contour.points);
+  }
+  if (auto audited = audit_contour_topology(closed_points); !audited) return std::unexpected(audited.error());
+  for (std::vector<std::size_t>& members : group_contours_into_parts(closed_points)) {
+    for (std::size_t& member : members) member = closed[member];
+    reading.parts.push_back({std::move(members)});
+  }
+
+  const bool any_point = std::any_of(reading.contours.begin(), reading.contours.end(),
+                                     [](const DxfContour& contour) { return !contour.points.empty(); });
+  if (!any_point) return std::unexpected("No supported geometry in model space");
+
+  reading.version = dxf_version_name(drawing->acadver);
+  reading.units_label = units->label;
+  reading.units_confirmed = units->confirmed;
+  reading.warnings =
+      reading_warnings(*units, reading.open_contours.size(), summary->units_declared, drawing->insunits);
+  return reading;
+}
+
+}  // namespace brennholt::exchange

@@ -1,0 +1,39 @@
+#pragma once
+// The reading half of the DXF import: checks, load, units and block expansion, curves, joining
+// of open curves that meet end to end, the degenerate and topology audits of the closed
+// contours, their grouping into parts, and the warnings the page shows. Nothing is repaired,
+// closed, bridged or dropped: each defect is one English text.
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/native_curve.hpp"
+
+namespace brennholt::exchange {
+
+inline constexpr std::size_t kMaxJoinWork = 20'000'000;
+
+// A part: indices into `DxfReading::contours`, the outer contour first, then its holes.
+struct DxfPart {
+  std::vector<std::size_t> members;
+};
+
+struct DxfReading {
+  std::vector<DxfContour> contours;  // after joining, closed and open, in order
+  std::string version;
+  std::string units_label;
+  bool units_confirmed = false;
+  std::vector<DxfPart> parts;
+  std::vector<std::size_t> open_contours;  // indices into `contours`
+  std::vector<std::string> warnings;
+};
+
+std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes, std::string_view units);
+
+// Joins open contours of lines, arcs, ellipses and splines that meet end to end (1e-7 mm).
+std::expected<void, std::string> join_open_contours(std::vector<DxfContour>& contours);
+
+}  // namespace brennholt::exchange

@@ -1,0 +1,51 @@
+#pragma once
+// Each checked entity as a contour: an analysis polyline that follows the curve to 0.005 mm
+// (it decides joining, topology and parts, and is never written out), the entity itself as
+// the contour's native curve, and whether the contour is closed.
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "exchange/affine2d.hpp"
+#include "exchange/dxf_entity.hpp"
+
+namespace brennholt::exchange {
+
+struct DxfContour {
+  std::vector<Vec2> points;                 // millimetres, starting at the curve's start
+  std::vector<DxfEntityRecord> natives;     // one entity, more after joining
+  bool closed = false;
+};
+
+inline constexpr double kSamplingTolerance = 0.005;          // mm from the chord at three probes
+inline constexpr std::size_t kMaxPointsPerCurve = 200'001;    // per sampled list
+inline constexpr std::size_t kMaxAnalysisPoints = 4'000'000;  // per import
+inline constexpr double kMaxCoordinate = 10'000'000;          // mm
+inline constexpr std::string_view kPointLimit = "Curve sampling point limit";
+
+// Analysis points an import may still make. A tiny file can insert a huge circle thousands of
+// times; this limit refuses it long before memory runs out, far above any nestable drawing.
+struct SamplingBudget {
+  std::size_t points_left = kMaxAnalysisPoints;
+};
+
+// `budget` (when given) is charged with every point the curve makes.
+std::expected<DxfContour, std::string> build_native_curve(const DxfEntityRecord& entity,
+                                                          SamplingBudget* budget = nullptr);
+
+// Points of the arc of centre `c` and radius `r` from `start` sweeping `sweep` (radians,
+// positive counter-clockwise).
+std::expected<std::vector<Vec2>, std::string> sample_arc(Vec2 c, double r, double start, double sweep,
+                                                         SamplingBudget* budget = nullptr);
+
+// The polyline through the vertices with their bulge arcs; closed adds the segment back.
+std::expected<std::vector<Vec2>, std::string> read_polyline_vertices(std::span<const DxfVertex> vertices, bool closed,
+                                                                     SamplingBudget* budget = nullptr);
+
+// The rational B-spline point at `u` (weights empty: all 1).
+Vec2 evaluate_spline_point(const DxfSpline& spline, double u);
+
+}  // namespace brennholt::exchange

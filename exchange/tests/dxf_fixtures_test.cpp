@@ -1,0 +1,184 @@
+// The import on real files written by ezdxf (fixtures/dxf/make_dxf_fixtures.py), checked
+// against what ezdxf itself says about them, and its robustness on those files cut short or
+// with bytes flipped.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "exchange/base64.hpp"
+#include "exchange/dxf_entity_2d.hpp"
+#include "exchange/dxf_import.hpp"
+#include "exchange/dxf_reader.hpp"
+#include "exchange/dxf_reading.hpp"
+#include "exchange/preview_segments.hpp"
+
+namespace brennholt::exchange {
+namespace {
+
+std::filesystem::path fixtures() {
+  const char* source = std::getenv("BRENNHOLT_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / "exchange/tests/fixtures/dxf";
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+const nlohmann::json& expected() {
+  static const nlohmann::json json = nlohmann::json::parse(read_file(fixtures() / "expected.json"));
+  return json;
+}
+
+double mm_per_unit(const std::string& units, std::string_view name) {
+  return units == "inch" || name.ends_with("_in.dxf") ? 25.4 : 1.0;
+}
+
+TEST(DxfFixtures, EzdxfDrawingsGiveTheirCountsAndBounds) {
+  std::map<std::string, std::array<double, 4>> bounds_by_version;
+  for (const auto& [name, want] : expected()["drawings"].items()) {
+    SCOPED_TRACE(name);
+    const std::string bytes = read_file(fixtures() / name);
+    const std::string units = want["units"];
+    auto reading = read_dxf_entities(bytes, units);
+    ASSERT_TRUE(reading) << reading.error();
+    std::size_t holes = 0;
+    for (const DxfPart& part : reading->parts) holes += part.members.size() - 1;
+    EXPECT_EQ(reading->contours.size(), want["contours"]);
+    EXPECT_EQ(reading->parts.size(), want["parts"]);
+    EXPECT_EQ(holes, want["holes"]);
+    EXPECT_EQ(reading->open_contours.size(), want["open"]);
+    EXPECT_EQ(reading->version, want["version"]);
+    EXPECT_TRUE(reading->units_confirmed);
+
+    auto result = dxf_to_svg_preview({encode_base64(bytes), units});
+    ASSERT_TRUE(result) << result.error();
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(result->bounds[k], want["bounds"][k].get<double>(), 0.001) << k;
+    // The same drawing in millimetres and in inches imports to the same size.
+    auto [other, fresh] = bounds_by_version.emplace(want["version"], result->bounds);
+    if (!fresh) {
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(result->bounds[k], other->second[k], 0.001) << k;
+    }
+  }
+  EXPECT_EQ(bounds_by_version.size(), 4u);
+}
+
+// Each cubic of the preview lies on ezdxf's own evaluation of the spline.
+TEST(DxfFixtures, PreviewSplineCubicsLieOnEzdxfEvaluation) {
+  std::size_t checked = 0;
+  for (const auto& [name, want] : expected()["drawings"].items()) {
+    SCOPED_TRACE(name);
+    auto drawing = read_dxf_drawing(read_file(fixtures() / name));
+    ASSERT_TRUE(drawing) << drawing.error();
+    const double k = mm_per_unit(want["units"], name);
+    std::size_t index = 0;
+    for (const DxfEntityRecord& entity : drawing->entities) {
+      if (!std::holds_alternative<DxfSpline>(entity.geometry)) continue;
+      auto flat = check_dxf_entity_2d(entity, Affine2D::scaling(k, k));
+      ASSERT_TRUE(flat);
+      auto segments = convert_entity_for_svg(*flat);
+      ASSERT_TRUE(segments) << segments.error();
+      const auto& spans = want["splines"][index++];
+      ASSERT_EQ(segments->size(), spans.size());
+      for (std::size_t s = 0; s < spans.size(); ++s) {
+        for (const auto& sample : spans[s]) {
+          const double t = sample[0];
+          const Vec2 at = std::visit(
+              [&](const auto& segment) -> Vec2 {
+                using S = std::decay_t<decltype(segment)>;
+                if constexpr (std::is_same_v<S, CubicSegment>) return cubic_point(segment, t);
+                else if constexpr (std::is_same_v<S, LineSegment>) return segment.start + t * (segment.end - segment.start);
+                else return segment.start();
+              },
+              (*segments)[s]);
+          EXPECT_LT(distance(at, {sample[1], sample[2]}), 1e-6) << "span " << s << " t " << t;
+          ++checked;
+        }
+      }
+    }
+    EXPECT_EQ(index, want["splines"].size());
+  }
+  EXPECT_GT(checked, 100u);
+}
+
+TEST(DxfFixtures, RefusedFilesGiveTheirTexts) {
+  for (const auto& [name, text] : expected()["refused"].items()) {
+    auto result = dxf_to_svg_preview({encode_base64(read_file(fixtures() / name)), "auto"});
+    EXPECT_EQ(result ? "ok" : result.error(), text.get<std::string>()) << name;
+  }
+}
+
+// Every text the import can end with; the parser's and the type report's texts by their start.
+bool known_refusal(const std::string& text) {
+  static const std::set<std::string> texts = {
+      "DXF input exceeds 16 MB", "Invalid DXF bytes", "DXF has zero drawing width or height",
+      "DXF contour membership mismatch", "Empty DXF path", "DXF path continuity mismatch",
+      "Binary DXF is not supported; export ASCII DXF", "DXF file limit: 16 MB", "Incomplete DXF code pair",
+      "Invalid ASCII DXF group code", "DXF is incomplete: EOF marker is missing", "Unsupported unit choice",
+      "Expanded entity limit: 2048", "Non-finite or 3D coordinates are not supported",
+      "Tilted/reflected OCS is not supported in this 2D lab", "Recursive/deep INSERT",
+      "Nonuniform/array/attributed INSERT is not supported", "INSERT block not found", "External blocks are not supported",
+      "Paper space/elevated geometry is not supported", "3D thickness", "Invalid circle or 3D thickness",
+      "Invalid arc or 3D thickness", "Invalid ellipse ratio", "Polyline width/thickness is not supported",
+      "Polyline width is not supported", "3D/fitted/wide POLYLINE is not supported",
+      "Unsupported DXF entity (no geometry was silently discarded)", "Unsupported entity", "Invalid arc",
+      "Invalid bulge", "Polyline has fewer than two vertices",
+      "Unsupported/invalid SPLINE: control points, degree or knot vector", "Invalid SPLINE knots",
+      "Invalid rational SPLINE weights", "Curve sampling point limit", "Curve sampling tolerance could not be reached",
+      "Invalid/out-of-range geometry", "Entity declares closed but endpoints differ; no automatic repair",
+      "DXF endpoint-joining work limit; simplify or combine source curves", "Degenerate closed contour",
+      "Topology audit limit: 12000 analysis segments", "Topology audit work limit; simplify analysis input explicitly",
+      "Intersecting/touching CUT contours; resolve topology in the source drawing",
+      "No supported geometry in model space", "Unsupported DXF geometry",
+      "DXF SPLINE: only polynomial degree 1\u20133 can be transferred exactly to the production SVG bridge",
+      "Rational DXF SPLINE cannot be transferred exactly to SVG; export polynomial splines or polylines",
+      "Discontinuous DXF spline; no automatic bridging"};
+  return texts.contains(text) || text.starts_with("DXF parser: ") ||
+         (text.starts_with("Unsupported entity types: ") &&
+          text.ends_with(". Convert text to curves / remove annotations explicitly."));
+}
+
+void expect_text_or_result(const std::string& bytes, const std::string& what) {
+  auto result = dxf_to_svg_preview({encode_base64(bytes), "auto"});
+  if (result) {
+    EXPECT_TRUE(result->svg.starts_with("<svg ") && result->svg.ends_with("</svg>")) << what;
+    EXPECT_LT(result->bounds[0], result->bounds[2]) << what;
+  } else {
+    EXPECT_TRUE(known_refusal(result.error())) << what << ": " << result.error();
+  }
+}
+
+TEST(DxfFixtures, CutOrFlippedFilesGiveATextOrAResult) {
+  std::mt19937 random(28);
+  for (const auto& entry : std::filesystem::directory_iterator(fixtures())) {
+    if (entry.path().extension() != ".dxf") continue;
+    const std::string bytes = read_file(entry.path());
+    const std::string name = entry.path().filename().string();
+    std::uniform_int_distribution<std::size_t> position(0, bytes.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255), flips(1, 8);
+    for (int n = 0; n < 50; ++n) {
+      const std::size_t cut = position(random);
+      expect_text_or_result(bytes.substr(0, cut), name + " cut at " + std::to_string(cut));
+      std::string flipped = bytes;
+      std::string where;
+      for (int f = flips(random); f > 0; --f) {
+        const std::size_t at = position(random);
+        flipped[at] = static_cast<char>(byte(random));
+        where += " " + std::to_string(at);
+      }
+      expect_text_or_result(flipped, name + " flipped at" + where);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brennholt::exchange

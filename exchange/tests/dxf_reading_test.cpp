@@ -1,0 +1,110 @@
+#include "exchange/dxf_reading.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "exchange/tests/dxf_text.hpp"
+
+namespace brennholt::exchange {
+namespace {
+
+using testing::arc;
+using testing::circle;
+using testing::dxf_file;
+using testing::line;
+using testing::lwpolyline;
+using testing::rectangle;
+
+std::string outcome(const std::string& entities, std::string_view units = "auto", std::optional<int> insunits = 4) {
+  auto reading = read_dxf_entities(dxf_file(entities, insunits), units);
+  if (!reading) return reading.error();
+  std::size_t holes = 0;
+  for (const DxfPart& part : reading->parts) holes += part.members.size() - 1;
+  return std::to_string(reading->contours.size()) + " contours, " + std::to_string(reading->parts.size()) + " parts, " +
+         std::to_string(holes) + " holes, " + std::to_string(reading->open_contours.size()) + " open";
+}
+
+TEST(DxfReading, JoinsAuditsAndGroupsContours) {
+  const std::string square_in_any_order = line(10, 0, 10, 10) + line(0, 0, 10, 0) + line(0, 10, 0, 0) + line(0, 10, 10, 10);
+  // Closed 12-gons far apart: 12,000 analysis segments pass, 12,001 are refused.
+  const auto polygon = [](double x, int corners) {
+    std::vector<testing::Vertex> vertices;
+    for (int k = 0; k < corners; ++k)
+      vertices.push_back({x + std::cos(k * 6.283185307179586 / corners), std::sin(k * 6.283185307179586 / corners)});
+    return lwpolyline(vertices, true);
+  };
+  std::string polygons;
+  for (int i = 0; i < 999; ++i) polygons += polygon(i * 10.0, 12);
+  const struct Case {
+    std::string entities, expected;
+  } cases[] = {
+      {square_in_any_order, "1 contours, 1 parts, 0 holes, 0 open"},
+      {lwpolyline({{0, 0}, {5, 0}}, false) + lwpolyline({{5, 0}, {5, 5}}, false), "2 contours, 0 parts, 0 holes, 2 open"},
+      {line(0, 0, 5e-8, 0) + line(5e-8, 0, 1, 0), "2 contours, 0 parts, 0 holes, 2 open"},
+      {rectangle(0, 0, 100, 100) + rectangle(10, 10, 80, 80) + rectangle(20, 20, 10, 10) + circle(70, 70, 5),
+       "4 contours, 3 parts, 1 holes, 0 open"},
+      {rectangle(0, 0, 100, 100) + rectangle(1e-9, 1e-9, 50, 50),
+       "Intersecting/touching CUT contours; resolve topology in the source drawing"},
+      {lwpolyline({{0, 0}, {10, 10}, {10, 0}, {0, 20}}, true),
+       "Intersecting/touching CUT contours; resolve topology in the source drawing"},
+      {circle(0, 0, 5) + circle(0, 0, 5), "Intersecting/touching CUT contours; resolve topology in the source drawing"},
+      {lwpolyline({{0, 0}, {5, 0}, {10, 0}}, true), "Degenerate closed contour"},
+      {rectangle(0, 0, 1, 1) + line(5, 5, 6, 6) + line(7, 7, 8, 9) + arc(20, 20, 1, 0, 45), "4 contours, 1 parts, 0 holes, 3 open"},
+      {polygons + polygon(-10, 12), "1000 contours, 1000 parts, 0 holes, 0 open"},
+      {polygons + polygon(-10, 13), "Topology audit limit: 12000 analysis segments"},
+      {"", "No supported geometry in model space"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.entities), c.expected) << c.entities.substr(0, 200);
+}
+
+TEST(DxfReading, TwoArcsMeetingStartToStartJoinWithTheFirstReversed) {
+  auto reading = read_dxf_entities(dxf_file(arc(0, 0, 10, 0, 90) + arc(0, 0, 10, 270, 0)), "mm");
+  ASSERT_TRUE(reading) << reading.error();
+  ASSERT_EQ(reading->contours.size(), 1u);
+  const DxfContour& joined = reading->contours[0];
+  EXPECT_NEAR(joined.points.front().x, 0, 1e-9);  // starts at the first arc's end, (0, 10)
+  EXPECT_NEAR(joined.points.front().y, 10, 1e-9);
+  EXPECT_NEAR(joined.points.back().y, -10, 1e-9);
+  EXPECT_EQ(joined.natives.size(), 2u);
+  EXPECT_FALSE(joined.closed);
+}
+
+TEST(DxfReading, UnitsAndWarnings) {
+  const std::string drawing = rectangle(0, 0, 10, 10) + line(20, 0, 30, 0) + line(40, 0, 50, 0) + line(60, 0, 70, 0);
+  const std::string standing =
+      "Analysis curves: adaptive sampling 0.01 mm; original native curves retained for DXF export. Blocks expanded; "
+      "source grouping is not a physical-part rule.";
+  const std::string open = "3 open contour(s): nesting/export blocked. No automatic closing.";
+  const std::string no_units = "File has no supported explicit units. Choose units before nesting.";
+  const struct Case {
+    std::string units;
+    std::optional<int> insunits;
+    std::string label;
+    bool confirmed;
+    double width;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"auto", std::nullopt, "not specified", false, 10, {no_units, open, standing}},
+      {"", 4, "mm", true, 10, {open, standing}},
+      {"auto", 1, "inch", true, 254, {open, standing}},
+      {"auto", 6, "m", true, 10'000, {open, standing}},
+      {"auto", 2, "not specified", false, 10, {no_units, open, standing}},
+      {"auto", 0, "not specified", false, 10, {no_units, open, "Header units are unitless.", standing}},
+      {"mm", 0, "mm", true, 10, {open, "Header units are unitless.", standing}},
+      {"cm", 1, "cm", true, 100, {open, standing}},
+  };
+  for (const Case& c : cases) {
+    auto reading = read_dxf_entities(dxf_file(drawing, c.insunits), c.units);
+    ASSERT_TRUE(reading) << reading.error();
+    EXPECT_EQ(reading->units_label, c.label) << c.units;
+    EXPECT_EQ(reading->units_confirmed, c.confirmed) << c.units;
+    EXPECT_DOUBLE_EQ(reading->contours[0].points[1].x, c.width) << c.units;
+    EXPECT_EQ(reading->warnings, c.warnings) << c.units;
+    EXPECT_EQ(reading->version, "R2000");
+  }
+  EXPECT_EQ(read_dxf_entities(dxf_file(drawing), "MM").error(), "Unsupported unit choice");
+}
+
+}  // namespace
+}  // namespace brennholt::exchange
