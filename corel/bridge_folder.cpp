@@ -1,0 +1,103 @@
+#include "corel/bridge_folder.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "platform/atomic_file.hpp"
+#include "platform/user_folders.hpp"
+
+namespace brennholt::corel {
+namespace {
+
+bool is_identity_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+         c == '_';
+}
+
+bool is_identity_part(std::string_view part) {
+  return !part.empty() && std::all_of(part.begin(), part.end(), is_identity_character);
+}
+
+bool is_id_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+}  // namespace
+
+std::optional<std::string> current_app_user_model_id(const platform::PackageIdentity& identity) {
+  const std::optional<std::string> family = identity.family_name();
+  if (!family) return std::nullopt;
+  std::string id = *family + "!Brennholt";
+  if (const std::optional<std::string> reported = identity.application_user_model_id();
+      reported && reported->substr(0, reported->find('!')) == *family)
+    id = *reported;
+  const std::size_t bang = id.find('!');
+  if (bang == std::string::npos || !is_identity_part(std::string_view(id).substr(0, bang)) ||
+      !is_identity_part(std::string_view(id).substr(bang + 1)))
+    return std::nullopt;
+  return id;
+}
+
+std::expected<fs::path, std::string> corel_bridge_dir(const platform::PackageIdentity& identity) {
+  if (const std::optional<std::string> id = current_app_user_model_id(identity)) {
+    auto local = identity.local_app_data();
+    if (!local) return std::unexpected(local.error());
+    return *local / "Packages" / id->substr(0, id->find('!')) / "LocalState" / "CorelBridge";
+  }
+  auto base = platform::user_base_folder();
+  if (!base) return std::unexpected(base.error());
+  return *base / "VELMORA" / "CorelBridge";
+}
+
+std::expected<fs::path, std::string> create_corel_bridge_dir(const platform::PackageIdentity& identity) {
+  auto folder = corel_bridge_dir(identity);
+  if (!folder) return folder;
+  std::error_code error;
+  fs::create_directories(*folder, error);
+  if (error) return std::unexpected(std::string(kCannotCreateBridgeDir) + error.message());
+  return folder;
+}
+
+std::expected<std::string, std::string> validate_corel_session_id(std::string_view id) {
+  std::string kept;
+  std::copy_if(id.begin(), id.end(), std::back_inserter(kept), is_id_character);
+  if (kept.empty() || kept.size() > kMaxSessionIdLength) return std::unexpected(std::string(kInvalidSessionId));
+  return kept;
+}
+
+std::expected<fs::path, PublishError> publish_bridge_file(const fs::path& folder, std::string_view final_name,
+                                                          std::string_view temp_name, std::string_view text) {
+  const fs::path path = folder / std::string(final_name);
+  auto written = platform::write_file_atomically(path, text, temp_name);
+  if (!written) {
+    const auto stage = written.error().stage == platform::AtomicWriteError::Stage::write ? PublishError::Stage::write
+                                                                                          : PublishError::Stage::publish;
+    return std::unexpected(PublishError{stage, written.error().message});
+  }
+  return path;
+}
+
+bool waiting_file_abandoned(const fs::path& file) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) return false;
+  const auto modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+  const auto age = std::chrono::system_clock::now() - modified;
+  if (age < std::chrono::system_clock::duration::zero()) return false;
+  return std::chrono::duration_cast<std::chrono::seconds>(age).count() >= kAbandonedTransferSeconds;
+}
+
+void remove_quietly(const fs::path& file) {
+  std::error_code ignored;
+  fs::remove(file, ignored);
+}
+
+bool bridge_entry_exists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+}  // namespace brennholt::corel

@@ -1,0 +1,130 @@
+#include "corel/selection_intake.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cerrno>
+#include <optional>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "corel/bridge_folder.hpp"
+#include "corel/bridge_json.hpp"
+#include "corel/detail/json_outline.hpp"
+#include "platform/private_folder.hpp"
+#include "records/json_writer.hpp"
+
+namespace brennholt::corel {
+namespace {
+
+constexpr std::string_view kCannotRead = "cannot read Corel pending request: ";
+constexpr std::string_view kJsonError = "Corel pending JSON error: ";
+constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
+constexpr std::string_view kPendingFlag = ",\"pending\":true}";
+
+struct PendingSelection {
+  std::string text;
+  detail::JsonOutline outline;
+};
+
+// The waiting selection, checked as JSON; nothing when no pending.json can be seen.
+std::expected<std::optional<PendingSelection>, std::string> read_pending(const fs::path& folder) {
+  if (!bridge_entry_exists(folder / kPendingFile)) return std::nullopt;
+  auto text = platform::read_file_below(folder, std::string(kPendingFile), kPendingFlag.size());
+  if (!text) return std::unexpected(std::string(kCannotRead) + text.error());
+  std::optional<detail::JsonOutline> outline = detail::outline_json(*text);
+  if (!outline) {
+    if (!detail::is_utf8(*text)) return std::unexpected(std::string(kCannotRead) + std::string(kNotUtf8));
+    std::string message = detail::json_parser_message(*text);
+    if (!message.empty()) return std::unexpected(std::string(kJsonError) + message);
+    // The quick check and the parser disagree: go by the parser.
+    std::string compact = compact_page_json(nlohmann::ordered_json::parse(*text));
+    outline = detail::outline_json(compact);
+    text = std::move(compact);
+  }
+  return PendingSelection{std::move(*text), std::move(*outline)};
+}
+
+// The record with its key "pending" set to true, without reading it into values: every
+// "pending" member takes the value true, or one is added at the end. Selections run to tens
+// of megabytes, so the usual case edits the text in place.
+std::string with_pending_flag(PendingSelection selection) {
+  std::string& text = selection.text;
+  const detail::JsonOutline& outline = selection.outline;
+  const bool has_flag = std::any_of(outline.members.begin(), outline.members.end(),
+                                    [](const detail::JsonMember& member) { return member.key == "pending"; });
+  if (!outline.is_object || !has_flag) {
+    text.resize(outline.value_end);
+    text.erase(0, outline.value_begin);
+    if (outline.is_object) {
+      text.pop_back();  // the closing brace
+      text += outline.members.empty() ? kPendingFlag.substr(1) : kPendingFlag;
+    }
+    return std::move(text);
+  }
+  std::string answer;
+  answer.reserve(outline.value_end - outline.value_begin);
+  std::size_t copied = outline.value_begin;
+  for (const detail::JsonMember& member : outline.members) {
+    if (member.key != "pending") continue;
+    answer.append(std::string_view(text).substr(copied, member.value_begin - copied));
+    answer += "true";
+    copied = member.value_end;
+  }
+  answer.append(std::string_view(text).substr(copied, outline.value_end - copied));
+  return answer;
+}
+
+// The record's session_id when it is a string (the last one, as a parser keeps), else "".
+std::string pending_session_id(const PendingSelection& selection) {
+  std::string id;
+  for (const detail::JsonMember& member : selection.outline.members) {
+    if (member.key != "session_id") continue;
+    const auto value = nlohmann::json::parse(
+        std::string_view(selection.text).substr(member.value_begin, member.value_end - member.value_begin));
+    id = value.is_string() ? value.get<std::string>() : std::string();
+  }
+  return id;
+}
+
+std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+}  // namespace
+
+std::expected<std::string, std::string> corel_bridge_peek(const platform::PackageIdentity& identity) {
+  auto folder = corel_bridge_dir(identity);
+  if (!folder) return std::unexpected(folder.error());
+  auto pending = read_pending(*folder);
+  if (!pending) return std::unexpected(pending.error());
+  if (!*pending) return std::string(R"({"pending":false})");
+  return with_pending_flag(std::move(**pending));
+}
+
+std::expected<std::string, std::string> corel_bridge_ack(std::string_view session_id,
+                                                         const platform::PackageIdentity& identity) {
+  auto id = validate_corel_session_id(session_id);
+  if (!id) return std::unexpected(id.error());
+  auto folder = corel_bridge_dir(identity);
+  if (!folder) return std::unexpected(folder.error());
+  auto pending = read_pending(*folder);
+  if (!pending) return std::unexpected(pending.error());
+  if (!*pending) return std::string(R"({"ok":true,"alreadyGone":true})");
+  const std::string record_id = pending_session_id(**pending);
+  if (record_id != *id) return std::unexpected("Corel ACK session mismatch: pending=" + record_id + ", ack=" + *id);
+  auto created = create_corel_bridge_dir(identity);
+  if (!created) return std::unexpected(created.error());
+  const fs::path accepted = *created / ("accepted_" + *id + ".json");
+  remove_quietly(accepted);
+  if (std::rename((*created / kPendingFile).c_str(), accepted.c_str()) != 0)
+    return std::unexpected("cannot ACK Corel request: " + system_text(errno));
+  models::JsonWriter answer;
+  answer.begin_object();
+  answer.key("ok");
+  answer.boolean(true);
+  answer.key("sessionId");
+  answer.string(*id);
+  answer.end_object();
+  return answer.take();
+}
+
+}  // namespace brennholt::corel

@@ -1,0 +1,101 @@
+#include "corel/bridge_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include "corel/tests/fake_corel.hpp"
+
+namespace brennholt::corel {
+namespace {
+
+using testing::FakeCorel;
+
+TEST(SessionIdRule, KeepsSafeCharactersAndBoundsTheLength) {
+  struct Case {
+    std::string id;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a/b. c1", "abc1"},
+      {"20240307140509042_3f2a9c01", "20240307140509042_3f2a9c01"},
+      {"X3C_20240307_150509_4218", "X3C_20240307_150509_4218"},
+      {"..\\..\\evil\\x", "evilx"},
+      {"Ключ-7", "-7"},
+      {"///", "invalid Corel session id"},
+      {"", "invalid Corel session id"},
+      {std::string(120, 'a') + "//", std::string(120, 'a')},
+      {std::string(121, 'a'), "invalid Corel session id"},
+  };
+  for (const Case& c : cases) {
+    auto cleaned = validate_corel_session_id(c.id);
+    EXPECT_EQ(cleaned ? *cleaned : cleaned.error(), c.expected) << c.id;
+  }
+}
+
+platform::PackageIdentity packaged(std::optional<std::string> family, std::optional<std::string> model_id,
+                                   std::expected<fs::path, std::string> local) {
+  return {[=] { return family; }, [=] { return model_id; }, [=] { return local; }};
+}
+
+TEST(BridgeFolder, PlainFormLiesInThePerUserBaseAndIsNotCreated) {
+  FakeCorel corel;
+  auto folder = corel_bridge_dir(platform::system_package_identity());
+  ASSERT_TRUE(folder) << folder.error();
+  EXPECT_EQ(*folder, corel.home.path() / "VELMORA" / "CorelBridge");
+  EXPECT_FALSE(fs::exists(*folder));
+  ASSERT_TRUE(create_corel_bridge_dir(platform::system_package_identity()));
+  EXPECT_TRUE(fs::is_directory(*folder));
+
+  brennholt::testing::ScopedEnv no_local("LOCALAPPDATA", nullptr), no_xdg("XDG_DATA_HOME", nullptr),
+      no_home("HOME", nullptr);
+  EXPECT_EQ(corel_bridge_dir(platform::system_package_identity()).error(), "LOCALAPPDATA is not available");
+}
+
+TEST(BridgeFolder, PackagedFormUsesTheFamilyOfAValidIdentity) {
+  const fs::path local = "/users/a/AppData/Local";
+  const auto bridge = [&](const platform::PackageIdentity& identity) {
+    auto folder = corel_bridge_dir(identity);
+    return folder ? folder->string() : folder.error();
+  };
+  FakeCorel corel;  // the plain form, where the identity counts as none
+  const std::string plain = (corel.home.path() / "VELMORA" / "CorelBridge").string();
+  EXPECT_EQ(bridge(packaged("Brennholt.Desktop_8wekyb3d8bbwe", "Brennholt.Desktop_8wekyb3d8bbwe!App", local)),
+            "/users/a/AppData/Local/Packages/Brennholt.Desktop_8wekyb3d8bbwe/LocalState/CorelBridge");
+  EXPECT_EQ(current_app_user_model_id(packaged("Fam_1", "Other!App", local)), "Fam_1!Brennholt");
+  EXPECT_EQ(current_app_user_model_id(packaged("Fam_1", std::nullopt, local)), "Fam_1!Brennholt");
+  EXPECT_EQ(current_app_user_model_id(packaged("Fam_1", "Fam_1!", local)), std::nullopt);
+  EXPECT_EQ(bridge(packaged("Fam 1", std::nullopt, local)), plain);
+  EXPECT_EQ(bridge(packaged(std::nullopt, "Fam_1!App", local)), plain);
+  EXPECT_EQ(bridge(packaged("Fam_1", std::nullopt, std::unexpected(std::string(platform::kUnresolvedLocalAppData)))),
+            "Cannot resolve local application data");
+}
+
+TEST(BridgeFolder, WaitingFilesAreAbandonedAt31Seconds) {
+  FakeCorel corel;
+  corel.write("transfer_pending.json", "{}");
+  const struct {
+    double age;
+    bool abandoned;
+  } cases[] = {{0, false}, {30.9, false}, {31, true}, {3600, true}, {-5, false}, {-0.5, false}};
+  for (const auto& c : cases) {
+    corel.age("transfer_pending.json", c.age);
+    EXPECT_EQ(waiting_file_abandoned(corel.file("transfer_pending.json")), c.abandoned) << c.age;
+  }
+  EXPECT_FALSE(waiting_file_abandoned(corel.file("missing.json")));
+}
+
+TEST(BridgeFolder, PublishesWholeFilesUnderTheFinalName) {
+  FakeCorel corel;
+  auto folder = create_corel_bridge_dir(corel.bridge.identity).value();
+  auto path = publish_bridge_file(folder, "transfer_pending.json", "transfer_pending.tmp", "{\"a\":1}");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, corel.file("transfer_pending.json"));
+  EXPECT_EQ(corel.read("transfer_pending.json"), "{\"a\":1}");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+  fs::create_directories(folder / "blocked.json" / "inside");
+  auto blocked = publish_bridge_file(folder, "blocked.json", "blocked.tmp", "x");
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().stage, PublishError::Stage::publish);
+}
+
+}  // namespace
+}  // namespace brennholt::corel
