@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models/cluster_variant_records.hpp"
+#include "records/cluster_variant_records.hpp"
 #include "nesting/raster/raster_stop.hpp"
 
 namespace brennholt::raster {

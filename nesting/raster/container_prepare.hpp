@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/models/raster_mask_records.hpp"
+#include "records/raster_mask_records.hpp"
 
 namespace brennholt::raster {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/models/fresh_records.hpp"
+#include "records/fresh_records.hpp"
 #include "nesting/raster/raster_stop.hpp"
 
 namespace brennholt::raster {

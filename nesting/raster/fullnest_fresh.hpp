@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "app/models/fresh_plan_records.hpp"
-#include "app/models/fresh_records.hpp"
+#include "records/fresh_plan_records.hpp"
+#include "records/fresh_records.hpp"
 #include "nesting/raster/raster_stop.hpp"
 
 namespace brennholt::raster {

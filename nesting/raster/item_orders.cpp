@@ -4,17 +4,13 @@
 #include <numeric>
 
 namespace brennholt::raster {
-namespace {
 
-// One draw of the 32-bit xorshift generator, as a fraction of 2^32.
-double draw(std::uint32_t& state) {
+double xorshift_draw(std::uint32_t& state) {
   state ^= state << 13;
   state ^= state >> 17;
   state ^= state << 5;
   return static_cast<double>(state) / 4294967296.0;
 }
-
-}  // namespace
 
 std::vector<ItemKeys> item_keys(const models::fullnest_fresh::Request& request) {
   std::vector<ItemKeys> keys;
@@ -47,9 +43,8 @@ ItemOrder fresh_worker_order(std::uint64_t worker_index, models::fullnest_fresh:
   }
 }
 
-std::vector<std::size_t> sorted_item_positions(const std::vector<ItemKeys>& keys, ItemOrder order, std::uint32_t seed) {
-  std::vector<std::size_t> positions(keys.size());
-  std::iota(positions.begin(), positions.end(), std::size_t{0});
+void order_item_positions(const std::vector<ItemKeys>& keys, std::vector<std::size_t>& positions, ItemOrder order,
+                          std::uint32_t& state) {
   auto sort_by = [&](auto before) {
     std::stable_sort(positions.begin(), positions.end(),
                      [&](std::size_t a, std::size_t b) { return before(keys[a], keys[b]); });
@@ -80,20 +75,29 @@ std::vector<std::size_t> sorted_item_positions(const std::vector<ItemKeys>& keys
         return a.box() != b.box() ? a.box() > b.box() : a.area > b.area;
       });
       break;
+    case ItemOrder::area_only:
+      sort_by([](const ItemKeys& a, const ItemKeys& b) { return a.area > b.area; });
+      break;
     case ItemOrder::randomized_light:
     case ItemOrder::randomized_wide: {
       const double spread = order == ItemOrder::randomized_light ? kLightSpread : kWideSpread;
-      std::uint32_t state = seed == 0 ? 1 : seed;
-      std::vector<double> randomized(keys.size());
-      for (std::size_t i = 0; i < keys.size(); ++i) {
-        const double u = draw(state);
-        randomized[i] = ((u * spread) + (1 + (-0.5 * spread))) * keys[i].area;
+      std::vector<double> randomized(keys.size(), 0.0);
+      for (const std::size_t p : positions) {
+        const double u = xorshift_draw(state);
+        randomized[p] = ((u * spread) + (1 + (-0.5 * spread))) * keys[p].area;
       }
       std::stable_sort(positions.begin(), positions.end(),
                        [&](std::size_t a, std::size_t b) { return randomized[a] > randomized[b]; });
       break;
     }
   }
+}
+
+std::vector<std::size_t> sorted_item_positions(const std::vector<ItemKeys>& keys, ItemOrder order, std::uint32_t seed) {
+  std::vector<std::size_t> positions(keys.size());
+  std::iota(positions.begin(), positions.end(), std::size_t{0});
+  std::uint32_t state = seed == 0 ? 1 : seed;
+  order_item_positions(keys, positions, order, state);
   return positions;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/models/fresh_records.hpp"
+#include "records/fresh_records.hpp"
 
 namespace brennholt::raster {
 
@@ -21,7 +21,8 @@ struct ItemKeys {
 
 std::vector<ItemKeys> item_keys(const models::fullnest_fresh::Request& request);
 
-enum class ItemOrder { area, ascending_area, width, height, box, randomized_light, randomized_wide };
+// `area_only`: area descending, ties kept in list order (the classic repair order).
+enum class ItemOrder { area, ascending_area, width, height, box, randomized_light, randomized_wide, area_only };
 
 inline constexpr double kLightSpread = 0.42;
 inline constexpr double kWideSpread = 0.72;
@@ -31,6 +32,14 @@ std::vector<std::size_t> fresh_item_order(const models::fullnest_fresh::Request&
 
 // Positions 0 … n − 1 in one of the orders (`seed` only for the randomised ones).
 std::vector<std::size_t> sorted_item_positions(const std::vector<ItemKeys>& keys, ItemOrder order, std::uint32_t seed);
+
+// Reorders a list of positions into `keys` stably. The randomised orders draw one value per
+// position, in list order, from `state` (a 32-bit xorshift state, never 0), which they advance.
+void order_item_positions(const std::vector<ItemKeys>& keys, std::vector<std::size_t>& positions, ItemOrder order,
+                          std::uint32_t& state);
+
+// One draw of the 32-bit xorshift generator: the advanced state as a fraction of 2^32.
+double xorshift_draw(std::uint32_t& state);
 
 // The order a fresh worker uses.
 ItemOrder fresh_worker_order(std::uint64_t worker_index, models::fullnest_fresh::Objective objective);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/models/raster_mask_records.hpp"
+#include "records/raster_mask_records.hpp"
 #include "nesting/raster/raster_stop.hpp"
 
 namespace brennholt::raster {

@@ -6,7 +6,7 @@
 #include <expected>
 #include <string>
 
-#include "app/models/raster_mask_records.hpp"
+#include "records/raster_mask_records.hpp"
 #include "nesting/raster/raster_stop.hpp"
 
 namespace brennholt::raster {

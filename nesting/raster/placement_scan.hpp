@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "app/models/fresh_plan_records.hpp"
+#include "records/fresh_plan_records.hpp"
 #include "nesting/raster/fullnest_budget.hpp"
 #include "nesting/raster/sheet_occupancy.hpp"
 #include "nesting/raster/variant_footprint.hpp"

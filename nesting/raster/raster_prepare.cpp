@@ -96,9 +96,8 @@ std::expected<RunRows, std::string> bitmap_to_runs(std::span<const std::uint8_t>
   return rows;
 }
 
-std::expected<PreparedRaster, std::string> prepare_part_raster(std::uint64_t w, std::uint64_t h, std::int64_t radius,
-                                                               const RunRows& rows, bool keep_holes,
-                                                               const CancelFlag& stop) {
+std::expected<void, std::string> check_part_raster(std::uint64_t w, std::uint64_t h, std::int64_t radius,
+                                                  const RunRows& rows, const CancelFlag& stop) {
   if (stop_requested(stop)) return std::unexpected(stopped_text());
   if (radius < 0 || radius > kMaxPrepareRadius || w < 1 || w > kMaxRasterSide || h < 1 || h > kMaxRasterSide ||
       rows.row_count() != h)
@@ -106,6 +105,14 @@ std::expected<PreparedRaster, std::string> prepare_part_raster(std::uint64_t w, 
   const auto r = static_cast<std::uint64_t>(radius);
   if (w * h > kMaxRasterCells || (w + 2 * r) * (h + 2 * r) > kMaxRasterCells) return fail(kPrepareCellLimit);
   if (!rows_valid(rows, w)) return fail(kInvalidPrepareRuns);
+  return {};
+}
+
+std::expected<PreparedRaster, std::string> prepare_part_raster(std::uint64_t w, std::uint64_t h, std::int64_t radius,
+                                                               const RunRows& rows, bool keep_holes,
+                                                               const CancelFlag& stop) {
+  if (auto checked = check_part_raster(w, h, radius, rows, stop); !checked) return std::unexpected(checked.error());
+  const auto r = static_cast<std::uint64_t>(radius);
 
   PreparedRaster prepared;
   if (keep_holes) {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/models/run_rows.hpp"
+#include "records/run_rows.hpp"
 #include "nesting/raster/raster_stop.hpp"
 
 namespace brennholt::raster {
@@ -38,6 +38,11 @@ struct PreparedRaster {
 // Maximal runs of the non-zero bytes of a w × h bitmap, row after row.
 std::expected<RunRows, std::string> bitmap_to_runs(std::span<const std::uint8_t> bitmap, std::uint64_t w,
                                                    std::uint64_t h, const CancelFlag& stop);
+
+// The checks of prepare_part_raster alone, in its order: the cancel flag, the sizes, the cell
+// limit, then the runs.
+std::expected<void, std::string> check_part_raster(std::uint64_t w, std::uint64_t h, std::int64_t radius,
+                                                  const RunRows& rows, const CancelFlag& stop);
 
 // Checks `rows` as a w × h raster; fills its holes unless `keep_holes`; grows the base by the
 // disk of `radius`. Every output raster is in normal form (runs separated by an empty pixel),

@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-#include "app/models/run_rows.hpp"
+#include "records/run_rows.hpp"
 
 namespace brennholt::raster {
 

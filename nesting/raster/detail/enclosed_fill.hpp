@@ -10,7 +10,7 @@
 #include <expected>
 #include <string>
 
-#include "app/models/run_rows.hpp"
+#include "records/run_rows.hpp"
 #include "nesting/raster/raster_stop.hpp"
 
 namespace brennholt::raster::detail {

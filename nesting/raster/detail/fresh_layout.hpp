@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models/fresh_plan_records.hpp"
+#include "records/fresh_plan_records.hpp"
 #include "nesting/raster/fullnest_budget.hpp"
 #include "nesting/raster/fullnest_fresh.hpp"
 #include "nesting/raster/placement_scan.hpp"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <span>
 
-#include "app/models/run_rows.hpp"
+#include "records/run_rows.hpp"
 
 namespace brennholt::raster::detail {
 

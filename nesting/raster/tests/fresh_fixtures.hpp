@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/models/fresh_plan_records.hpp"
-#include "app/models/fresh_records.hpp"
+#include "records/fresh_plan_records.hpp"
+#include "records/fresh_records.hpp"
 #include "nesting/raster/tests/raster_fixtures.hpp"
 
 namespace brennholt::raster::testing {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "app/models/record_writer.hpp"
+#include "records/record_writer.hpp"
 #include "nesting/raster/tests/fresh_fixtures.hpp"
 
 namespace brennholt::raster {

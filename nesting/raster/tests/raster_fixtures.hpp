@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models/run_rows.hpp"
+#include "records/run_rows.hpp"
 
 namespace brennholt::raster::testing {
 

@@ -9,8 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "app/models/record_writer.hpp"
+#include "records/record_writer.hpp"
 #include "nesting/raster/container_prepare.hpp"
+#include "nesting/raster/host_occupancy.hpp"
 #include "nesting/raster/mask_components.hpp"
 #include "nesting/raster/part_masks.hpp"
 #include "nesting/raster/raster_prepare.hpp"
@@ -85,6 +86,28 @@ TEST(RasterOracle, AgreesWithScipyOnRandomRasters) {
     container_case.update(
         {{"kind", "container"}, {"container", nlohmann::json::parse(models::write_record(*container))}});
     cases.push_back(container_case);
+  }
+
+  // Host occupancy: random rasters placed at random offsets, partly off the frame.
+  for (int n = 0; n < 60; ++n) {
+    const std::size_t w = side(random), h = side(random);
+    models::host_occupancy::Request request{w, h, {}};
+    const int count = std::uniform_int_distribution<int>(0, 12)(random);
+    std::uniform_int_distribution<std::int32_t> offset(-20, 50);
+    for (int p = 0; p < count; ++p) {
+      const std::size_t pw = side(random) / 2 + 1, ph = side(random) / 2 + 1;
+      request.placements.push_back({offset(random), offset(random), pw, ph, random_raster(random, pw, ph)});
+    }
+    auto rows = measure_host_occupancy(request, kRunning);
+    ASSERT_TRUE(rows) << rows.error();
+    nlohmann::json placements = nlohmann::json::array();
+    for (const auto& p : request.placements)
+      placements.push_back({{"x", p.x}, {"y", p.y}, {"w", p.w}, {"h", p.h}, {"source", json_of(p.source)}});
+    cases.push_back({{"kind", "occupancy"},
+                     {"w", w},
+                     {"h", h},
+                     {"placements", placements},
+                     {"occupancy", nlohmann::json::parse(models::host_occupancy::write_occupancy(*rows))}});
   }
 
   const auto folder = std::filesystem::path(::testing::TempDir()) / "brennholt-raster-oracle";

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/models/fresh_plan_records.hpp"
-#include "app/models/raster_mask_records.hpp"
-#include "app/models/record_reader.hpp"
-#include "app/models/record_writer.hpp"
+#include "records/fresh_plan_records.hpp"
+#include "records/raster_mask_records.hpp"
+#include "records/record_reader.hpp"
+#include "records/record_writer.hpp"
 
 namespace brennholt::models {
 namespace {

@@ -1,5 +1,6 @@
-"""Checks raster results against scipy.ndimage: hole filling, dilation by the same disk,
-four-neighbour labelling and erosion with everything outside the raster forbidden.
+"""Checks raster results against scipy.ndimage and numpy: hole filling, dilation by the same
+disk, four-neighbour labelling, erosion with everything outside the raster forbidden, and host
+occupancy counts as the sum of the shifted placement masks.
 
 Reads a JSON list of cases (the inputs and the results of the native code) from the file
 named on the command line; prints every mismatch and exits 1 if there is one, 0 if all
@@ -115,8 +116,37 @@ def check_container(case, fail):
         fail("rows not in normal form")
 
 
+def check_occupancy(case, fail):
+    w, h = case["w"], case["h"]
+    expected = np.zeros((h, w), dtype=np.int64)
+    for placement in case["placements"]:
+        mask = to_mask(placement["source"], placement["w"]).astype(np.int64)
+        # Clip the placement to the frame and add its pixels.
+        x0, y0 = placement["x"], placement["y"]
+        fx0, fy0 = max(x0, 0), max(y0, 0)
+        fx1, fy1 = min(x0 + placement["w"], w), min(y0 + placement["h"], h)
+        if fx1 > fx0 and fy1 > fy0:
+            expected[fy0:fy1, fx0:fx1] += mask[fy0 - y0:fy1 - y0, fx0 - x0:fx1 - x0]
+    got = np.zeros((h, w), dtype=np.int64)
+    rows = case["occupancy"]
+    if len(rows) != h:
+        fail("%d rows for a frame of %d" % (len(rows), h))
+        return
+    for y, row in enumerate(rows):
+        previous_end = -1
+        for start, end, count in row:
+            if start <= previous_end or count < 1:
+                fail("row %d: runs out of order or empty" % y)
+            if start == previous_end + 1 and got[y, previous_end] == count:
+                fail("row %d: equal counts not joined" % y)
+            got[y, start:end + 1] = count
+            previous_end = end
+    if not np.array_equal(got, expected):
+        fail("counts differ at %d pixels" % int((got != expected).sum()))
+
+
 CHECKS = {"prepare": check_prepare, "masks": check_masks, "components": check_components,
-          "container": check_container}
+          "container": check_container, "occupancy": check_occupancy}
 
 
 def main():

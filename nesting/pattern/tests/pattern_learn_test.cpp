@@ -1,0 +1,170 @@
+#include "nesting/pattern/pattern_learn.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "nesting/pattern/tests/pattern_fixtures.hpp"
+
+namespace brennholt::pattern {
+namespace {
+
+using testing::Bitmap;
+using testing::filled;
+
+PatternMask mask_of(const Bitmap& b, std::int32_t r, const StopFlag& stop) {
+  auto mask = build_pattern_mask(b.cells, b.w, b.h, r, stop);
+  EXPECT_TRUE(mask) << mask.error();
+  return std::move(*mask);
+}
+
+// The collision walk written out step by step: every part run walks the dilated row from
+// its left end, and the poll follows each row step.
+struct LiteralWalk {
+  bool collides = false;
+  std::uint64_t work = 0;
+};
+
+LiteralWalk literal_walk(const PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int32_t dy) {
+  std::uint64_t work = mask.work;
+  for (std::int64_t y = 0; y < static_cast<std::int64_t>(rows.row_count()); ++y) {
+    ++work;
+    if (work % 4096 == 0 && (mask.stop->load() || work > kPairSearchWorkLimit)) return {true, work};
+    const std::int64_t frame_y = y + dy + mask.r;
+    if (frame_y < 0 || frame_y >= mask.dh) continue;
+    for (const Run& run : rows.row(static_cast<std::size_t>(y)))
+      for (const Run& zone : mask.dilated_runs.row(static_cast<std::size_t>(frame_y))) {
+        ++work;
+        if (zone.end - mask.r >= run.start + dx) {
+          if (zone.start - mask.r <= run.end + dx) return {true, work};
+          break;
+        }
+      }
+  }
+  return {false, work};
+}
+
+TEST(PatternMask, FullRectangleCollidesUpToItsWidthPlusTheGap) {
+  const StopFlag running{false};
+  struct Case {
+    std::int32_t w, h, r;
+  };
+  for (const Case c : {Case{5, 3, 0}, Case{5, 3, 2}, Case{1, 1, 3}, Case{12, 7, 5}}) {
+    PatternMask mask = mask_of(filled(c.w, c.h), c.r, running);
+    EXPECT_TRUE(pattern_collides_at(mask, c.w - 1 + c.r, 0)) << c.w << " " << c.r;
+    EXPECT_FALSE(pattern_collides_at(mask, c.w + c.r, 0)) << c.w << " " << c.r;
+    EXPECT_TRUE(pattern_collides_at(mask, 0, -(c.h - 1 + c.r)));
+    EXPECT_FALSE(pattern_collides_at(mask, 0, c.h + c.r));
+    EXPECT_TRUE(pattern_collides_at(mask, 0, 0));
+    // The disk leaves the corners: diagonal copies may come closer than along an axis.
+    if (c.r >= 2) {
+      EXPECT_FALSE(pattern_collides_at(mask, c.w - 1 + c.r, c.h - 1 + c.r));
+    }
+  }
+}
+
+TEST(PatternMask, BoundaryPixelsAndContact) {
+  const StopFlag running{false};
+  struct Case {
+    Bitmap bitmap;
+    std::size_t boundary;
+  };
+  const Case cases[] = {{filled(3, 3), 8}, {filled(1, 1), 1}, {filled(7, 1), 7}, {filled(4, 4), 12},
+                        {filled(3, 3, 0), 0}};
+  for (const Case& c : cases) {
+    PatternMask mask = mask_of(c.bitmap, 1, running);
+    EXPECT_EQ(mask.boundary.size(), c.boundary);
+    EXPECT_EQ(pattern_contact_at(mask, 1000, 0), 0.0);
+  }
+  PatternMask square = mask_of(filled(3, 3), 0, running);
+  EXPECT_EQ(mask_of(filled(3, 3), 0, running).boundary.at(3), (PixelPoint{0, 1}));
+  EXPECT_DOUBLE_EQ(pattern_contact_at(square, 3, 0), 3.0 / 8.0);  // the left column touches
+  EXPECT_EQ(pattern_contact_at(mask_of(filled(3, 3, 0), 0, running), 0, 0), 0.0);
+  auto along = pattern_points_contact_at(square, std::vector<PixelPoint>{{0, 0}, {0, 1}, {2, 2}}, 3, 0);
+  ASSERT_TRUE(along) << along.error();
+  EXPECT_DOUBLE_EQ(*along, 2.0 / 3.0);
+  EXPECT_EQ(*pattern_points_contact_at(square, {}, 3, 0), 0.0);
+  EXPECT_FALSE(pattern_overlap_at(square, RunRows{}, 0, 0));
+}
+
+TEST(PatternMask, LatticeChecks) {
+  const StopFlag running{false};
+  PatternMask mask = mask_of(filled(4, 4), 1, running);
+  EXPECT_FALSE(lattice_is_clear(mask, {5, 0}, {5, 0}, 1, 1));  // i = 1, j = -1 is the origin
+  EXPECT_TRUE(lattice_is_clear(mask, {1, 0}, {0, 1}, 0, 0));
+  EXPECT_TRUE(lattice_is_clear(mask, {1, 0}, {0, 1}, -1, 3));
+  EXPECT_TRUE(lattice_is_clear(mask, {5, 0}, {0, 5}, 3, 3));
+  EXPECT_FALSE(lattice_is_clear(mask, {5, 0}, {0, 4}, 3, 3));
+  EXPECT_TRUE(lattice_is_clear(mask, {5, 0}, {2, 5}, 3, 3));
+}
+
+// The run walk that resumes where the last run stopped counts, answers and polls exactly
+// like the walk that starts every run at the left.
+TEST(PatternMask, WalkMatchesTheLiteralWalkStepForStep) {
+  const StopFlag running{false};
+  std::mt19937 random(4711);
+  for (int n = 0; n < 60; ++n) {
+    const Bitmap part = testing::random_bitmap(random, 24);
+    const Bitmap other = testing::random_bitmap(random, 24);
+    const std::int32_t r = std::uniform_int_distribution<std::int32_t>(0, 4)(random);
+    PatternMask mask = mask_of(part, r, running);
+    const RunRows other_rows = pattern_mask_to_runs(other.cells, other.w, other.h);
+    std::uniform_int_distribution<std::int32_t> offset(-40, 40);
+    for (int t = 0; t < 200; ++t) {
+      const std::int32_t dx = offset(random), dy = offset(random);
+      // Near the budget the polls end some walks early; far from it none do.
+      mask.work = t % 2 ? kPairSearchWorkLimit - std::uniform_int_distribution<std::uint64_t>(0, 9000)(random)
+                        : std::uniform_int_distribution<std::uint64_t>(0, 100000)(random);
+      const LiteralWalk expected = literal_walk(mask, other_rows, dx, dy);
+      EXPECT_EQ(pattern_overlap_at(mask, other_rows, dx, dy), expected.collides);
+      EXPECT_EQ(mask.work, expected.work);
+    }
+  }
+}
+
+TEST(PatternMask, FullMemoKeepsAnswering) {
+  const StopFlag running{false};
+  PatternMask mask = mask_of(filled(2, 1), 0, running);
+  for (std::int32_t i = 0; mask.memo.size() < detail::OffsetMemo::kMaxEntries; ++i)
+    EXPECT_FALSE(pattern_collides_at(mask, 10 + i % 4000, 10 + i / 4000));
+  EXPECT_TRUE(pattern_collides_at(mask, 1, 0));
+  EXPECT_TRUE(pattern_collides_at(mask, 1, 0));
+  EXPECT_FALSE(pattern_collides_at(mask, 2, 0));
+  EXPECT_EQ(mask.memo.size(), detail::OffsetMemo::kMaxEntries);
+}
+
+TEST(PatternMask, StopEndsATestAndTheNextBudgetCheck) {
+  StopFlag stop{false};
+  PatternMask mask = mask_of(filled(6, 6), 1, stop);
+  // The next row step lands on a multiple of 4096 that is also above the budget.
+  mask.work = 122'071 * kWorkPollPeriod - 1;
+  ASSERT_GT(mask.work + 1, kPairSearchWorkLimit);
+  stop = true;
+  EXPECT_TRUE(pattern_collides_at(mask, 40, 0));
+  EXPECT_EQ(mask.memo.size(), 0u);
+  EXPECT_EQ(check_pair_search_budget(mask).error(), kPatternStopped);
+  EXPECT_EQ(pattern_points_contact_at(mask, mask.boundary, 0, 0).error(), kPatternStopped);
+  stop = false;
+  EXPECT_EQ(check_pair_search_budget(mask).error(), kPairSearchWorkExceeded);
+  EXPECT_EQ(pattern_points_contact_at(mask, mask.boundary, 0, 0).error(), kPairSearchWorkExceeded);
+  stop = true;
+  EXPECT_EQ(build_pattern_mask(filled(2, 2).cells, 2, 2, 0, stop).error(), kPatternStopped);
+}
+
+TEST(PatternMask, LargeDilationFailsBeforeAnyTest) {
+  const StopFlag running{false};
+  const Bitmap big = filled(2048, 2048);
+  EXPECT_EQ(build_pattern_mask(big.cells, big.w, big.h, 256, running).error(), kDilationWorkExceeded);
+  auto small = build_pattern_mask(filled(64, 64).cells, 64, 64, 32, running);
+  ASSERT_TRUE(small);
+  EXPECT_GT(small->work, 0u);  // the dilation's fills start the budget
+}
+
+TEST(PatternMask, RunsOfEveryRow) {
+  const std::vector<std::uint8_t> bits{0, 1, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 5, 5, 5, 5};
+  const RunRows runs = pattern_mask_to_runs(bits, 4, 4);
+  EXPECT_EQ(runs, (RunRows{{{1, 2}}, {{0, 0}}, {}, {{0, 3}}}));
+}
+
+}  // namespace
+}  // namespace brennholt::pattern
