@@ -34,6 +34,7 @@
     'ensureNativeLiveListener',
     'ensureBrennholtHeaderTools',
     'bhEnsureWebsiteUi',
+    'bhInstallCorelToolbarPanel',
     'ensureSourceManagerUi',
     'bhEnsureOperationOutputUi',
     'bhInstallGuidedHelp',
@@ -47,6 +48,10 @@
     'bh0326InstallResultPreviewPolicy',
     'bh055InstallSafePreviewHooks',
     'bh059InstallUi',
+    'bhInstallModuleFrames',
+    'bhInstallCompositeHost',
+    'bhInstallNeonHost',
+    'bhInstallPrintingHost',
     'bhLoadLanguage',
     'bhRestoreSources',
   ];
@@ -62,6 +67,7 @@
     }
   }
   run('bhShowFileProtocolBanner');
+  run('bhScheduleFirstStartWelcome');
 
   // The release relabelling and the PRE-FILL caption follow every language change, one turn
   // later, after the other language listeners have repainted.

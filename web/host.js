@@ -7,15 +7,31 @@
 // few connections a browser keeps per host, and a flood of events never delays an answer.
 // Both streams are read with fetch rather than EventSource, which is several times slower
 // on the large progress events of the nesting engines.
+//
+// Files out of the browser: when the program runs without a window, a save command (save_svg,
+// save_dxf, every later one) hands its file to the page with its answer instead of writing it
+// through a native dialog (platform/file_saver.hpp). The answer names the files in the header
+// X-Brennholt-Downloads; `deliverDownloads` fetches each whole and gives it to the browser as a
+// download under the command's file name, through the browser's own save dialog, before the
+// call resolves. A file that cannot be fetched rejects the call; nothing half-fetched is
+// offered. Save commands need no page code of their own for this.
 (function installBrennholtHost() {
   'use strict';
   if (window.__BRENNHOLT__) return;
 
   const CALL_HEADER = 'X-Brennholt-Call';
+  const DOWNLOADS_HEADER = 'X-Brennholt-Downloads';
+  const FILE_NAME_HEADER = 'X-Brennholt-File-Name';
+  // The browser reads a download's blob after the click; the address is kept this long.
+  const DOWNLOAD_URL_LIFETIME_MS = 60000;
   const listeners = new Map(); // event name -> Set of handlers
   const waiters = new Map(); // pending call id -> { resolve, reject, fetching }
   let events = null;
   let answers = null;
+  // The event stream's greeting says the program is connected: a state, not a moment, so a
+  // listener that comes after it still hears it.
+  const CONNECTED_EVENT = 'native-host-connected';
+  let connected = null;
 
   // Reads a server-sent event stream; calls `onData` with each event's parsed data and
   // `onOpen` after every (re)connection. Reconnects with a growing pause.
@@ -96,6 +112,7 @@
   function connectEvents() {
     if (events) return;
     events = openStream('/events', (data) => {
+      if (data.event === CONNECTED_EVENT) connected = { event: data.event, payload: data.payload };
       const handlers = listeners.get(data.event);
       if (!handlers) return;
       for (const handler of [...handlers]) {
@@ -108,10 +125,44 @@
     });
   }
 
+  // Fetches one file the native side handed over and offers it as a browser download.
+  async function deliverDownload(token) {
+    const response = await fetch('/download/' + encodeURIComponent(token), {
+      headers: { [CALL_HEADER]: '1' },
+      credentials: 'same-origin',
+      cache: 'no-store',
+    });
+    if (!response.ok) throw new Error(await response.text());
+    const name = decodeURIComponent(response.headers.get(FILE_NAME_HEADER) ?? '') || 'download';
+    const address = URL.createObjectURL(await response.blob());
+    const link = document.createElement('a');
+    link.href = address;
+    link.download = name;
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(address), DOWNLOAD_URL_LIFETIME_MS);
+  }
+
+  async function deliverDownloads(response) {
+    const tokens = (response.headers.get(DOWNLOADS_HEADER) ?? '').split(',').filter((token) => token !== '');
+    for (const token of tokens) await deliverDownload(token);
+  }
+
   async function settle(response, resolve, reject) {
     const text = await response.text();
-    if (response.ok) resolve(text === '' ? null : JSON.parse(text));
-    else reject(text);
+    if (!response.ok) {
+      reject(text);
+      return;
+    }
+    try {
+      await deliverDownloads(response);
+    } catch (error) {
+      reject(`cannot hand the file to the browser: ${error?.message ?? error}`);
+      return;
+    }
+    resolve(text === '' ? null : JSON.parse(text));
   }
 
   async function fetchReply(id) {
@@ -193,6 +244,10 @@
     connectEvents();
     if (!listeners.has(name)) listeners.set(name, new Set());
     listeners.get(name).add(handler);
+    if (name === CONNECTED_EVENT && connected) {
+      const greeting = connected;
+      queueMicrotask(() => listeners.get(name)?.has(handler) && handler(greeting));
+    }
     return () => listeners.get(name)?.delete(handler);
   }
 

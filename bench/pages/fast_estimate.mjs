@@ -114,7 +114,7 @@ async function main() {
         window.__benchItems = undefined;
       });
       const started = Date.now();
-      await page.click('#runPrimarySolver');
+      await page.click('#bhPrimaryDesktopButton');
       await page.waitForFunction(() => window.fsRunning === true);
       await page.waitForFunction(() => window.fsRunning === false, null, { timeout: 300000, polling: 10 });
       const wallMs = Date.now() - started;

@@ -12,7 +12,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { launchChromium, root, startProgram } from './serve_program.mjs';
+import { launchChromium, root, startProgram, timedPageStep as timed } from './serve_program.mjs';
 
 
 const binary = process.argv[2] ?? path.join(root, 'build/release/app/velmora_desktop');
@@ -67,16 +67,6 @@ const launchUrl = await url;
 const browser = await launchChromium(['--js-flags=--expose-gc']);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-// One step in the page: its wall time, and the page thread's own CPU time, which a machine
-// shared with other work inflates less.
-async function timed(page, cdp, step, argument) {
-  const cpu = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value;
-  await page.evaluate(() => window.gc());
-  const before = await cpu();
-  const result = await page.evaluate(step, argument);
-  return { ...result, cpuMs: ((await cpu()) - before) * 1000 };
-}
 
 try {
   const page = await browser.newPage();

@@ -56,8 +56,21 @@ export async function startDesktop({ env = {}, display, binary = desktopBinary, 
   };
 }
 
+// Run in a page before its scripts: the welcome and the module tours count as seen.
+export function markToursSeen() {
+  try {
+    localStorage.setItem('brennholt_guided_help_v1_done', '1');
+    for (const mode of ['composite', 'neon', 'printing']) localStorage.setItem(`brennholt_module_tour_v1_${mode}_hidden`, '1');
+  } catch {
+    // Pages without storage show no tours either.
+  }
+}
+
+// Pages of this browser start as after the first start: the welcome and the module tours are
+// marked seen, so that they cover nothing a test clicks. `newPage({ firstStart: true })` gives a
+// page with an empty local storage, for the tests of the tours themselves.
 export async function launchBrowser() {
-  return chromium.launch({
+  const browser = await chromium.launch({
     executablePath: process.env.BRENNHOLT_CHROMIUM ?? '/usr/bin/chromium',
     args: [
       '--no-sandbox',
@@ -69,6 +82,13 @@ export async function launchBrowser() {
       '--disable-sync',
     ],
   });
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async ({ firstStart = false, ...options } = {}) => {
+    const page = await newPage(options);
+    if (!firstStart) await page.addInitScript(markToursSeen);
+    return page;
+  };
+  return browser;
 }
 
 // A browser page signed in to the program through its one-time launch link; `pageOptions`
@@ -78,4 +98,12 @@ export async function openWorkbench(browser, desktop, pageOptions = {}) {
   await page.goto(desktop.launchUrl);
   await page.waitForFunction(() => window.__BRENNHOLT__ !== undefined);
   return page;
+}
+
+// Clicks the production SVG export, which lives in the menu of the result's output button:
+// the menu is opened first, as a user does.
+export async function clickExport(page) {
+  const inClosedMenu = await page.evaluate(() => document.getElementById('export')?.closest('#bhOutputMenu')?.hidden === true);
+  if (inClosedMenu) await page.click('#bhOutputArrow');
+  await page.click('#export');
 }

@@ -10,14 +10,13 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { clickExport, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { assertPartsWherePlanned, plannedBoxes } from './production_layout.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.join(here, 'fixtures/fast_estimate');
 const screenshot = path.resolve(here, '../../test-output/fast_estimate_workbench.png');
 const SHEET = { widthMm: 400, heightMm: 300, marginMm: 10, gapMm: 4 };
-const PX_PER_MM = 96 / 25.4; // Inkscape answers in CSS pixels
-const EDGE_MM = 0.05; // rounding of the written numbers
 
 describe('fast estimate on sheets through the real program', () => {
   let desktop;
@@ -72,7 +71,7 @@ describe('fast estimate on sheets through the real program', () => {
         window.__e2ePartials.set(payload.jobId, (window.__e2ePartials.get(payload.jobId) ?? 0) + 1);
       });
     }, SHEET);
-    await page.click('#runPrimarySolver');
+    await page.click('#bhPrimaryDesktopButton');
     await page.waitForFunction(() => window.fsRunning === true, null, { timeout: 10000 });
     await page.waitForFunction(() => window.fsRunning === false && !window.bhAnySolverBusy(), null, { timeout: 120000 });
 
@@ -85,7 +84,6 @@ describe('fast estimate on sheets through the real program', () => {
       sheets: window.__brennholtFullNestSheets.map((sheet) =>
         sheet.plan.placed.map((p) => ({ part: p.item.part.index, x: p.x, y: p.y, w: p.w, h: p.h, angle: p.angle })),
       ),
-      resMm: Number(document.getElementById('postRes').value),
     }));
     assert.equal(run.state, 'done ✓', run.status);
     assert.match(run.status, /30\/30 деталей · export готовий$/);
@@ -96,14 +94,7 @@ describe('fast estimate on sheets through the real program', () => {
     const placedParts = run.sheets.flat().map((p) => p.part).sort((a, b) => a - b);
     assert.deepEqual(placedParts, Array.from({ length: 30 }, (_, i) => i));
 
-    layout = new Map();
-    run.sheets.forEach((placements, sheetIndex) => {
-      for (const p of placements) {
-        const x0 = sheetIndex * SHEET.widthMm + SHEET.marginMm + p.x * run.resMm;
-        const y0 = SHEET.marginMm + p.y * run.resMm;
-        layout.set(p.part, { x0, y0, x1: x0 + p.w * run.resMm, y1: y0 + p.h * run.resMm, quarter: p.angle % 90 === 0, resMm: run.resMm });
-      }
-    });
+    layout = await plannedBoxes(page);
 
     mkdirSync(path.dirname(screenshot), { recursive: true });
     await page.locator('#resultViewer').scrollIntoViewIfNeeded();
@@ -114,7 +105,7 @@ describe('fast estimate on sheets through the real program', () => {
     assert.ok(layout, 'the layout of the first test');
     const target = path.join(dialog, 'production.svg');
     answerDialog(target);
-    await page.click('#export');
+    await clickExport(page);
     await page.waitForFunction(() => /^SVG ✓/.test(document.getElementById('bh0325OutputStatus')?.textContent ?? ''), null, { timeout: 30000 });
     const output = await page.textContent('#bh0325OutputStatus');
     assert.match(output, new RegExp(`^SVG ✓ · (\\d+)/\\1 контурів · 30 фіз\\. об'єктів · \\d лист\\(и\\) · groups \\d+ · ${target.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`));
@@ -126,28 +117,7 @@ describe('fast estimate on sheets through the real program', () => {
     const saved = readFileSync(target, 'utf8');
     assert.ok(saved.startsWith('<?xml version="1.0" encoding="UTF-8"?>\n<svg'));
 
-    // Inkscape: every CUT object of a part lies in the box the plan placed it in; a quarter-turned
-    // part reaches each side of its box within a pixel (its raster was snapped outward).
-    const query = execFileSync('inkscape', ['--query-all', target], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: 120000 });
-    const boxes = new Map();
-    for (const line of query.trim().split('\n')) {
-      const [id, ...numbers] = line.split(',');
-      const match = /^brennholt-\d{4}-cut-part-(\d{4})$/.exec(id);
-      if (!match) continue;
-      const [x, y, w, h] = numbers.map((n) => Number(n) / PX_PER_MM);
-      boxes.set(Number(match[1]) - 1, { x0: x, y0: y, x1: x + w, y1: y + h });
-    }
-    assert.equal(boxes.size, 30);
-    for (const [part, box] of boxes) {
-      const placed = layout.get(part);
-      const where = `part ${part}: ${JSON.stringify(box)} in ${JSON.stringify(placed)}`;
-      assert.ok(box.x0 >= placed.x0 - EDGE_MM && box.y0 >= placed.y0 - EDGE_MM, where);
-      assert.ok(box.x1 <= placed.x1 + EDGE_MM && box.y1 <= placed.y1 + EDGE_MM, where);
-      if (!placed.quarter) continue;
-      const reach = placed.resMm + EDGE_MM;
-      assert.ok(box.x0 - placed.x0 <= reach && box.y0 - placed.y0 <= reach, where);
-      assert.ok(placed.x1 - box.x1 <= reach && placed.y1 - box.y1 <= reach, where);
-    }
+    assertPartsWherePlanned(target, layout);
 
     const check = JSON.parse(execFileSync('/usr/bin/python3', [path.join(fixtures, 'check_layout.py'), target], { encoding: 'utf8' }));
     assert.equal(Object.keys(check.parts).length, 30);
@@ -159,7 +129,7 @@ describe('fast estimate on sheets through the real program', () => {
   test('a cancelled save dialog writes nothing and says so', async () => {
     answerDialog('cancel');
     const before = readdirSync(dialog).length;
-    await page.click('#export');
+    await clickExport(page);
     await page.waitForFunction(() => document.getElementById('bh0325OutputStatus')?.textContent === 'Export SVG: скасовано');
     assert.equal(readdirSync(dialog).length, before);
     assert.equal(dialogRequests().length, 2);

@@ -165,12 +165,16 @@ describe('workbench frame', () => {
         window.dispatchEvent(new CustomEvent('brennholt:source-ready', { detail: { name: 'logo', objects: 1 } }));
       });
     await makeReady();
-    await page.click('#runPrimarySolver');
+    await page.click('#bhPrimaryDesktopButton');
     assert.equal(await page.textContent('#status'), 'Немає увімкнених джерел.');
     assert.deepEqual(await page.evaluate(() => window.recorded), []);
 
-    await page.evaluate(() => bhSourceState.sources.push({ id: 'src_a', name: 'logo', enabled: true }));
-    await page.click('#runPrimarySolver');
+    // A trigger that is off (its solver not ready for this input) is not pressed.
+    await page.evaluate(() => {
+      bhSourceState.sources.push({ id: 'src_a', name: 'logo', enabled: true });
+      document.getElementById('tivverRunBtn').disabled = true;
+    });
+    await page.click('#bhPrimaryDesktopButton');
     assert.deepEqual(await page.evaluate(() => window.recorded), [
       ['log', 'run-config', 'container=sheets · solver=tivver · time=30s + PRE-FILL/prep overhead when holes exist'],
       ['progress', 0, 'Не запущено'],
@@ -178,12 +182,33 @@ describe('workbench frame', () => {
     assert.equal(await page.textContent('#status'), 'Primary solver is not ready yet for the current input.');
     assert.equal(await page.getAttribute('#status', 'class'), 'warn');
 
+    // With its trigger on, the routed run announces itself and presses it (the press is caught
+    // here before it starts a real run). A click soon after a run was let through is a stop, so
+    // the gate settles first.
+    await page.waitForFunction(() => window.bhPrimaryRunPending === false);
+    await page.evaluate(() => {
+      window.recorded.length = 0;
+      document.getElementById('tivverRunBtn').disabled = false;
+      document.addEventListener('click', (event) => {
+        if (event.target.id !== 'tivverRunBtn') return;
+        event.stopPropagation();
+        window.recorded.push(['pressed', event.target.id]);
+      }, true);
+    });
+    await page.click('#bhPrimaryDesktopButton');
+    await page.waitForFunction(() => window.recorded.length === 3);
+    assert.deepEqual(await page.evaluate(() => window.recorded), [
+      ['log', 'run-config', 'container=sheets · solver=tivver · time=30s + PRE-FILL/prep overhead when holes exist'],
+      ['progress', 3, 'запуск…', true],
+      ['pressed', 'tivverRunBtn'],
+    ]);
+
     await page.evaluate(() => {
       window.recorded.length = 0;
       window.bhAnySolverBusy = () => true;
       window.bhRequestStop = () => window.recorded.push(['stop']);
     });
-    await page.click('#runPrimarySolver');
+    await page.click('#bhPrimaryDesktopButton');
     assert.deepEqual(await page.evaluate(() => window.recorded), [['stop']]);
   });
 

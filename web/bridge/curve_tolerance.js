@@ -74,7 +74,7 @@ function bhOnCurveToleranceChange() {
   } catch {
     // The diagnostics log never stops a settings change.
   }
-  safeStatus(bhCurveToleranceTexts().changed(bhCurveToleranceDisplay(mm)), 'warn');
+  safeStatus(() => bhCurveToleranceTexts().changed(bhCurveToleranceDisplay(mm)), 'warn');
 }
 
 function bh0322ConfigureCurveTolerance() {

@@ -10,7 +10,7 @@ const BH_HARD_RESET_WAIT_MS = 3000;
 
 if (typeof window.bhHardReset !== 'function') {
   window.bhHardReset = async function bhHardReset() {
-    safeStatus(bhPageIsEnglish() ? BH_HARD_RESET_TEXT.en : BH_HARD_RESET_TEXT.uk, 'warn');
+    safeStatus(BH_HARD_RESET_TEXT, 'warn');
     try {
       stopNativeTimeProgress();
     } catch (error) {

@@ -14,7 +14,7 @@ var BH_I18N = {
     delete: 'Видалити',
     qty: 'Копій',
     groove: 'ВИБІРКА',
-    splitOps: 'CUT і GROOVE окремими файлами',
+    splitOps: 'ПОРІЗКА + ВИБІРКА ОКРЕМО · поруч в одному файлі',
     respectGrouping: 'Враховувати вхідне групування',
     groupingHint: 'Група рухається разом. Для розкладки резервується її прямокутна область; криві експортуються без змін.',
     asContainer: 'Обрати як контейнер',
@@ -26,11 +26,11 @@ var BH_I18N = {
     live: 'ЖИВЕ ПРЕВʼЮ',
     fast: 'ШВИДКО · ФІНАЛ',
     clearLink: 'ВІДʼЄДНАТИ COREL',
-    sendActiveCorel: 'АКТИВНИЙ COREL',
+    sendActiveCorel: 'НАДІСЛАТИ В АКТИВНИЙ COREL',
     sendNewCorel: 'НОВИЙ COREL',
-    corelTransferHint: 'Результат розкладки передається в документ CorelDRAW.',
-    transferQueued: 'Передачу в CorelDRAW поставлено в чергу.',
-    transferDone: 'CorelDRAW прийняв результат.',
+    corelTransferHint: 'Готовий результат імпортується в поточний активний або новий Corel документ. Джерела можуть бути SVG або з кількох Corel-файлів.',
+    transferQueued: 'Передачу в Corel поставлено в чергу',
+    transferDone: 'Передано в Corel',
     curveTol: 'Точність кривих, мм',
     sourceParts: 'деталей',
     selectedSources: 'джерел увімкнено',
@@ -66,7 +66,7 @@ var BH_I18N = {
     delete: 'Delete',
     qty: 'Copies',
     groove: 'GROOVE',
-    splitOps: 'CUT and GROOVE as separate files',
+    splitOps: 'CUT + GROOVE SEPARATE · side by side in one file',
     respectGrouping: 'Respect source grouping',
     groupingHint: 'Move each group together. Nesting reserves its bounding rectangle; exported curves stay unchanged.',
     asContainer: 'Use as container',
@@ -80,9 +80,9 @@ var BH_I18N = {
     clearLink: 'CLEAR COREL LINK',
     sendActiveCorel: 'SEND TO ACTIVE COREL',
     sendNewCorel: 'SEND TO NEW COREL',
-    corelTransferHint: 'The nesting result is sent into a CorelDRAW document.',
-    transferQueued: 'Transfer to CorelDRAW queued.',
-    transferDone: 'CorelDRAW accepted the result.',
+    corelTransferHint: 'Choose the target explicitly: ACTIVE imports into the current document; NEW creates a new Corel document and imports the finished layout there.',
+    transferQueued: 'Corel transfer queued',
+    transferDone: 'Sent to Corel',
     curveTol: 'Curve tolerance, mm',
     sourceParts: 'parts',
     selectedSources: 'sources enabled',
@@ -118,6 +118,27 @@ function bhT(key) {
   const fallback = Object.hasOwn(BH_I18N.uk, key) ? BH_I18N.uk[key] : undefined;
   if (typeof fallback === 'string' && fallback !== '') return fallback;
   return key;
+}
+
+// Counted words, by the plural category of the number in each language (Intl.PluralRules:
+// Ukrainian one / few / many, English one / other).
+var BH_PLURALS = {
+  parts: { uk: { one: 'деталь', few: 'деталі', many: 'деталей', other: 'деталі' }, en: { one: 'part', other: 'parts' } },
+  holes: { uk: { one: 'отвір', few: 'отвори', many: 'отворів', other: 'отвору' }, en: { one: 'hole', other: 'holes' } },
+  objects: { uk: { one: 'обʼєкт', few: 'обʼєкти', many: 'обʼєктів', other: 'обʼєкта' }, en: { one: 'object', other: 'objects' } },
+  partsForNest: {
+    uk: { one: 'деталь у нестінг', few: 'деталі у нестінг', many: 'деталей у нестінг', other: 'деталі у нестінг' },
+    en: { one: 'part for nesting', other: 'parts for nesting' },
+  },
+};
+const BH_PLURAL_RULES = { uk: new Intl.PluralRules('uk'), en: new Intl.PluralRules('en') };
+
+// "1 part", "2 parts"; "1 деталь", "3 деталі", "5 деталей"; in the current language unless
+// another is given.
+function bhCount(count, key, language = bhLanguage === 'en' ? 'en' : 'uk') {
+  const forms = BH_PLURALS[key]?.[language];
+  if (!forms) return `${count} ${bhT(key)}`;
+  return `${count} ${forms[BH_PLURAL_RULES[language].select(Number(count))] ?? forms.other}`;
 }
 
 // The caption is the first text node with more than white space; the control beside it stays.

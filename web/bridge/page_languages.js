@@ -210,5 +210,6 @@ function bhStaticUiTranslate() {
   bhLanguageStep('production statistics', () => window.bh0316RefreshStatsLanguage?.());
   bhLanguageStep('product version', bh110SyncVisibleProductVersion);
   bhLanguageStep('nesting result', bhTranslateNestingResultUi);
+  bhLanguageStep('export order', () => window.bh0348CleanExportOrderUi?.(true));
   bhLanguageStep('settings panel', () => window.bhSyncSettingsUi?.());
 }

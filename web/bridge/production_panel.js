@@ -157,7 +157,8 @@ function bhRepaintProductionPanel() {
 
 function bhAddOutputStatusLine() {
   const exportButton = document.getElementById('export');
-  const toolbar = exportButton?.closest('.toolbar');
+  // The export button may already sit in the output menu of the result header.
+  const toolbar = exportButton?.closest('.toolbar') ?? document.getElementById('resultActionsToolbar');
   if (!toolbar) return;
   window.bhEnsureCorelOutputButtonNodes?.();
   if (document.getElementById('bh0325OutputStatus')) return;

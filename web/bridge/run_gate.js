@@ -35,7 +35,7 @@ function bhGateLoadEnabledSources() {
   if (typeof window.bhEnsureAllForNesting === 'function') return window.bhEnsureAllForNesting();
   const sources = Array.isArray(bhSourceState?.sources) ? bhSourceState.sources : [];
   if (sources.some((source) => source?.enabled === true)) return true;
-  safeStatus(bhPageIsEnglish() ? BH_NO_SOURCES.en : BH_NO_SOURCES.uk, 'warn');
+  safeStatus(BH_NO_SOURCES, 'warn');
   return false;
 }
 

@@ -1,20 +1,20 @@
 // Desktop layer: `safeStatus`, the one way the desktop layer writes the workbench status line.
-// Prefers the page's status function `status` when a script has defined one; never throws.
+// The message is a text or {uk, en} (page_texts.js). Prefers the page's status function
+// `status` when a script has defined one; never throws.
 function safeStatus(message, kind) {
-  const text = String(message ?? '');
   try {
     if (typeof window.status === 'function') {
-      window.status(text, kind);
+      window.status(message, kind);
       return;
     }
     const line = document.getElementById('status');
     if (!line) return;
     line.className = kind ? String(kind) : '';
-    line.textContent = text;
+    window.bhWritePageText(line, message);
   } catch {
     try {
       const line = document.getElementById('status');
-      if (line) line.textContent = text;
+      if (line) line.textContent = window.bhPageText?.(message) ?? String(message ?? '');
     } catch {
       // Nothing left to write to.
     }

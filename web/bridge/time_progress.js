@@ -18,6 +18,13 @@ function bhTimeProgressOwner() {
   return `${solver}:${container}`;
 }
 
+// The result line through the result area, which keeps it per mode; written straight into
+// `resultInfo` on a page without it.
+function bhTimeProgressLine(info, text, owner) {
+  if (typeof window.__bhSetResultLine === 'function') window.__bhSetResultLine(text, owner);
+  else window.bhWritePageText(info, text);
+}
+
 function bhTimeProgressTick(run) {
   const elapsedMs = Math.max(0, performance.now() - run.start);
   const nominal = Math.min(1, elapsedMs / run.totalMs);
@@ -39,17 +46,22 @@ function bhTimeProgressTick(run) {
   const info = document.getElementById('resultInfo');
   if (!finishing) {
     const remaining = ((run.totalMs - elapsedMs) / 1000).toFixed(1);
-    safeStatus(
-      `${pulse} NATIVE TIVVER ПРАЦЮЄ · ${elapsed} / ${limit}s · ще ~${remaining}s · ${run.runs} run(s) × ${run.workers} workers`,
-    );
+    const tail = `${run.runs} run(s) × ${run.workers} workers`;
+    safeStatus({
+      uk: `${pulse} NATIVE TIVVER ПРАЦЮЄ · ${elapsed} / ${limit}s · ще ~${remaining}s · ${tail}`,
+      en: `${pulse} NATIVE TIVVER RUNNING · ${elapsed} / ${limit}s · ~${remaining}s left · ${tail}`,
+    });
     const whole = Math.min(99, Math.floor(nominal * 100));
-    if (info) info.textContent = `RUNNING · ${whole}% · ${elapsed}/${limit}s · ${run.runs}×${run.workers}`;
+    bhTimeProgressLine(info, `RUNNING · ${whole}% · ${elapsed}/${limit}s · ${run.runs}×${run.workers}`, run.owner);
     return;
   }
   const overrun = (elapsedMs - run.totalMs) / 1000;
   const overrunText = overrun > 0.5 ? ` · +${overrun.toFixed(1)}s` : '';
-  safeStatus(`${pulse} NATIVE TIVVER · основний час ${limit}s завершився · чекаю фінальний SVG${overrunText}`);
-  if (info) info.textContent = `FINALIZING · ${elapsed}s · waiting final SVG`;
+  safeStatus({
+    uk: `${pulse} NATIVE TIVVER · основний час ${limit}s завершився · чекаю фінальний SVG${overrunText}`,
+    en: `${pulse} NATIVE TIVVER · main time ${limit}s over · waiting for the final SVG${overrunText}`,
+  });
+  bhTimeProgressLine(info, `FINALIZING · ${elapsed}s · waiting final SVG`, run.owner);
 }
 
 // `startedAt` is a time of the page's monotonic clock (`performance.now()`), in milliseconds.

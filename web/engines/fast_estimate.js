@@ -12,7 +12,7 @@ const BH_FAST_WORKERS = 6;
 const BH_FAST_OWNER = 'fullnest:sheets';
 const BH_DEFAULT_SHEET_MM = { w: 2050, h: 1525 };
 const BH_MIN_RES_MM = 0.25;
-const BH_OTHER_SOLVER = 'ШВИДКА ОЦІНКА: інший solver зараз працює.';
+const BH_OTHER_SOLVER = { uk: 'ШВИДКА ОЦІНКА: інший solver зараз працює.', en: 'FAST ESTIMATE: another solver is running.' };
 
 const bhFast = (id) => document.getElementById(id);
 const bhSeconds = (ms, digits) => (ms / 1000).toFixed(digits);
@@ -160,6 +160,7 @@ function bhFastFinish(sheets, total, unplaced, geometry, timing, stopped) {
     );
     __fsSetState(stopped ? 'stopped' : unplaced.length > 0 ? 'partial' : 'done ✓');
     bhFastBadge(`${sheets.length} лист${sheets.length > 1 ? 'и' : ''} · ${placed}/${total}`);
+    window.__bhSetResultLine?.({ uk: `${sheets.length} лист(и) · ${placed}/${total} деталей`, en: `${sheets.length} sheet(s) · ${placed}/${total} parts` }, BH_FAST_OWNER);
     bhFastMeta(
       `ШВИДКА ОЦІНКА · ${sheets.length} physical sheet(s) · placed ${placed}/${total} · prep ${bhSeconds(timing.prepMs, 2)} s · total ${bhSeconds(timing.totalMs, 2)} s`,
     );
@@ -167,17 +168,18 @@ function bhFastFinish(sheets, total, unplaced, geometry, timing, stopped) {
     const complete = unplaced.length === 0 && !stopped;
     __brennholtFullNestExportSvg = complete ? __fsBuildCombinedExportSvg(sheets, geometry) : null;
     bhSetExportEnabled(complete);
-    const head = `ШВИДКА ОЦІНКА · ${sheets.length} лист(и) · ${placed}/${total} деталей`;
-    if (unplaced.length > 0) window.safeStatus?.(`${head} · нерозміщено ${unplaced.length}`, 'bad');
-    else window.safeStatus?.(`${head} · export готовий`, 'good');
+    const head = { uk: `ШВИДКА ОЦІНКА · ${sheets.length} лист(и) · ${placed}/${total} деталей`, en: `FAST ESTIMATE · ${sheets.length} sheet(s) · ${placed}/${total} parts` };
+    if (unplaced.length > 0) window.safeStatus?.({ uk: `${head.uk} · нерозміщено ${unplaced.length}`, en: `${head.en} · unplaced ${unplaced.length}` }, 'bad');
+    else window.safeStatus?.({ uk: `${head.uk} · export готовий`, en: `${head.en} · export ready` }, 'good');
     if (stopped) bhFastProgress(0, 'зупинено');
     else if (unplaced.length === 0) bhFastProgress(100, 'готово');
     else bhFastProgress((100 * placed) / Math.max(1, total), `не помістилось · ${unplaced.length}`);
   } else if (unplaced.length > 0) {
     __fsSetState('no fit');
     bhFastBadge(`0/${total}`);
+    window.__bhSetResultLine?.({ uk: `0/${total} деталей`, en: `0/${total} parts` }, BH_FAST_OWNER);
     bhFastMeta('Жодна деталь не помістилася на лист.');
-    window.safeStatus?.(`ШВИДКА ОЦІНКА · ${unplaced.length} деталей не помістилися на лист`, 'bad');
+    window.safeStatus?.({ uk: `ШВИДКА ОЦІНКА · ${unplaced.length} деталей не помістилися на лист`, en: `FAST ESTIMATE · ${unplaced.length} part(s) did not fit on a sheet` }, 'bad');
     bhFastProgress(0, stopped ? 'зупинено' : 'не помістилось');
   } else if (stopped) {
     __fsSetState('stopped');
@@ -197,7 +199,7 @@ async function __fsRun() {
   window.fsStopRequested = false;
   bhCancelJobFamily('fast');
   bhShowUnplaced([]);
-  window.safeStatus?.('Готую розкладку…');
+  window.safeStatus?.({ uk: 'Готую розкладку…', en: 'Preparing the layout…' });
   bhFastProgress(0, 'Швидка оцінка · підготовка…', true);
   __brennholtFullNestSheets = null;
   __brennholtFullNestExportSvg = null;
@@ -213,7 +215,7 @@ async function __fsRun() {
   let prepMs = 0;
   try {
     geometry = __fsRunGeometry();
-    if (!(geometry.safeW > 0 && geometry.safeH > 0)) throw new Error('Некоректний розмір листа або край');
+    if (!(geometry.safeW > 0 && geometry.safeH > 0)) throw window.bhTextError({ uk: 'Некоректний розмір листа або край', en: 'Invalid sheet size or edge margin' });
     __fsCurrentSheet = geometry;
     const { resMm, GW, GH, gapPx } = geometry;
     const { workspace } = window.buildIndependentWorkspace();
@@ -240,8 +242,11 @@ async function __fsRun() {
       const placed = new Set(best.placed.map((p) => p.item));
       const before = waiting.length;
       waiting = waiting.filter((item) => !placed.has(item));
-      if (waiting.length === before) throw new Error(`лист ${sheetNo}: solver не зменшив чергу`);
-      window.safeStatus?.(`ШВИДКА ОЦІНКА · лист ${sheetNo}: ${stats.count} деталей · залишилось ${waiting.length}`, waiting.length > 0 ? 'warn' : 'good');
+      if (waiting.length === before) throw window.bhTextError({ uk: `лист ${sheetNo}: solver не зменшив чергу`, en: `sheet ${sheetNo}: the solver placed nothing new` });
+      window.safeStatus?.(
+        { uk: `ШВИДКА ОЦІНКА · лист ${sheetNo}: ${stats.count} деталей · залишилось ${waiting.length}`, en: `FAST ESTIMATE · sheet ${sheetNo}: ${stats.count} parts · ${waiting.length} left` },
+        waiting.length > 0 ? 'warn' : 'good',
+      );
       bhFastProgress(Math.min(92, 35 + 12 * sheetNo), `Швидка оцінка · лист ${sheetNo}`);
     }
     const onSheets = new Set(sheets.flatMap((sheet) => sheet.plan.placed.map((p) => p.item)));
@@ -253,7 +258,8 @@ async function __fsRun() {
     __fsSetState('error');
     bhFastBadge('ERROR');
     bhFastMeta(`ERROR: ${message}`);
-    window.safeStatus?.(`ШВИДКА ОЦІНКА: ${message}`, 'bad');
+    const reason = window.bhErrorTexts(error);
+    window.safeStatus?.({ uk: `ШВИДКА ОЦІНКА: ${reason.uk}`, en: `FAST ESTIMATE: ${reason.en}` }, 'bad');
   } finally {
     bhCancelJobFamily('fast');
     window.fsRunning = false;

@@ -120,9 +120,10 @@ function bhInvalidMembership() {
 }
 
 // The final plan must place known items once each, in their variant's exact size and angle,
-// on whole pixels inside the grid.
-function __fsCheckPlan(plan, serialized, GW, GH) {
-  if (!plan || !Array.isArray(plan.placed) || plan.complete !== true || !Number.isFinite(plan.usedW)) {
+// on whole pixels inside the grid (a GW of 0: a strip open to the right). A plan still being
+// built (`complete` false allowed) is checked the same way.
+function __fsCheckPlan(plan, serialized, GW, GH, { partial = false } = {}) {
+  if (!plan || !Array.isArray(plan.placed) || (!partial && plan.complete !== true) || !Number.isFinite(plan.usedW)) {
     throw new Error('Invalid native RARO DODI plan');
   }
   const seen = new Set();
@@ -132,7 +133,7 @@ function __fsCheckPlan(plan, serialized, GW, GH) {
     if (!variant || seen.has(p.itemIndex)) throw bhInvalidMembership();
     seen.add(p.itemIndex);
     if (![p.x, p.y, p.w, p.h, p.angle].every(Number.isFinite)) throw bhInvalidMembership();
-    if (p.x < 0 || p.y < 0 || p.x + p.w > GW || p.y + p.h > GH) throw bhInvalidMembership();
+    if (p.x < 0 || p.y < 0 || (GW > 0 && p.x + p.w > GW) || p.y + p.h > GH) throw bhInvalidMembership();
     if (p.w !== variant.w || p.h !== variant.h || p.angle !== variant.angle) throw bhInvalidMembership();
   }
   return plan;

@@ -190,9 +190,8 @@ async function bhImmediateStop() {
   bhSolverIdle();
 
   bhRunLog('warn', `ALL STOP · native killed ${stopped} · JS workers terminated · result invalidated · latch released`);
-  const english = document.getElementById('uiLanguage')?.value === 'en';
-  const text = (english ? BH_STOPPED_TEXT.en : BH_STOPPED_TEXT.uk) || 'Brennholt: зупинено.';
-  window.safeStatus?.(`${text}${stopped > 0 ? ` · Native processes killed: ${stopped}` : ' · workers cleaned'}`, 'warn');
+  const tail = stopped > 0 ? ` · Native processes killed: ${stopped}` : ' · workers cleaned';
+  window.safeStatus?.({ uk: `${BH_STOPPED_TEXT.uk}${tail}`, en: `${BH_STOPPED_TEXT.en}${tail}` }, 'warn');
   bhResultProgress(0, 'зупинено');
 }
 
@@ -232,7 +231,7 @@ async function bhImmediateStopFastEstimate() {
   bhRunStep('fast estimate controls', () => window.__fsSyncControls?.());
   bhRedrawRunControl();
   bhSolverIdle();
-  window.safeStatus?.('ШВИДКА ОЦІНКА: зупинено.', 'warn');
+  window.safeStatus?.({ uk: 'ШВИДКА ОЦІНКА: зупинено.', en: 'FAST ESTIMATE: stopped.' }, 'warn');
 }
 
 // Stop guards on preparation work: while the stop latch is set, the cooperative pause throws

@@ -71,6 +71,33 @@ function __velmoraGlobalMatrixForAnyRotation(box, angle, resMm) {
   return m;
 }
 
+// One placed part for a result drawing: a group of `className` holding a clone of the part's
+// group, turned by the placement's angle about its raster box and moved to the placement's
+// top-left pixel, `offsetMm` in from the drawing's corner; labelled for production export.
+// Null for a placement without a part group.
+function __fsPlacedPartGroup(placement, resMm, offsetMm, className) {
+  const part = placement.item?.part;
+  if (!part?.group) return null;
+  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  const turn = __velmoraGlobalMatrixForAnyRotation({ x: part.x, y: part.y, w: part.w, h: part.h }, placement.angle, resMm);
+  const dx = (offsetMm / resMm + placement.x - part.x) * resMm * u;
+  const dy = (offsetMm / resMm + placement.y - part.y) * resMm * u;
+  const index = String(part.index);
+  const group = bhSvgElement('g', {
+    class: className,
+    transform: `translate(${dx} ${dy}) ${__velmoraSvgMatrixText(turn)}`,
+    'data-tivver-item': index,
+    'data-velmora-root-index': index,
+    'data-velmora-direct-source-index': index,
+    'data-velmora-source-order': index,
+    'data-velmora-part-transform': part.group.getAttribute('transform') ?? '',
+    'data-velmora-x-mm': dx / u,
+    'data-velmora-y-mm': dy / u,
+  });
+  group.append(document.importNode(part.group, true));
+  return group;
+}
+
 // The drawing of one sheet: each placement a group of class "fs-part" holding a clone of its
 // part's group, moved and turned where the plan put it.
 function __fsBuildResultSvg(plan, resMm, sheet) {
@@ -99,25 +126,8 @@ function __fsBuildResultSvg(plan, resMm, sheet) {
     }),
   );
   for (const placement of plan?.placed ?? []) {
-    const part = placement.item?.part;
-    if (!part?.group) continue;
-    const turn = __velmoraGlobalMatrixForAnyRotation({ x: part.x, y: part.y, w: part.w, h: part.h }, placement.angle, resMm);
-    const dx = (M / resMm + placement.x - part.x) * resMm * u;
-    const dy = (M / resMm + placement.y - part.y) * resMm * u;
-    const index = String(part.index);
-    const group = bhSvgElement('g', {
-      class: 'fs-part',
-      transform: `translate(${dx} ${dy}) ${__velmoraSvgMatrixText(turn)}`,
-      'data-tivver-item': index,
-      'data-velmora-root-index': index,
-      'data-velmora-direct-source-index': index,
-      'data-velmora-source-order': index,
-      'data-velmora-part-transform': part.group.getAttribute('transform') ?? '',
-      'data-velmora-x-mm': dx / u,
-      'data-velmora-y-mm': dy / u,
-    });
-    group.append(document.importNode(part.group, true));
-    svg.append(group);
+    const group = __fsPlacedPartGroup(placement, resMm, M, 'fs-part');
+    if (group) svg.append(group);
   }
   return svg;
 }
@@ -153,7 +163,8 @@ function bhSheetHeadingText(record) {
     length = undefined;
   }
   length ??= `${used.toFixed(1)} ${words.mm}`;
-  return `${head} · ${record.count} ${words.parts} · ${words.used} ${length}`;
+  const parts = typeof window.bhCount === 'function' ? window.bhCount(record.count, 'parts', language) : `${record.count} ${words.parts}`;
+  return `${head} · ${parts} · ${words.used} ${length}`;
 }
 
 function __bhRefreshSheetHeadings() {

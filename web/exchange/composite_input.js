@@ -12,6 +12,8 @@ const BH_INHERITED_PRESENTATION = ['fill', 'fill-rule', 'clip-rule', 'stroke', '
 const BH_LENGTH_TO_MM = { mm: 1, cm: 10, in: 25.4, pt: 25.4 / 72, pc: 25.4 / 6, px: 25.4 / 96 };
 const BH_INKSCAPE_NS = 'http://www.inkscape.org/namespaces/inkscape';
 
+var bhLastComposite = null; // {text, root} of the last build, for `bhTakeCompositeRoot`
+
 function bhParseLengthMm(value, fallback) {
   const match = /^([+-]?(?:\d+\.?\d*|\.\d+))(mm|cm|in|pt|pc|px)?$/i.exec(String(value ?? '').trim());
   if (!match) return fallback;
@@ -207,7 +209,17 @@ function bhBuildComposite(sources) {
     root.setAttribute('data-brennholt-corel-content-width-mm', String(corelContent[0]));
     root.setAttribute('data-brennholt-corel-content-height-mm', String(corelContent[1]));
   }
-  return new XMLSerializer().serializeToString(root);
+  const text = new XMLSerializer().serializeToString(root);
+  bhLastComposite = { text, root };
+  return text;
+}
+
+// The drawing of the composite text just built, once: a layer over the build goes on with it
+// instead of parsing a large composite again. Null for any other text.
+function bhTakeCompositeRoot(text) {
+  const last = bhLastComposite;
+  bhLastComposite = null;
+  return last && last.text === text ? last.root : null;
 }
 
 const bhGapLogText = (gap) => gap.toFixed(gap < 0.1 ? 3 : 2);
@@ -228,7 +240,7 @@ function bhLoadItems(sources, mode, selectedId = null) {
   window.BrennholtUnits?.assertValid?.();
   const list = (sources ?? []).filter(Boolean);
   if (list.length === 0) {
-    safeStatus(bhT('noSources'), 'warn');
+    safeStatus(() => bhT('noSources'), 'warn');
     return false;
   }
   const composite = window.bhBuildComposite(list);
@@ -250,7 +262,7 @@ function bhLoadItems(sources, mode, selectedId = null) {
       bhPaintCorelStyleInInputPreview();
       bhRenderOpenCurveMarkers(document.querySelector('#inputViewer svg'), bhCurrentGeometryAudit);
     });
-    if (audit.blocking) safeStatus(bhGeometryAuditMessage(audit, false), 'bad');
+    if (audit.blocking) safeStatus(() => bhGeometryAuditMessage(audit, false), 'bad');
   } finally {
     bhInternalSourceLoad = false;
   }
@@ -265,16 +277,26 @@ function bhLoadItems(sources, mode, selectedId = null) {
   return true;
 }
 
+// True when the loaded input already is what the user asks to see: loading it again would
+// throw away a result made from this very input, and show nothing new.
+function bhInputAlreadyShows(list, mode, selectedId = null) {
+  if (bhSourceState.viewMode !== mode || (mode === 'source' && bhSourceState.selectedId !== selectedId)) return false;
+  return bhCurrentCompositeSignature !== '' && window.bhSignature(list) === bhCurrentCompositeSignature && sourceReady && Boolean(sourceText);
+}
+
 function bhShowSource(id) {
   const source = bhSourceState.sources.find((entry) => entry.id === id);
   if (!source) return false;
+  if (bhInputAlreadyShows([source], 'source', id)) return true;
   window.bhInvalidateNesting();
   return bhLoadItems([source], 'source', id);
 }
 
 function bhShowAllSelected() {
+  const enabled = window.bhEnabledSources();
+  if (enabled.length > 0 && bhInputAlreadyShows(enabled, 'all')) return true;
   window.bhInvalidateNesting();
-  return bhLoadItems(window.bhEnabledSources(), 'all');
+  return bhLoadItems(enabled, 'all');
 }
 
 function bhEnsureAllForNesting() {

@@ -3,7 +3,8 @@
 // an export. The export button rebuilds the current result from the unaltered sources, audits
 // it, structures it into sheets and operations, converts it to the output unit and hands it
 // to the native save dialog (`save_svg` or `save_dxf`). A one-line output status beside the
-// buttons reports the outcome; the switch "CUT + GROOVE SEPARATE" picks the side-by-side form.
+// buttons reports the outcome; the switch "CUT + GROOVE SEPARATE · side by side in one file"
+// picks the side-by-side form.
 
 const BH_DXF_MAX_BYTES = 16 * 1024 * 1024;
 // Base64 is built in slices so that no slice exceeds the page's call limits.
@@ -19,7 +20,6 @@ const BH_FILE_TEXTS = {
     versionTitle: 'Export DXF',
     versionMm: 'Drawing units: millimetres. Choose the DXF version.',
     versionIn: 'Drawing units: inches. Choose the DXF version. Corel DXF import: explicitly select inches; direct SEND TO COREL or SVG preserves scale automatically.',
-    split: 'CUT + GROOVE SEPARATE',
     ready: 'ready',
     cancelled: 'cancelled',
     contours: 'contours',
@@ -27,6 +27,9 @@ const BH_FILE_TEXTS = {
     sheets: 'sheet(s)',
     blocked: 'Export blocked: open CUT geometry requires correction or an explicit geometry override.',
     blockedStatus: 'SVG: OPEN CUT BLOCKED',
+    noResult: 'Export: the current solver has no finished result yet.',
+    noResultStatus: 'SVG: no finished result',
+    blockedPrefix: 'Export blocked',
   },
   uk: {
     continue: 'Продовжити',
@@ -38,7 +41,6 @@ const BH_FILE_TEXTS = {
     versionTitle: 'Експорт DXF',
     versionMm: 'Одиниці креслення: міліметри. Виберіть версію DXF.',
     versionIn: 'Одиниці креслення: дюйми. Виберіть версію DXF. При імпорті DXF у Corel явно виберіть дюйми; кнопка ВИВІД У COREL або SVG зберігає масштаб автоматично.',
-    split: 'ПОРІЗКА + ВИБІРКА ОКРЕМО',
     ready: 'готовий',
     cancelled: 'скасовано',
     contours: 'контурів',
@@ -46,6 +48,9 @@ const BH_FILE_TEXTS = {
     sheets: 'лист(и)',
     blocked: 'Експорт заблоковано: незамкнута CUT-геометрія потребує виправлення або явного ігнорування попередження.',
     blockedStatus: 'SVG: НЕЗАМКНУТО · ЗАБЛОКОВАНО',
+    noResult: 'Export: для поточного алгоритму ще немає готового результату.',
+    noResultStatus: 'SVG: немає готового результату',
+    blockedPrefix: 'Export заблоковано',
   },
 };
 const BH_DXF_VERSIONS = [
@@ -56,6 +61,9 @@ const BH_DXF_VERSIONS = [
 
 const bhFileLanguage = (language) => (String(language ?? document.getElementById('uiLanguage')?.value) === 'en' ? 'en' : 'uk');
 const bhFileTexts = (language) => BH_FILE_TEXTS[bhFileLanguage(language)];
+// A message in both languages, made from each language's texts; shown by the status lines in
+// the page language and written again on a switch.
+const bhFileMessage = (make) => ({ uk: make(BH_FILE_TEXTS.uk), en: make(BH_FILE_TEXTS.en) });
 
 // --- the choice dialog -----------------------------------------------------------------------
 
@@ -145,18 +153,20 @@ window.BrennholtDxf = Object.freeze({ read: bhReadDxf, version: bhAskDxfVersion 
 
 // --- output status and the split switch ------------------------------------------------------
 
+// `message` is a text or {uk, en}.
 function bh0325SetOutputStatus(message, kind = '') {
   const line = document.getElementById('bh0325OutputStatus');
   if (!line) return;
-  const text = String(message ?? '');
-  line.textContent = text;
+  window.bhWritePageText(line, message);
   line.dataset.kind = kind;
-  line.hidden = text === '';
+  line.hidden = line.textContent === '';
 }
 
+// The switch writes one file: the GROOVE objects on a copy of each sheet to the right of the
+// CUT objects. Its caption (the desktop dictionary's `splitOps`) says so.
 function bhPaintSplitSwitch() {
   const caption = document.getElementById('brennholtSplitOperationsText');
-  if (caption) caption.textContent = bhFileTexts().split;
+  if (caption) caption.textContent = window.bhT?.('splitOps') ?? '';
 }
 
 function bhEnsureOperationOutputUi() {
@@ -201,7 +211,6 @@ async function bhExportProduction(event) {
   const format = event?.brennholtFormat === 'dxf' ? 'dxf' : 'svg';
   const FORMAT = format.toUpperCase();
   const language = bhFileLanguage();
-  const texts = bhFileTexts(language);
   try {
     window.BrennholtUnits?.assertValid?.();
   } catch (error) {
@@ -210,16 +219,16 @@ async function bhExportProduction(event) {
   }
   const resolved = window.bhResolveProductionPreview?.() ?? null;
   if (window.bhGeometryProductionBlocked?.()) {
-    bhExportFail(texts.blocked, texts.blockedStatus);
+    bhExportFail(bhFileMessage((t) => t.blocked), bhFileMessage((t) => t.blockedStatus));
     return;
   }
   if (!resolved) {
-    bhExportFail('Export: для поточного алгоритму ще немає готового результату.', 'SVG: немає готового результату', 'warn');
+    bhExportFail(bhFileMessage((t) => t.noResult), bhFileMessage((t) => t.noResultStatus), 'warn');
     return;
   }
   if (resolved.solver === 'tivver' && window.preclusterContext?.lastGeometryCheck?.ok === false) {
     if (!window.bhGeometryOverrideActive?.()) {
-      bhExportFail('Export заблоковано: GEOMETRY CHECK FAIL.', 'SVG: GEOMETRY CHECK FAIL');
+      bhExportFail(bhFileMessage((t) => `${t.blockedPrefix}: GEOMETRY CHECK FAIL.`), 'SVG: GEOMETRY CHECK FAIL');
       return;
     }
     window.__bhDebugLog?.('warn', 'EXPORT · GEOMETRY CHECK FAIL explicitly overridden by operator');
@@ -238,7 +247,7 @@ async function bhExportProduction(event) {
   const check = flat.check;
   if (!check?.ok) {
     bhExportFail(
-      `Export заблоковано: SOURCE AUDIT FAIL · missing ${check?.missing ?? '?'} · dup ${check?.duplicates} · unexpected ${check?.unexpected ?? 0} · hash ${check?.hashMismatch}.`,
+      bhFileMessage((t) => `${t.blockedPrefix}: SOURCE AUDIT FAIL · missing ${check?.missing ?? '?'} · dup ${check?.duplicates} · unexpected ${check?.unexpected ?? 0} · hash ${check?.hashMismatch}.`),
       'SVG: SOURCE AUDIT FAIL',
     );
     return;
@@ -286,16 +295,20 @@ async function bhExportProduction(event) {
     return;
   }
   if (!answer?.saved) {
-    bhExportFail(`Export ${FORMAT}: ${texts.cancelled}`, `Export ${FORMAT}: ${texts.cancelled}`, 'warn');
+    const cancelled = bhFileMessage((t) => `Export ${FORMAT}: ${t.cancelled}`);
+    bhExportFail(cancelled, cancelled, 'warn');
     return;
   }
   const path = answer.path ? ` · ${answer.path}` : '';
   window.safeStatus?.(
-    `Export ${FORMAT} ${texts.ready} · ${check.unique}/${check.expected} source contours exact · ${built.compounds} compound objects · ${built.sheetCount} sheet group(s) · ${groups} groups · locks ${locks} · ${String(resolved.solver).toUpperCase()}${path}`,
+    bhFileMessage(
+      (t) =>
+        `Export ${FORMAT} ${t.ready} · ${check.unique}/${check.expected} source contours exact · ${built.compounds} compound objects · ${built.sheetCount} sheet group(s) · ${groups} groups · locks ${locks} · ${String(resolved.solver).toUpperCase()}${path}`,
+    ),
     'good',
   );
   bh0325SetOutputStatus(
-    `${FORMAT} ✓ · ${check.unique}/${check.expected} ${texts.contours} · ${built.compounds} ${texts.parts} · ${built.sheetCount} ${texts.sheets} · groups ${groups}${path}`,
+    bhFileMessage((t) => `${FORMAT} ✓ · ${check.unique}/${check.expected} ${t.contours} · ${built.compounds} ${t.parts} · ${built.sheetCount} ${t.sheets} · groups ${groups}${path}`),
     'good',
   );
 }

@@ -21,7 +21,7 @@ function bh0324RenderInputTopologyPreview() {
   const built = bhBuildPhysicalPartWorkspace();
   if (!built?.workspace) return false;
   const drawing = built.workspace;
-  window.bhApplyGroupPreviewStyles?.(drawing);
+  window.bhPaintGroupedPreview?.(drawing);
   drawing.setAttribute('width', '100%');
   drawing.setAttribute('height', '100%');
   drawing.setAttribute('preserveAspectRatio', 'xMidYMid meet');
@@ -39,7 +39,7 @@ function bh0324RenderInputTopologyPreview() {
     });
     if (element.getAttribute('data-velmora-hole') === '1' || element.classList.contains('hole')) bhStyleImportant(element, { fill: '#ffffff' });
   }
-  window.bhStylePlotterFramesInPreview?.(drawing);
+  window.bhStylePlotterPreviewFrames?.(drawing);
   bhAppendOpenSourcePreview(drawing);
   viewer.replaceChildren(drawing);
   bhInstallInputViewportControls(viewer);
@@ -309,7 +309,11 @@ function bhInstallInputPreviewResizable() {
   const viewer = document.getElementById('inputViewer');
   if (!viewer || viewer.dataset.bhResizable === '1' || typeof ResizeObserver !== 'function') return;
   viewer.dataset.bhResizable = '1';
-  viewer.title = bhLanguage === 'en' ? 'Drag the lower-right corner to resize preview' : 'Тягніть нижній правий кут, щоб змінити розмір прев’ю';
+  const caption = () => {
+    viewer.title = bhLanguage === 'en' ? 'Drag the lower-right corner to resize preview' : 'Тягніть нижній правий кут, щоб змінити розмір прев’ю';
+  };
+  caption();
+  document.getElementById('uiLanguage')?.addEventListener('change', () => setTimeout(caption, 0));
   new ResizeObserver(() => {
     const overview = viewer.closest('.overview');
     if (overview) {

@@ -124,8 +124,11 @@ function bh0316ComputeCompositeStats(text) {
   const record = {
     totalMm2: 0, totalLengthMm: 0, cutLengthMm: 0, grooveLengthMm: 0, partAreas: [], partLengths: [],
     parts: 0, holes: 0, loops: 0, processContours: 0, toleranceMm: BH0316_TOLERANCE_MM, brennholtProductionStats: true,
+    bySource: {},
   };
-  for (const bucket of buckets.values()) {
+  for (const [key, bucket] of buckets) {
+    const partsBefore = record.parts;
+    const holesBefore = record.holes;
     const groove = bucket.some((node) => node.getAttribute('data-brennholt-groove-mode') === '1');
     const roots = groove ? bhBuildGrooveContainmentForest(bucket, upm) : bhPartTreeAsForest(window.SvgNest.getParts(bucket));
     // One leaf split by the parser into several roots (the dot and stem of an "i") is one part.
@@ -178,6 +181,9 @@ function bh0316ComputeCompositeStats(text) {
         record.loops++;
       }
     }
+    // Per source, its first copy's parts and holes: every copy of a source is the same drawing.
+    const [, sourceId, copy] = key.split('::');
+    if (copy === '0') record.bySource[sourceId] = { parts: record.parts - partsBefore, holes: record.holes - holesBefore };
     area = Math.max(0, area);
     record.totalMm2 += area;
     record.cutLengthMm += cut;
@@ -341,7 +347,10 @@ function bh0316InstallProductionStats() {
     bh0316LastMeasuredText = text;
     try {
       const record = bh0316ComputeCompositeStats(text);
-      if (record) return record;
+      if (record) {
+        window.bhRememberSourcePartCounts?.(record.bySource);
+        return record;
+      }
     } catch (error) {
       window.__bhDebugLog?.('warn', '0.3.0.17 production stats fallback', String(error?.message ?? error));
     }
@@ -369,6 +378,8 @@ function bh0316InstallProductionStats() {
       if (sourceText && (bh0316LastMeasuredText !== sourceText || !sourceAreaInfo)) window.__velmoraRefreshSourceArea?.();
     }, 0);
   });
+  // Lengths, areas, volumes and masses follow the display unit as soon as it changes.
+  window.addEventListener('brennholt:units-change', () => bh0316RefreshStatsLanguage());
   window.__brennholtInputStats0316 = () => {
     const record = sourceAreaInfo;
     if (!record) return null;

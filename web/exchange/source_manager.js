@@ -22,6 +22,7 @@ const BH_SOURCE_MANAGER_STYLE = `
 .bh-source-row.warned { border-color: #ff9d32; }
 .bh-source-row.container { border-color: #3d8bff; border-width: 2px; }
 #brennholtSourceGeometryAlert { font-size: 12px; display: grid; gap: 6px; }
+#bhSourceImportErrors { font-size: 12px; display: grid; gap: 4px; color: #ff6b7d; }
 #brennholtSourceGeometryAlert.bad { color: #ff6b7d; }
 #brennholtSourceGeometryAlert.warn { color: #ffb35c; }
 `;
@@ -66,8 +67,17 @@ async function bhImportSourceFiles(files) {
       notes.push(String(error?.message ?? error));
     }
   }
-  if (notes.length > 0) safeStatus(`${bhSourceManagerText('importFailed')}${notes.join('; ')}`, 'bad');
+  if (notes.length > 0) safeStatus(() => `${bhSourceManagerText('importFailed')}${notes.join('; ')}`, 'bad');
+  bhShowImportFailures(notes);
   return added;
+}
+
+// The failures of the last import, one line per file, in the card where the files were added.
+function bhShowImportFailures(notes) {
+  const box = document.getElementById('bhSourceImportErrors');
+  if (!box) return;
+  box.replaceChildren(...(notes.length > 0 ? [bhSourceManagerText('importFailed').trim(), ...notes] : []).map((text) => bhElement('div', { textContent: text })));
+  box.hidden = notes.length === 0;
 }
 
 function ensureSourceManagerUi() {
@@ -80,6 +90,7 @@ function ensureSourceManagerUi() {
   const card = bhElement('section', { className: 'card', id: 'bhSourceManager' }, [
     bhElement('h3', { className: 'card-title', id: 'bhSourcesTitle' }),
     bhElement('div', { className: 'toolbar bh-source-actions' }, [addButton, allButton, input]),
+    bhElement('div', { id: 'bhSourceImportErrors', role: 'alert', hidden: true }),
     bhElement('div', { id: 'bhSourceList', className: 'bh-source-list' }),
     bhElement('div', { id: 'bhSourceSummary', className: 'note' }),
     bhElement('div', { id: 'brennholtSourceGeometryAlert', hidden: true }),
@@ -125,6 +136,30 @@ function ensureSourceManagerUi() {
     run.after(reset);
   }
   document.getElementById('uiLanguage')?.addEventListener('change', () => setTimeout(() => window.bhRenderSources?.(), 0));
+  window.bhRenderSources?.();
+}
+
+// Parts and holes of a source as the statistics measure them (outer contours with their holes;
+// the two contours of an "i" are one part), kept on its record whenever an input holding its
+// first copy is measured. Before that, its object count.
+function bhSourceCountText(source) {
+  if (!Number.isInteger(source.partCount)) return bhCount(Number(source.objectCount) || 0, 'objects');
+  const holes = Number(source.holeCount) || 0;
+  return bhCount(source.partCount, 'parts') + (holes > 0 ? ` · ${bhCount(holes, 'holes')}` : '');
+}
+
+// `bySource`: source id → {parts, holes} of one measurement.
+function bhRememberSourcePartCounts(bySource) {
+  let changed = false;
+  for (const source of bhSourceState.sources) {
+    const counts = bySource?.[source.id];
+    if (!counts || (source.partCount === counts.parts && source.holeCount === counts.holes)) continue;
+    source.partCount = counts.parts;
+    source.holeCount = counts.holes;
+    changed = true;
+  }
+  if (!changed) return;
+  bhScheduleSave();
   window.bhRenderSources?.();
 }
 
@@ -177,7 +212,7 @@ function bhSourceRow(source) {
     switches.append(asContainer);
   }
 
-  let metaText = `${String(source.type).toUpperCase()} · ${source.objectCount} ${bhT('sourceParts')}`;
+  let metaText = `${String(source.type).toUpperCase()} · ${bhSourceCountText(source)}`;
   if (source.type === 'corel' && !source.liveCorel) metaText += bhSourceManagerText('savedGeometry');
   const warning = bhGeometryAuditMessage(audit, true);
   if (warning) metaText += ` · ${warning}`;
@@ -245,10 +280,13 @@ function bhRenderSources() {
     if (sources.length === 0) summary.textContent = bhT('emptySources');
     else {
       const enabled = window.bhEnabledSources();
-      const parts = enabled.reduce((sum, source) => sum + (Number(source.objectCount) || 0) * bhClampQty(source.qty), 0);
+      const total = (count) => enabled.reduce((sum, source) => sum + count(source) * bhClampQty(source.qty), 0);
+      const parts = total((source) => (Number.isInteger(source.partCount) ? source.partCount : Number(source.objectCount) || 0));
+      const holes = total((source) => Number(source.holeCount) || 0);
       const containers = (bhSourceState.containerIds ?? []).length;
       summary.textContent =
-        `${enabled.length}/${sources.length} ${bhT('selectedSources')} · ${parts} ${bhT('partsForNest')}` +
+        `${enabled.length}/${sources.length} ${bhT('selectedSources')} · ${bhCount(parts, 'partsForNest')}` +
+        (holes > 0 ? ` · ${bhCount(holes, 'holes')}` : '') +
         (containers > 0 ? (bhLanguage === 'en' ? ` · containers: ${containers}` : ` · контейнери: ${containers}`) : '');
     }
   }

@@ -35,10 +35,13 @@ function bhSerializableState() {
 function bhReportKeptSession(answer) {
   const kept = answer?.keptAside;
   if (typeof kept !== 'string' || kept === '') return;
-  const text = bhLanguage === 'en'
-    ? `The saved source list could not be read; it was kept as ${kept}.`
-    : `Збережений список джерел не вдалося прочитати; його збережено як ${kept}.`;
-  safeStatus(text, 'warn');
+  safeStatus(
+    {
+      uk: `Збережений список джерел не вдалося прочитати; його збережено як ${kept}.`,
+      en: `The saved source list could not be read; it was kept as ${kept}.`,
+    },
+    'warn',
+  );
   window.__bhDebugLog?.('warn', `SOURCE SESSION · unreadable file kept as ${kept}`);
 }
 
@@ -89,15 +92,15 @@ function bhAddSvgSource(name, svg, show = true, type = 'svg') {
   window.bhRenderSources?.();
   if (show) window.bhShowSource(record.id);
   const audit = bhGetSourceGeometryAudit(record);
-  if (audit.blocking) safeStatus(bhGeometryAuditMessage(audit, false), 'bad');
-  else safeStatus(`${bhT('svgAdded')} · ${record.displayName}`, 'good');
+  if (audit.blocking) safeStatus(() => bhGeometryAuditMessage(audit, false), 'bad');
+  else safeStatus(() => `${bhT('svgAdded')} · ${record.displayName}`, 'good');
   return record;
 }
 
 async function bhAddDxfSource(file, show = true, units = 'auto') {
   const reader = window.BrennholtDxf?.read;
   if (typeof reader !== 'function') throw new Error('DXF import is not available');
-  const answer = await reader(file, bhLanguage, units);
+  const answer = await reader(file, bhInvokeNative, bhLanguage, units);
   if (!answer) return null;
   const record = bhAddSvgSource(file.name, answer.svg, false, 'dxf');
   record.dxfInfo = { version: answer.version, units: answer.unitsLabel, contours: answer.contours, parts: answer.parts, openContours: answer.openContours };
@@ -188,8 +191,8 @@ function bhAddCorelSource(request) {
   window.bhRenderSources?.();
   window.bhShowSource(record.id);
   const audit = bhGetSourceGeometryAudit(record);
-  if (audit.blocking) safeStatus(bhGeometryAuditMessage(audit, false), 'bad');
-  else safeStatus(`${bhT('corelAdded')} · ${displayName} · Y-axis corrected`, 'good');
+  if (audit.blocking) safeStatus(() => bhGeometryAuditMessage(audit, false), 'bad');
+  else safeStatus(() => `${bhT('corelAdded')} · ${displayName} · Y-axis corrected`, 'good');
   window.updateCorelBridgeUi?.(`${displayName} · ${record.objectCount} objects · Y-axis corrected`);
   return record;
 }
@@ -232,9 +235,10 @@ async function bhSeedSampleSources() {
 function bhSessionReadFailure(error) {
   const detail = String(error?.message ?? error);
   safeStatus(
-    bhLanguage === 'en'
-      ? `The saved source list could not be read (${detail}). It will be kept beside the new one.`
-      : `Збережений список джерел не вдалося прочитати (${detail}). Його буде збережено поруч із новим.`,
+    {
+      uk: `Збережений список джерел не вдалося прочитати (${detail}). Його буде збережено поруч із новим.`,
+      en: `The saved source list could not be read (${detail}). It will be kept beside the new one.`,
+    },
     'warn',
   );
 }
@@ -320,7 +324,7 @@ function bhDeleteSource(id) {
   if (index < 0) return false;
   if ((bhSourceState.containerIds ?? []).includes(id)) {
     if (window.bhAnySolverBusy?.() || window.irContainerLoading) {
-      safeStatus(bhT('containerBusy'), 'warn');
+      safeStatus(() => bhT('containerBusy'), 'warn');
       return false;
     }
     const rest = bhSourceState.containerIds.filter((containerId) => containerId !== id);

@@ -88,6 +88,7 @@
     mergeLab: 'data-brennholt-preprocess-merge-lab',
     mergeOwners: 'data-brennholt-preprocess-merge-owners',
     mergeFailed: 'data-brennholt-preprocess-merge-failed',
+    reliefFailed: 'data-brennholt-preprocess-relief-failed', // reliefs of the composite that could not be applied
     mergeOriginalGeometry: 'data-brennholt-preprocess-merge-original-geometry',
     mergeOriginalGeometryFallback: 'data-brennholt-preprocess-merge-original-geometry-fallback',
     mergeExactSplices: 'data-brennholt-preprocess-merge-exact-splices',

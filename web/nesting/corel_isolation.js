@@ -6,42 +6,56 @@
 
 if (!Number.isFinite(window.__brennholtProcessContourBandMm)) window.__brennholtProcessContourBandMm = 1.5;
 
-const bhCorelOwnerKey = (element) =>
-  `${element.getAttribute('data-brennholt-source-id')}::${element.getAttribute('data-brennholt-copy-index')}::${element.getAttribute('data-velmora-corel-id')}`;
+// The CorelDRAW object a node belongs to: its source, copy and CorelDRAW id; nothing when any
+// of the three is missing or the CorelDRAW id is empty.
+function bhCorelOwnerKey(element) {
+  if (!element || element.nodeType !== 1) return null;
+  const source = element.getAttribute('data-brennholt-source-id');
+  const copy = element.getAttribute('data-brennholt-copy-index');
+  const corel = element.getAttribute('data-velmora-corel-id');
+  if (source === null || copy === null || corel === null || corel === '') return null;
+  return `${source}::${copy}::${corel}`;
+}
 
 // One row per archive item when every item is a CorelDRAW capture with a unique owner key.
 function bhCorelArchivePlan() {
-  if (!sourceArchive?.ready) return null;
+  if (!sourceArchive?.ready || !sourceArchive.items?.length) return null;
   const rows = [];
   const keys = new Set();
   const orderToKey = new Map();
   for (const item of sourceArchive.items) {
     const node = item.node;
-    if (node.getAttribute('data-brennholt-source-type') !== 'corel' || !node.hasAttribute('data-velmora-corel-id')) return null;
+    if (node.getAttribute('data-brennholt-source-type') !== 'corel') return null;
     const key = bhCorelOwnerKey(node);
-    if (keys.has(key)) return null;
+    if (key === null || keys.has(key)) return null;
     keys.add(key);
     const order = node.getAttribute('data-brennholt-source-order');
     rows.push({ index: item.index, key, node, order });
-    if (order !== null) orderToKey.set(order, key);
+    if (order) orderToKey.set(order, key);
   }
   return { rows, keys, orderToKey };
 }
 
+// The owner a cleaned node belongs to in the plan: its own key, else the key of its source order.
+function bhParserOwnerKey(node, plan) {
+  const own = bhCorelOwnerKey(node);
+  if (own !== null && plan.keys.has(own)) return own;
+  const order = node?.nodeType === 1 ? node.getAttribute('data-brennholt-source-order') : null;
+  return (order && plan.orderToKey.get(order)) ?? null;
+}
+
 function bhBuildCorelBuckets(nodes, plan) {
-  const buckets = new Map();
-  const unowned = [];
+  const buckets = new Map(plan.rows.map((row) => [row.key, []]));
+  let unowned = 0;
   for (const node of nodes) {
-    let key = node.hasAttribute('data-velmora-corel-id') ? bhCorelOwnerKey(node) : null;
-    if (!plan.keys.has(key)) key = plan.orderToKey.get(node.getAttribute('data-brennholt-source-order')) ?? null;
-    if (key === null) {
-      unowned.push(node);
+    const key = bhParserOwnerKey(node, plan);
+    if (key === null || !buckets.has(key)) {
+      unowned++;
       continue;
     }
-    if (!buckets.has(key)) buckets.set(key, []);
     buckets.get(key).push(node);
   }
-  return { buckets, unowned, missing: plan.rows.filter((row) => !buckets.has(row.key)) };
+  return { buckets, unowned, missing: plan.rows.filter((row) => buckets.get(row.key).length === 0) };
 }
 
 function bhPolyForTopologyNode(element) {
@@ -152,8 +166,8 @@ function bhBuildIndependentWorkspaceCorel() {
   const nodes = bhParseDrawingShapes(sourceText, bhNestingToleranceUnits());
   if (nodes.length === 0) throw new Error(BH_NO_PARTS_AFTER_CLEAN);
   const mapped = bhBuildCorelBuckets(nodes, plan);
-  if (mapped.unowned.length > 0 || mapped.missing.length > 0) {
-    window.__bhDebugLog?.('warn', `COREL OBJECT MAP fallback · cleaned ${nodes.length} · unowned ${mapped.unowned.length} · missing owners ${mapped.missing.length}`);
+  if (mapped.unowned > 0 || mapped.missing.length > 0) {
+    window.__bhDebugLog?.('warn', `COREL OBJECT MAP fallback · cleaned ${nodes.length} · unowned ${mapped.unowned} · missing owners ${mapped.missing.length}`);
     return null;
   }
   const workspace = bhWorkspaceRoot();
@@ -211,7 +225,7 @@ function bhComputeCorelNetArea(text) {
   const upm = meta?.upm || 1;
   const nodes = bhParseDrawingShapes(text, BH_AREA_TOLERANCE_MM * upm);
   const mapped = bhBuildCorelBuckets(nodes, plan);
-  if (mapped.unowned.length > 0 || mapped.missing.length > 0) return null;
+  if (mapped.unowned > 0 || mapped.missing.length > 0) return null;
   const info = { totalMm2: 0, totalLengthMm: 0, partAreas: [], partLengths: [], parts: plan.rows.length, holes: 0, loops: 0, toleranceMm: BH_AREA_TOLERANCE_MM, processContours: 0, processContourBandMm: window.__brennholtProcessContourBandMm, corelObjectIsolation: true, materialContourBands: true };
   for (const row of plan.rows) {
     const bucket = mapped.buckets.get(row.key);

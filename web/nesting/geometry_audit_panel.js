@@ -64,7 +64,7 @@ function bhRenderSourceGeometryAudit(audit = bhCurrentGeometryAudit) {
     else {
       bhSetGeometryOverride(true);
       window.__bhDebugLog?.('warn', 'SOURCE GEOMETRY OVERRIDE · operator accepted warning · RUN + SVG/Corel production output enabled');
-      safeStatus(texts.status, 'warn');
+      safeStatus({ uk: BH_OVERRIDE_TEXTS.uk.status, en: BH_OVERRIDE_TEXTS.en.status }, 'warn');
       window.bhUpdateCorelOutputButtons?.('geometry-override');
       const exportButton = document.getElementById('export');
       if (exportButton && window.bhResolveProductionPreview?.()) exportButton.disabled = false;

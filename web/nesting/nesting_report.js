@@ -148,8 +148,15 @@ function bhScheduleNestingReport(resolved) {
   }, BH_REPORT_DELAY_MS);
 }
 
-// Drops every result after a source change; results made from other sources must never be
-// exported or sent.
+// Published results of the solvers, each the export drawing or the sheets of one mode.
+const BH_PUBLISHED_RESULTS = [
+  '__brennholtFullNestSheets', '__brennholtFullNestExportSvg', '__brennholtRectangleExportSvg', '__brennholtPatternExportSvg',
+  'tivverRenderedSvg', 'tivverSheets',
+];
+
+// Drops every result after a source change, and every trace of it on screen together (views,
+// progress and result line, report, export status): results made from other sources must never
+// be exported or sent, nor look as if they could.
 function bhInvalidateNesting() {
   bhClearNestingReport();
   bhNestingReportCache = new Map();
@@ -161,7 +168,8 @@ function bhInvalidateNesting() {
       console.warn(`[Brennholt] ${name} failed`, error);
     }
   };
-  call('__bhSetResultProgress', 0, '', false);
+  call('__bhResetResultArea');
+  call('bh0325SetOutputStatus', '');
   const unplaced = document.getElementById('unplacedResult');
   if (unplaced) {
     unplaced.hidden = true;
@@ -176,6 +184,7 @@ function bhInvalidateNesting() {
   preclusterCacheKey = '';
   window.__brennholtIrregularExportSvg = null;
   window.__brennholtIrregularSheets = null;
+  for (const name of BH_PUBLISHED_RESULTS) if (name in window) window[name] = null;
   window.__brennholtLastSourceAudit = null;
   for (const id of ['export', 'tivverOnlyBtn']) {
     const button = document.getElementById(id);
@@ -183,4 +192,5 @@ function bhInvalidateNesting() {
   }
   for (const id of ['resultViewer', 'runGrid', 'tabs', 'fsViewer', 'tcViewer', 'irSvgViewer', 'prefillViewer']) document.getElementById(id)?.replaceChildren();
   call('bhSetStatLabels', 'source');
+  window.dispatchEvent(new Event('brennholt:results-invalidated'));
 }

@@ -25,7 +25,6 @@ const BH_ATLAS_SIDE = 4096;
 const BH_MASK_CALLS_IN_FLIGHT = 4;
 const BH_MASK_PREP_LABEL = { en: 'Preparing part masks', uk: 'Підготовка масок деталей' };
 
-const bhPageEnglish = () => document.getElementById('uiLanguage')?.value === 'en';
 function bhGapMm() {
   const gap = Number(document.getElementById('gap')?.value);
   return Number.isFinite(gap) && gap > 0 ? gap : 0;
@@ -449,7 +448,6 @@ async function __velmoraPrepareIndependentParts(workspace, resMm, options = {}) 
   const queue = __velmoraCallQueue(BH_MASK_CALLS_IN_FLIGHT);
   const templates = new Map(); // group position → its record
   const stats = { uniqueMasks: 0, maskHits: 0, owned: 0, matched: 0 };
-  const label = bhPageEnglish() ? BH_MASK_PREP_LABEL.en : BH_MASK_PREP_LABEL.uk;
 
   // Every record with its raster first, each asking for its masks as soon as it has its raster:
   // several mask calls are in flight while the next records are drawn.
@@ -505,7 +503,7 @@ async function __velmoraPrepareIndependentParts(workspace, resMm, options = {}) 
   let lastYield = performance.now();
   try {
     for (const { part, radius, masks } of pending) {
-      window.safeStatus?.(`${label}: ${part.index + 1}/${groups.length}…`);
+      window.safeStatus?.({ uk: `${BH_MASK_PREP_LABEL.uk}: ${part.index + 1}/${groups.length}…`, en: `${BH_MASK_PREP_LABEL.en}: ${part.index + 1}/${groups.length}…` });
       if (masks) {
         const answer = await masks;
         Object.assign(part, {

@@ -89,7 +89,7 @@ function renderPrefill(forceVisual = false) {
   const details = document.getElementById('prefillDetails');
   const closed = details ? !details.open : true;
   const info = document.getElementById('prefillInfo');
-  if (info) info.textContent = bhPrefillInfoText(closed && !forceVisual);
+  window.bhWritePageText(info, bhPrefillInfoText(closed && !forceVisual));
   if (closed && !forceVisual) return;
   viewer?.append(__velmoraMakePrefillPreview(preclusterContext.parts ?? [], preclusterContext.resMm || n('postRes') || 1));
   applyPreviewWidth();

@@ -13,25 +13,25 @@ var preclusterCacheKey = '';
 var preclusterCacheHits = 0;
 var sourceAreaInfo = null;
 
-const BH_NOT_RUN_TEXT = 'ще не запускалось';
+const BH_NOT_RUN_TEXT = { uk: 'ще не запускалось', en: 'not run yet' };
 const BH_ENGINE_LABEL = 'SVG parser + Tivver DIRECT';
 // Buttons that start work on the loaded input.
 const BH_INPUT_RUN_BUTTONS = ['tivverRunBtn', 'fsRun', 'tcRun', 'irRun', 'rectRun', 'prefillBtn', 'tivverOnlyBtn'];
 
-// The status line and one line of the debug log. Installed as a data property: `window.status`
-// is a text property of the browser, and assigning a function to it would store its source.
+// The status line and one line of the debug log. The message is a text or {uk, en}, shown in
+// the page language (page_texts.js). Installed as a data property: `window.status` is a text
+// property of the browser, and assigning a function to it would store its source.
 Object.defineProperty(window, 'status', {
   configurable: true,
   writable: true,
   value: function status(text, kind) {
-    const message = String(text ?? '');
     const line = document.getElementById('status');
     if (line) {
       line.className = kind ? String(kind) : '';
-      line.textContent = message;
+      window.bhWritePageText(line, text);
     }
     try {
-      window.__bhDebugLog?.(kind || 'info', message);
+      window.__bhDebugLog?.(kind || 'info', window.bhPageText(text));
     } catch {
       // The log never breaks the status line.
     }
@@ -93,16 +93,16 @@ function __velmoraSetSourceReady(ready, detail) {
 // The measures of an input root: view box numbers, size in millimetres, units per millimetre.
 function bhInputMeasures(root) {
   const vb = String(root.getAttribute('viewBox') ?? '').trim().split(/[\s,]+/).map(Number);
-  if (vb.length !== 4 || !vb.every(Number.isFinite)) throw new Error('немає коректного viewBox');
+  if (vb.length !== 4 || !vb.every(Number.isFinite)) throw window.bhTextError({ uk: 'немає коректного viewBox', en: 'no valid viewBox' });
   const wmm = parseMm(root.getAttribute('width'));
   const hmm = parseMm(root.getAttribute('height'));
   let upmX = wmm ? vb[2] / wmm : null;
   let upmY = hmm ? vb[3] / hmm : null;
-  if (upmX === null && upmY === null) throw new Error('не можу визначити масштаб у мм');
+  if (upmX === null && upmY === null) throw window.bhTextError({ uk: 'не можу визначити масштаб у мм', en: 'cannot tell the scale in mm' });
   upmX ??= upmY;
   upmY ??= upmX;
   const upm = (upmX + upmY) / 2;
-  if (!(upm > 0) || !Number.isFinite(upm)) throw new Error('не можу визначити масштаб у мм');
+  if (!(upm > 0) || !Number.isFinite(upm)) throw window.bhTextError({ uk: 'не можу визначити масштаб у мм', en: 'cannot tell the scale in mm' });
   return { vb, wmm: wmm || vb[2] / upm, hmm: hmm || vb[3] / upm, upm };
 }
 
@@ -129,10 +129,11 @@ function bhClearResultsForNewInput() {
   for (const id of ['resultViewer', 'runGrid', 'tabs', 'fsViewer', 'tcViewer', 'irSvgViewer', 'prefillViewer']) {
     document.getElementById(id)?.replaceChildren();
   }
-  for (const id of ['resultInfo', 'prefillInfo']) {
-    const element = document.getElementById(id);
-    if (element) element.textContent = BH_NOT_RUN_TEXT;
-  }
+  // The result area of every mode forgets the runs of the earlier input.
+  if (typeof window.__bhResetResultArea === 'function') window.__bhResetResultArea();
+  else window.bhWritePageText(document.getElementById('resultInfo'), BH_NOT_RUN_TEXT);
+  window.bhWritePageText(document.getElementById('prefillInfo'), BH_NOT_RUN_TEXT);
+  window.dispatchEvent(new Event('brennholt:results-invalidated'));
   const exportButton = document.getElementById('export');
   if (exportButton) exportButton.disabled = true;
 }
@@ -189,11 +190,12 @@ function loadText(text, name) {
     }
     setTimeout(() => window.__velmoraRefreshSourceArea?.(), 0);
     __velmoraSetSourceReady(true, { name: sourceName, objects: sourceArchive.items.length, preview: true });
-    window.status(`Завантажено ${sourceName}. SOURCE READY · RUN сам підготує потрібний input.`, 'good');
+    window.status({ uk: `Завантажено ${sourceName}. SOURCE READY · RUN сам підготує потрібний input.`, en: `Loaded ${sourceName}. SOURCE READY · RUN prepares the input itself.` }, 'good');
     return true;
   } catch (error) {
     __velmoraSetSourceReady(false);
-    window.status(`SVG error: ${error?.message ?? error}`, 'bad');
+    const reason = window.bhErrorTexts(error);
+    window.status({ uk: `SVG error: ${reason.uk}`, en: `SVG error: ${reason.en}` }, 'bad');
     return false;
   }
 }
@@ -202,7 +204,7 @@ async function loadFile(file) {
   if (!file) return false;
   const svg = /\.svg$/i.test(String(file.name ?? '')) || file.type === 'image/svg+xml';
   if (!svg) {
-    window.status('Потрібен SVG.', 'warn');
+    window.status({ uk: 'Потрібен SVG.', en: 'An SVG file is needed.' }, 'warn');
     return false;
   }
   return loadText(await file.text(), file.name);
@@ -235,10 +237,10 @@ function bhStartCoreInput() {
   const label = document.getElementById('engineLabel');
   if (engineOK()) {
     if (label) label.textContent = BH_ENGINE_LABEL;
-    window.status('Parser готовий. Завантаж SVG.', 'good');
+    window.status({ uk: 'Parser готовий. Завантаж SVG.', en: 'Parser ready. Load an SVG.' }, 'good');
   } else {
     if (label) label.textContent = 'PARSER FAILED';
-    window.status('Не завантажились залежності SVG parser.', 'bad');
+    window.status({ uk: 'Не завантажились залежності SVG parser.', en: 'The SVG parser could not be loaded.' }, 'bad');
   }
 }
 

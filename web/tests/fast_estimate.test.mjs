@@ -330,3 +330,73 @@ describe('fast estimate on sheets', () => {
     assert.equal(document.getElementById('status').textContent, 'Brennholt: усі активні запуски Tivver зупинено. · Native processes killed: 2');
   });
 });
+
+describe('irregular containers', () => {
+  let page;
+  afterEach(() => page?.close());
+
+  // Containers of 100 × 50 px, already prepared at the page's resolution and margin; every
+  // fresh job places the first two waiting items (with the container's blocked pixels).
+  async function openIrregular(sizes, containerCount) {
+    const native = fakeNative({
+      native_cluster_variants: quarterVariants,
+      native_fullnest_fresh: ({ request }) => rowPlan(request, request.items.slice(0, 2).map((_, i) => i)),
+    });
+    page = await loadPage([...FRAME_SCRIPTS.slice(0, -1), 'exchange/safe_svg.js', ...ENGINE_SCRIPTS, 'engines/irregular_containers.js', 'engines/irregular_runs.js', FRAME_SCRIPTS.at(-1)], {
+      before(window) {
+        native.install(window);
+        window.BH_SVG_NS = 'http://www.w3.org/2000/svg';
+      },
+    });
+    const { window, document } = page;
+    for (const [id, value] of Object.entries({ gap: 0, irRes: 1, irEdgeMargin: 0, sheetMode: 'irregular', solverMode: 'fullnest' })) document.getElementById(id).value = String(value);
+    window.__brennholtSourceReady = true;
+    window.__velmoraAllowPartNesting = () => false;
+    stubParts(window, sizes);
+    const text = '<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="50mm" viewBox="0 0 100 50"><rect width="100" height="50"/></svg>';
+    const prepared = (i) => ({
+      name: `c${i}.svg`, text, resMm: 1, edgeMarginMm: 0, edgePx: 0, widthMm: 100, heightMm: 50, GW: 100, GH: 50,
+      mask: new Uint8Array(5000).fill(1), allowedRuns: Array.from({ length: 50 }, () => [[0, 99]]), blockedRuns: Array.from({ length: 50 }, () => []),
+      areaMm2: 5000, sizeSource: 'SVG physical width/height', vb: [0, 0, 100, 50],
+    });
+    window.eval('irContainerText = ' + JSON.stringify(text));
+    window.irContainerPrepared = prepared(1);
+    window.eval('irContainerPrepared = window.irContainerPrepared');
+    window.eval(`__brennholtIrregularContainers = ${JSON.stringify(Array.from({ length: containerCount }, (_, i) => ({ id: `s${i}`, name: `c${i + 1}.svg`, text })))}`);
+    window.__brennholtIrregularContainers.forEach((entry, i) => {
+      entry.prepared = prepared(i + 1);
+    });
+    // The run of one container prepares the current drawing again (a canvas jsdom lacks).
+    window.__irRasterizeContainer = async () => prepared(1);
+    window.__bhShowUnplacedResult = (items) => {
+      window.testUnplaced = items.length;
+    };
+    return { native, window, document };
+  }
+  async function runIrregular(window) {
+    const finished = window.__irRun();
+    for (let i = 0; i < 80 && window.irRunning; i++) await settle();
+    await finished;
+  }
+
+  test('three parts flow through two containers; the export lists both frames', async () => {
+    const { native, window } = await openIrregular([[30, 20], [30, 20], [30, 20]], 2);
+    await runIrregular(window);
+    const requests = native.named('native_fullnest_fresh').map(({ request }) => [request.items.length, request.remnantSearch, request.blockedRuns.length, 'fastEstimate' in request]);
+    assert.deepEqual(requests, [...Array(6).fill([3, true, 50, false]), ...Array(6).fill([1, true, 50, false])]);
+    assert.deepEqual([...window.__brennholtIrregularSheets.map((entry) => entry.count)], [2, 1]);
+    const svg = window.__brennholtIrregularExportSvg;
+    assert.deepEqual(JSON.parse(svg.getAttribute('data-velmora-irregular-frames')).map((f) => [f.xMm, f.name]), [[0, 'c1.svg'], [100, 'c2.svg']]);
+    assert.deepEqual([...svg.querySelectorAll('g.ir-part')].map((g) => g.getAttribute('data-velmora-sheet')), ['1', '1', '2']);
+    assert.equal(window.irRunning, false);
+  });
+
+  test('parts left after the last container are listed and nothing is published', async () => {
+    const { window, document } = await openIrregular([[30, 20], [30, 20], [30, 20]], 1);
+    await runIrregular(window);
+    assert.equal(window.__brennholtIrregularExportSvg, null);
+    assert.equal(document.getElementById('irState').textContent, 'no full fit', document.getElementById('irMeta').textContent);
+    assert.equal(document.getElementById('status').textContent, 'Нерегулярний контейнер: розміщено 2/3, нерозміщено 1.');
+    assert.equal(window.testUnplaced, 1);
+  });
+});

@@ -73,6 +73,7 @@ export async function loadPage(scripts, { before, after, url = 'http://127.0.0.1
 
 // The frame's scripts in their load order, without the page-head utilities.
 export const FRAME_SCRIPTS = [
+  'workbench/page_texts.js',
   'workbench/diagnostics_log.js',
   'workbench/page_frame.js',
   'workbench/mode_router.js',
@@ -96,6 +97,7 @@ export const FRAME_SCRIPTS = [
   'bridge/page_languages.js',
   'bridge/curve_tolerance.js',
   'bridge/settings_panel.js',
+  'bridge/corel_toolbar_panel.js',
   'bridge/production_panel.js',
   'bridge/settings_persistence.js',
   'bridge/preview_metrics.js',

@@ -7,6 +7,7 @@ import { afterEach, describe, test } from 'node:test';
 import { fakeCommands, loadPage, settle } from './page_harness.mjs';
 
 const SCRIPTS = [
+  'workbench/page_texts.js',
   'bridge/safe_status.js',
   'svg_nesting/matrix.js',
   'svg_nesting/path_data.js',

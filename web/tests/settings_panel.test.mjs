@@ -141,15 +141,12 @@ describe('settings panel', () => {
 
   test('the CorelDRAW add-in button stands before Advanced when the feature is available', async () => {
     page = await loadPage(FRAME_SCRIPTS, {
-      before: (w) => {
-        w.bhCorelToolbarEnabled = true;
-        w.bhCorelToolbarT = (key) => (key === 'title' ? 'CorelDRAW toolbar' : 'helper failed');
-        w.bhOpenCorelToolbar = () => (w.opened = (w.opened ?? 0) + 1);
-      },
+      before: (w) => (w.bhCorelToolbarEnabled = true),
+      after: (w) => (w.bhOpenCorelToolbar = () => (w.opened = (w.opened ?? 0) + 1)),
     });
     const { document, window } = page;
     const button = document.getElementById('bhCorelToolbarSettings');
-    assert.equal(button.textContent, 'CorelDRAW toolbar');
+    assert.equal(button.textContent, 'Встановити плагін CorelDRAW', "the installer panel's title");
     assert.equal(button.nextElementSibling.id, 'helpAbout');
     assert.equal(document.getElementById('helpAbout').nextElementSibling.id, 'bh0325AdvancedSettings');
     window.__bhSyncSettingsUi();

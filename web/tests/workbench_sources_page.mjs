@@ -12,6 +12,7 @@ const webRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..')
 
 export const SOURCE_SCRIPTS = [
   ...SVG_SCRIPTS,
+  'workbench/page_texts.js',
   'workbench/diagnostics_log.js',
   'nesting/source_archive.js',
   'nesting/source_input.js',

@@ -148,6 +148,14 @@
       'Maximum compression is not available for an irregular container.',
     ],
     combo_unavailable: ['Це поєднання контейнера й алгоритму недоступне.', 'This container and solver combination is not available.'],
+    never_run: ['ще не запускалось', 'not run yet'],
+    tour: ['Пройти ознайомлення', 'Take a tour'],
+    tab_nesting: ['Джерела / розкладка', 'Sources / nesting'],
+    tab_composite: ['Короба', 'Boxes'],
+    tab_neon: ['Центральна лінія', 'Centerline'],
+    tab_printing: ['3D-друк LED-неон', '3D print LED neon'],
+    tab_letters: ['3D-друк літери', '3D print letters'],
+    tab_mounting: ['Рама й отвори', 'Frame & holes'],
   };
 
   // Texts of the markup that differ from the table's own texts.

@@ -48,8 +48,8 @@
   function open() {
     const modal = byId('helpModal');
     if (!modal) return;
-    const help = byId('bhHelpModal');
-    if (help) help.hidden = true;
+    if (window.BrennholtUserHelp) window.BrennholtUserHelp.closeHelp();
+    else if (byId('bhHelpModal')) byId('bhHelpModal').hidden = true;
     try {
       window.__bhSyncSettingsUi?.();
     } catch (error) {

@@ -1,5 +1,8 @@
 // Workbench core: the solver panes of card 4 (each solver's own settings), and the mirrored
-// engine views that copy the chosen engine's drawing into the result view.
+// engine views that copy the chosen engine's drawing into the result view. The result view
+// belongs to the chosen container and solver: switching to another pair keeps the drawing of
+// the pair left and shows the drawing of the pair chosen (or nothing, when it has none), until
+// the results are invalidated (window event `brennholt:results-invalidated`).
 // Publishes `buildSettings`, `syncPane`, `mirrorViewer` and `syncSelect` on the window.
 (function installSolverPanes() {
   'use strict';
@@ -27,6 +30,11 @@
   const byId = (id) => document.getElementById(id);
   const containerKind = () => byId('sheetMode')?.value || 'sheets';
   const solverKind = () => byId('solverMode')?.value || 'tivver';
+  const pairKey = () => `${solverKind()}:${containerKind()}`;
+
+  // Pair "{solver}:{container}" → the result view's nodes when that pair was left.
+  const resultViews = new Map();
+  let shownPair = null;
 
   function step(action) {
     try {
@@ -109,9 +117,31 @@
     return hasDrawing(window.tivverRenderedSvg) || hasDrawing(window.tivverSheets);
   }
 
+  // The drawing of the pair now chosen: the one kept when it was left, else its engine view while
+  // it holds a result of that pair, else nothing.
+  function showPairResult(container, solver) {
+    const target = byId('resultViewer');
+    const key = pairKey();
+    if (!target || shownPair === key) return;
+    if (shownPair !== null && target.firstChild) resultViews.set(shownPair, [...target.childNodes]);
+    else if (shownPair !== null) resultViews.delete(shownPair);
+    shownPair = key;
+    // The report follows the drawing: the chosen pair's result, or none.
+    step(() => window.bhScheduleNestingReport?.(window.bhResolveProductionPreview?.() ?? null));
+    const kept = resultViews.get(key);
+    if (kept) {
+      target.replaceChildren(...kept);
+      return;
+    }
+    const view = Object.keys(MIRRORED_VIEWS).find((id) => MIRRORED_VIEWS[id](container, solver));
+    if (view && exportDrawingExists(container, solver) && window.mirrorViewer(view)) return;
+    target.replaceChildren();
+  }
+
   function syncPane() {
     const container = containerKind();
     const solver = solverKind();
+    step(() => showPairResult(container, solver));
     step(() => {
       const resLabel = byId('postRes')?.closest('label');
       if (resLabel) resLabel.hidden = solver === 'rectangles';
@@ -150,6 +180,11 @@
         view.dataset.bhMirrored = '1';
         new MutationObserver((mutations) => {
           if (mutations.every((mutation) => insideSheetHeading(mutation.target))) return;
+          // A drawing kept for a pair this view serves is older than the engine's view now.
+          for (const key of resultViews.keys()) {
+            const [solver, container] = key.split(':');
+            if (MIRRORED_VIEWS[id](container, solver)) resultViews.delete(key);
+          }
           window.mirrorViewer(id);
         }).observe(view, { childList: true, subtree: true, attributes: true, characterData: true });
         window.mirrorViewer(id);
@@ -173,6 +208,7 @@
     };
     byId('solverMode')?.addEventListener('change', sync);
     byId('sheetMode')?.addEventListener('change', sync);
+    window.addEventListener('brennholt:results-invalidated', () => resultViews.clear());
     sync();
     step(installMirroredViews);
     step(hidePanelButtons);

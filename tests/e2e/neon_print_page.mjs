@@ -1,0 +1,23 @@
+// Opens the 3-D print page the way a user reaches it: the workbench of the real program loads
+// `modules/neon_print/index.html` into its printing frame when the printing tab is activated.
+
+import { openWorkbench } from './desktop.mjs';
+
+// `page`: a workbench page signed in before (the launch link works once), opened afresh.
+export async function openPrintPage(browser, desktop, { language, page } = {}) {
+  if (page) {
+    await page.goto(new URL('/', desktop.origin).href);
+    await page.waitForFunction(() => window.__BRENNHOLT__ !== undefined);
+  } else page = await openWorkbench(browser, desktop, { viewport: { width: 1400, height: 900 } });
+  const problems = [];
+  page.removeAllListeners('pageerror');
+  page.on('pageerror', (error) => problems.push(String(error)));
+  await page.waitForFunction(() => typeof window.BrennholtAPI?.printing?.library === 'function' && typeof window.BrennholtAPI?.tabs?.activate === 'function');
+  await page.evaluate((lang) => {
+    if (lang) window.bhLanguage = lang;
+    window.BrennholtAPI.tabs.activate('printing');
+  }, language ?? null);
+  const frame = await (await page.waitForSelector('#printingModeFrame[src]')).contentFrame();
+  await frame.waitForFunction(() => window.NeonPrintLab?.ready === true, null, { timeout: 20000 });
+  return { page, frame, problems };
+}

@@ -1,0 +1,188 @@
+// Maximum compression through the real program and the real irregular-nesting engine: a
+// lettering drawing goes in as independent vector parts (nest-inside off), RUN packs it on an
+// open strip while live drawings arrive, the narrowest strip comes back rebuilt from the source
+// geometry and audited, and the production SVG is checked with Inkscape and with an independent
+// shapely check. Then the two ways to stop: one press stops safely and keeps a verified
+// result, two quick presses stop at once and leave no engine process behind.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+
+import { clickExport, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { inkscapeCutBoxes } from './production_layout.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const letters = path.join(here, 'fixtures/fast_estimate/letters30.svg');
+const checkLayout = path.join(here, 'fixtures/fast_estimate/check_layout.py');
+const SHEET = { widthMm: 1500, heightMm: 300, marginMm: 10, gapMm: 4 };
+
+// Engine processes started by the program (its descendants named after the engine builds).
+function engineProcesses(rootPid) {
+  const rows = execFileSync('ps', ['-eo', 'pid=,ppid=,comm='], { encoding: 'utf8' })
+    .trim()
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/));
+  const descendants = new Set([rootPid]);
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const [pid, ppid] of rows) {
+      if (descendants.has(Number(ppid)) && !descendants.has(Number(pid))) {
+        descendants.add(Number(pid));
+        grew = true;
+      }
+    }
+  }
+  return rows.filter(([pid, , comm]) => descendants.has(Number(pid)) && /^tivver/.test(comm ?? ''));
+}
+
+describe('maximum compression through the real program', () => {
+  let desktop;
+  let browser;
+  let page;
+  let dialog;
+  const pageErrors = [];
+
+  const answerDialog = (answer) => writeFileSync(path.join(dialog, 'answer'), answer);
+  const primaryText = () => page.textContent('#bhPrimaryDesktopButton');
+  const waitIdle = (timeout = 120000) => page.waitForFunction(() => window.tivverRunning === false && !window.bhAnySolverBusy(), null, { timeout });
+  const startRun = async () => {
+    await page.evaluate(() => (window.__e2eLines.length = 0));
+    await page.click('#bhPrimaryDesktopButton');
+    await page.waitForFunction(() => window.tivverRunning === true, null, { timeout: 60000 });
+  };
+  // The engine runs once its first live drawing is shown.
+  const waitLive = () => page.waitForFunction(() => window.__e2eLines.some((line) => line.startsWith('LIVE BEST')), null, { timeout: 60000 });
+
+  before(async () => {
+    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
+    mkdirSync(path.join(userFolder, 'Brennholt'));
+    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
+    dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
+    desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
+    browser = await launchBrowser();
+    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
+    page.on('pageerror', (error) => pageErrors.push(error.message));
+    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    await page.setInputFiles('#bhSourceFiles', letters);
+    await page.waitForFunction(() => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === 30, null, { timeout: 30000 });
+    await page.evaluate((sheet) => {
+      const set = (id, value) => {
+        const field = document.getElementById(id);
+        if (field.type === 'checkbox') field.checked = value;
+        else field.value = String(value);
+        field.dispatchEvent(new Event('change', { bubbles: true }));
+      };
+      set('sheetW', sheet.widthMm);
+      set('sheetH', sheet.heightMm);
+      set('margin', sheet.marginMm);
+      set('gap', sheet.gapMm);
+      set('solverMode', 'tivver');
+      set('allowPartNesting', false);
+      set('uiTivverTime', 15);
+      set('uiTivverRuns', 1);
+      set('bh0325WorkersSelect', 2);
+      // Every result line the run writes, in order.
+      window.__e2eLines = [];
+      new MutationObserver(() => window.__e2eLines.push(document.getElementById('resultInfo').textContent)).observe(document.getElementById('resultInfo'), {
+        childList: true,
+        characterData: true,
+        subtree: true,
+      });
+    }, SHEET);
+  });
+  after(async () => {
+    await browser?.close();
+    await desktop?.stop();
+    rmSync(dialog, { recursive: true, force: true });
+    assert.deepEqual(pageErrors, []);
+  });
+
+  test('RUN packs the letters with live drawings; the narrowest strip is rebuilt from the source and checked', async () => {
+    await startRun();
+    assert.equal(await primaryText(), 'ЗУПИНИТИ');
+    await waitIdle();
+    const run = await page.evaluate(() => ({
+      lines: window.__e2eLines,
+      status: document.getElementById('status').textContent,
+      check: window.tivverRenderedSvg?.getAttribute('data-velmora-geometry-check'),
+      parts: window.tivverRenderedSvg?.getAttribute('data-velmora-geometry-parts'),
+      mode: window.preclusterContext?.mode,
+      exportEnabled: !document.getElementById('export').disabled,
+    }));
+    assert.equal(run.mode, 'no-prefill-vector', run.status);
+    const live = run.lines.findIndex((line) => /^LIVE BEST · W \d+\.\d · \d+\.\ds · #\d+$/.test(line));
+    const final = run.lines.findIndex((line) => /^DESKTOP NATIVE · BEST W \d+\.\d mm · density \d+\.\d\d% · 1 runs × 2 workers$/.test(line));
+    assert.ok(live >= 0 && final > live, run.lines.join('\n'));
+    // The automatic left packing follows the run: applied, or kept out with the reason.
+    assert.match(run.status, /^(Спаковано вліво|Пакування не застосовано)/);
+    assert.equal(run.check, 'OK');
+    assert.equal(run.parts, '30/30');
+    assert.equal(run.exportEnabled, true);
+    assert.equal(await primaryText(), 'ЗАПУСТИТИ · Максимальне стиснення');
+  });
+
+  test('the production SVG is saved; Inkscape reads all 30 parts; each part once, the gap and the margin kept', async () => {
+    const target = path.join(dialog, 'strip.svg');
+    answerDialog(target);
+    await clickExport(page);
+    await page.waitForFunction(() => /^SVG ✓/.test(document.getElementById('bh0325OutputStatus')?.textContent ?? ''), null, { timeout: 30000 });
+    const saved = readFileSync(target, 'utf8');
+    assert.ok(saved.startsWith('<?xml version="1.0" encoding="UTF-8"?>\n<svg'));
+    assert.equal(inkscapeCutBoxes(target).size, 30);
+
+    const check = JSON.parse(execFileSync('/usr/bin/python3', [checkLayout, target], { encoding: 'utf8' }));
+    const boxes = Object.values(check.parts);
+    assert.equal(boxes.length, 30);
+    // The engine's result keeps the gap to the curve tolerance; once the automatic left packing
+    // has moved parts on its raster, to its pixels.
+    const tolerance = await page.evaluate(() =>
+      window.tivverRenderedSvg.hasAttribute('data-brennholt-finish') ? Number(window.preclusterContext.resMm) : Number(document.getElementById('tol').value),
+    );
+    assert.ok(check.maxOverlapMm2 < 1e-6, `overlap ${check.maxOverlapMm2} mm²`);
+    assert.ok(check.minDistanceMm >= SHEET.gapMm - 2 * tolerance, `closest parts ${check.minDistanceMm} mm apart`);
+    const edge = SHEET.marginMm - 2 * tolerance;
+    for (const [x0, y0, , y1] of boxes) {
+      assert.ok(x0 >= edge && y0 >= edge && y1 <= SHEET.heightMm - edge, `part at ${x0}, ${y0} … ${y1}`);
+    }
+  });
+
+  test('one press stops safely: the runs deliver, the result is audited and kept, left packing is skipped', async () => {
+    await startRun();
+    await waitLive();
+    await page.click('#bhPrimaryDesktopButton');
+    assert.equal(await primaryText(), 'ЗУПИНЯЄТЬСЯ… · ЗУПИНИТИ НЕГАЙНО');
+    await waitIdle();
+    const run = await page.evaluate(() => ({
+      status: document.getElementById('status').textContent,
+      check: window.tivverRenderedSvg?.getAttribute('data-velmora-geometry-check'),
+      resolved: Boolean(window.bhResolveProductionPreview()),
+    }));
+    assert.equal(run.status, 'Tivver безпечно зупинено. Перевірений результат готовий; автоматичне пакування вліво пропущено.');
+    assert.equal(run.check, 'OK');
+    assert.equal(run.resolved, true);
+  });
+
+  test('two quick presses stop at once: no engine process is left and the result is invalidated', async () => {
+    await startRun();
+    await waitLive();
+    await page.click('#bhPrimaryDesktopButton');
+    await page.click('#bhPrimaryDesktopButton');
+    await waitIdle(30000);
+    const run = await page.evaluate(() => ({
+      status: document.getElementById('status').textContent,
+      rendered: window.tivverRenderedSvg,
+      resolved: window.bhResolveProductionPreview(),
+      exportDisabled: document.getElementById('export').disabled,
+    }));
+    assert.match(run.status, /^Brennholt: (усі активні запуски Tivver зупинено\.|зупинено\. Старий RUN скасовано повністю\.)/);
+    assert.equal(run.rendered, null);
+    assert.equal(run.resolved, null);
+    assert.equal(run.exportDisabled, true);
+    assert.deepEqual(engineProcesses(desktop.child.pid), []);
+  });
+});

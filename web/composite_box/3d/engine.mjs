@@ -1,0 +1,453 @@
+// The 3-D box inside the preview frame: panels extruded by the sheet thickness, folded from the
+// flat sheet about their hinges phase by phase, the tube frame, screws, camera views and the
+// player controls. Talks to the page only through `BH_PREVIEW.post` and `BH_PREVIEW.onCommand`.
+import * as THREE from 'three';
+import { OrbitControls } from 'three/addons/OrbitControls.js';
+
+const host = window.BH_PREVIEW;
+const COLOURS = { primer: 0xa9adb0, cut: 0x92979a, frame: 0x858b90, outline: 0x303740 };
+const EASE = (x) => 3 * x * x - 2 * x * x * x;
+const reducedMotion = window.matchMedia?.('(prefers-reduced-motion: reduce)').matches === true;
+
+let doc = host.document;
+const saved = host.savedState ?? {};
+const state = {
+  faceColor: saved.faceColor ?? '#c9cccf',
+  view: saved.view ?? 'corner',
+  returnMode: doc.mode,
+  frameVisible: saved.frameVisible !== false,
+  theme: host.theme ?? 'light',
+  elapsed: Math.max(0, Number(saved.elapsed) || 0),
+  playing: false,
+};
+
+let renderer;
+try {
+  renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
+} catch (error) {
+  host.post('error', { reason: 'webgl', message: String(error?.message ?? error) });
+  throw error;
+}
+renderer.setPixelRatio(Math.min(2, window.devicePixelRatio || 1));
+document.getElementById('stage').append(renderer.domElement);
+const scene = new THREE.Scene();
+const camera = new THREE.PerspectiveCamera(36, 1, 1, 40000);
+const controls = new OrbitControls(camera, renderer.domElement);
+controls.enableDamping = false;
+controls.mouseButtons = { LEFT: THREE.MOUSE.ROTATE, MIDDLE: THREE.MOUSE.PAN, RIGHT: THREE.MOUSE.PAN };
+scene.add(new THREE.AmbientLight(0xffffff, 0.82));
+const sun = new THREE.DirectionalLight(0xffffff, 0.72);
+sun.position.set(-400, 900, 600);
+scene.add(sun);
+const fill = new THREE.DirectionalLight(0xffffff, 0.35);
+fill.position.set(600, 400, -500);
+scene.add(fill);
+
+const coating = new THREE.MeshStandardMaterial({ color: state.faceColor, roughness: 0.55, metalness: 0.1, side: THREE.DoubleSide });
+const edges = new THREE.MeshStandardMaterial({ color: COLOURS.cut, roughness: 0.8 });
+const frameMaterial = new THREE.MeshStandardMaterial({ color: COLOURS.frame, roughness: 0.6, metalness: 0.3 });
+const screwMaterial = new THREE.MeshStandardMaterial({ color: 0x444a50, metalness: 0.6, roughness: 0.4 });
+
+let model = null;
+
+function matrixOf({ o, u, v, n }) {
+  return new THREE.Matrix4().makeBasis(new THREE.Vector3(...u), new THREE.Vector3(...v), new THREE.Vector3(...n)).setPosition(...o);
+}
+
+// A rigid motion from `from` to `to` as a turn about a fixed line plus a slide along it.
+function motion(from, to) {
+  const relative = to.clone().multiply(from.clone().invert());
+  const q = new THREE.Quaternion().setFromRotationMatrix(relative);
+  const t = new THREE.Vector3().setFromMatrixPosition(relative);
+  const angle = 2 * Math.acos(Math.min(1, Math.abs(q.w)));
+  if (angle < 1e-6) return { q, pivot: new THREE.Vector3(), slide: t };
+  const k = new THREE.Vector3(q.x, q.y, q.z).normalize().multiplyScalar(Math.sign(q.w) || 1);
+  const along = k.clone().multiplyScalar(k.dot(t));
+  const perpendicular = t.clone().sub(along);
+  const pivot = perpendicular.clone().add(k.clone().cross(perpendicular).multiplyScalar(1 / Math.tan(angle / 2))).multiplyScalar(0.5);
+  return { q, pivot, slide: along };
+}
+
+function atProgress(m, s) {
+  const q = new THREE.Quaternion().slerp(m.q, s);
+  return new THREE.Matrix4()
+    .makeTranslation(m.pivot.x + m.slide.x * s, m.pivot.y + m.slide.y * s, m.pivot.z + m.slide.z * s)
+    .multiply(new THREE.Matrix4().makeRotationFromQuaternion(q))
+    .multiply(new THREE.Matrix4().makeTranslation(-m.pivot.x, -m.pivot.y, -m.pivot.z));
+}
+
+function phaseOf(panel, joint) {
+  if (panel.kind === 'return') return 'return';
+  if (joint === 'folded' && panel.kind !== 'face') return 'fold';
+  if (panel.kind === 'tab') return 'tab';
+  if (panel.label === 'left' || panel.label === 'right') return 'side';
+  if (panel.label === 'top' || panel.label === 'bottom') return 'top';
+  return null;
+}
+
+function tabBase(label, corners) {
+  if (corners[label] === 'h') return label === 'tl' || label === 'bl' ? 'left' : 'right';
+  return label === 'tl' || label === 'tr' ? 'top' : 'bottom';
+}
+
+function buildPlan() {
+  const hasEar = doc.holes.some((hole) => hole.layer === 'butterfly');
+  const maxEar = Math.max(-1, ...doc.holes.filter((hole) => hole.layer === 'butterfly').map((hole) => hole.index ?? 0));
+  const phases = [['cut', 1.25], ['focus', 2.1]];
+  if (doc.joint === 'folded') phases.push(['fold', 6]);
+  else phases.push(['side', 2.1], ['top', 2.1], ['tab', 2.1]);
+  if (doc.joint === 'folded' && hasEar) phases.push(['ear-screws', 2.2 * (maxEar + 1)]);
+  if (doc.frameInput?.enabled && state.frameVisible) phases.push(['frame-view', 1.5], ['frame', 2.6]);
+  if (doc.mode !== 'single') phases.push(['return-focus', 1.5], ['return', 2.1]);
+  if (doc.holes.some((hole) => hole.layer !== 'butterfly')) phases.push(['screw', 2.8]);
+  phases.push(['finish', 2]);
+  let start = 0;
+  return phases.map(([id, duration]) => {
+    const phase = { id, start, duration };
+    start += duration;
+    return phase;
+  });
+}
+
+function build() {
+  if (model) {
+    scene.remove(model.group);
+    model.group.traverse((object) => object.geometry?.dispose());
+  }
+  const d = doc.dimensions;
+  const group = new THREE.Group();
+  const flat = matrixOf({ o: [-d.side - d.width / 2, 0, -d.side - d.height / 2], u: [1, 0, 0], v: [0, 0, 1], n: [0, -1, 0] });
+  const panels = new Map();
+  for (const panel of doc.panels) {
+    const shape = new THREE.Shape(panel.poly.map(([x, y]) => new THREE.Vector2(x, y)));
+    for (const hole of panel.holes) {
+      const path = new THREE.Path();
+      path.absarc(hole.x, hole.y, doc.holeDiameter / 2, 0, Math.PI * 2, true);
+      shape.holes.push(path);
+    }
+    const geometry = new THREE.ExtrudeGeometry(shape, { depth: d.thickness, bevelEnabled: false, curveSegments: 10 });
+    const mesh = new THREE.Mesh(geometry, [coating, edges]);
+    mesh.matrixAutoUpdate = false;
+    group.add(mesh);
+    const outline = new THREE.LineSegments(new THREE.EdgesGeometry(geometry, 30), new THREE.LineBasicMaterial({ color: COLOURS.outline }));
+    mesh.add(outline);
+    const base = panel.kind === 'tab' ? tabBase(panel.label, doc.cornerCuts) : panel.kind === 'wing' || panel.kind === 'return' ? panel.base : null;
+    panels.set(panel.label, { panel, mesh, fold: matrixOf(panel.transform), base, phase: phaseOf(panel, doc.joint) });
+  }
+  for (const entry of panels.values()) {
+    const world = motion(flat, entry.fold);
+    entry.world = world;
+  }
+  // Motions relative to the base panel's own, so that a lip or tab rides along with its wall.
+  for (const entry of panels.values()) {
+    const base = entry.base && panels.get(entry.base);
+    if (!base) {
+      entry.local = entry.world;
+      continue;
+    }
+    const baseFull = atProgress(base.world, 1);
+    const ownFull = atProgress(entry.world, 1);
+    entry.local = motion(new THREE.Matrix4(), baseFull.clone().invert().multiply(ownFull));
+  }
+  const frame = new THREE.Group();
+  let layout = null;
+  try {
+    layout = window.BrennholtFrameLayout.fromPlan(doc.frameInput);
+  } catch {
+    layout = { enabled: false, members: [] };
+  }
+  for (const member of layout.members) {
+    const [a, b] = [new THREE.Vector3(...member.start), new THREE.Vector3(...member.end)];
+    const along = b.clone().sub(a);
+    const alongX = Math.abs(along.x) > Math.abs(along.z);
+    const geometry = new THREE.BoxGeometry(alongX ? member.length : member.profile.width, member.profile.depth, alongX ? member.profile.width : member.length);
+    const mesh = new THREE.Mesh(geometry, frameMaterial);
+    mesh.position.copy(a.clone().add(b).multiplyScalar(0.5));
+    frame.add(mesh);
+  }
+  group.add(frame);
+  const screw = new THREE.Mesh(new THREE.CylinderGeometry(doc.holeDiameter * 0.45, doc.holeDiameter * 0.45, 24, 12), screwMaterial);
+  screw.visible = false;
+  group.add(screw);
+  scene.add(group);
+  model = { group, panels, flat, frame, layout, screw, plan: buildPlan() };
+  document.getElementById('frameToggle').disabled = !layout.enabled;
+  document.getElementById('frameToggle').checked = state.frameVisible && layout.enabled;
+  controls.maxDistance = Math.max(2600, 6 * d.width, 6 * d.height);
+  controls.minDistance = 45;
+}
+
+const total = () => model.plan.reduce((sum, phase) => sum + phase.duration, 0);
+
+function progressOf(id, time) {
+  const phase = model.plan.find((item) => item.id === id);
+  if (!phase) return time > 0 ? 1 : 0;
+  return EASE(Math.min(1, Math.max(0, (time - phase.start) / phase.duration)));
+}
+
+function currentPhase(time) {
+  return model.plan.find((phase) => time < phase.start + phase.duration) ?? model.plan[model.plan.length - 1];
+}
+
+function pose(time) {
+  const matrices = new Map();
+  const resolve = (entry) => {
+    if (matrices.has(entry.panel.label)) return matrices.get(entry.panel.label);
+    const own = entry.phase ? atProgress(entry.local, progressOf(entry.phase, time)) : new THREE.Matrix4();
+    const base = entry.base && model.panels.get(entry.base);
+    const matrix = base ? resolve(base).clone().multiply(own) : own;
+    matrices.set(entry.panel.label, matrix);
+    return matrix;
+  };
+  for (const entry of model.panels.values()) {
+    entry.mesh.matrix.copy(resolve(entry).clone().multiply(model.flat));
+    entry.mesh.matrixWorldNeedsUpdate = true;
+  }
+  const frameShown = model.layout.enabled && state.frameVisible;
+  const hasFramePhase = model.plan.some((phase) => phase.id === 'frame');
+  const drop = hasFramePhase ? 1 - progressOf('frame', time) : 0;
+  model.frame.visible = frameShown && (!hasFramePhase || time >= model.plan.find((p) => p.id === 'frame').start);
+  model.frame.position.y = drop * (doc.dimensions.side + 100);
+  placeScrew(time);
+}
+
+function holeWorld(label, hole, lift) {
+  const entry = model.panels.get(label);
+  const p = new THREE.Vector3(hole.x, hole.y, 0).applyMatrix4(entry.mesh.matrix);
+  const n = new THREE.Vector3(0, 0, -1).transformDirection(entry.mesh.matrix);
+  return { position: p.add(n.clone().multiplyScalar(lift)), normal: n };
+}
+
+function placeScrew(time) {
+  const phase = currentPhase(time);
+  const screw = model.screw;
+  screw.visible = false;
+  let target = null;
+  let local = 0;
+  if (phase.id === 'ear-screws') {
+    const index = Math.floor((time - phase.start) / 2.2);
+    local = ((time - phase.start) % 2.2) / 2.2;
+    const wing = [...model.panels.values()].find((entry) => entry.panel.kind === 'wing' && entry.panel.holes.some((hole) => (hole.index ?? 0) === index));
+    if (wing) target = [wing.panel.label, wing.panel.holes.find((hole) => (hole.index ?? 0) === index)];
+  } else if (phase.id === 'screw') {
+    local = (time - phase.start) / phase.duration;
+    const order = ['tl-return', 'left-return', ...[...model.panels.keys()].filter((k) => k.endsWith('-return')), 'left', ...model.panels.keys()];
+    const label = order.find((key) => model.panels.get(key)?.panel.holes.length);
+    if (label) target = [label, model.panels.get(label).panel.holes[0]];
+  }
+  if (!target) return;
+  const travel = 26 * (1 - EASE(Math.min(1, local)));
+  const { position, normal } = holeWorld(target[0], target[1], travel + 12);
+  screw.visible = true;
+  screw.position.copy(position);
+  screw.quaternion.setFromUnitVectors(new THREE.Vector3(0, 1, 0), normal.clone().negate());
+  screw.rotateY(EASE(Math.min(1, local)) * 6 * Math.PI * 2);
+  state.currentFastener = target[0];
+}
+
+const VIEWS = {
+  whole: (d) => ({ position: [d.width * 0.9, d.side + Math.max(d.width, d.height) * 0.9, d.height * 1.2], target: [0, d.side / 2, 0] }),
+  corner: (d) => ({ position: [-d.width / 2 - d.side * 3, d.side * 4, -d.height / 2 + d.side * 4], target: [-d.width / 2 + d.side, d.side / 2, -d.height / 2 + d.side] }),
+  flat: (d) => ({ position: [0, Math.max(d.width, d.height) * 1.6 + 200, 1], target: [0, 0, 0] }),
+};
+
+function setCamera(view) {
+  const d = doc.dimensions;
+  const spec = VIEWS[view](d);
+  camera.position.set(...spec.position);
+  controls.target.set(...spec.target);
+  controls.update();
+}
+
+function render() {
+  const stage = document.getElementById('stage');
+  const width = stage.clientWidth || 640;
+  const height = stage.clientHeight || 420;
+  renderer.setSize(width, height, false);
+  camera.aspect = width / height;
+  camera.updateProjectionMatrix();
+  scene.background = new THREE.Color(state.theme === 'dark' ? 0x14181e : 0xeef0f2);
+  pose(state.view === 'flat' && !state.playing ? 0 : state.elapsed);
+  renderer.render(scene, camera);
+}
+
+// --- Player ------------------------------------------------------------------------------------
+
+const playButton = document.getElementById('play');
+const slider = document.getElementById('seek');
+const clock = document.getElementById('time');
+let last = null;
+
+function label() {
+  const completed = state.elapsed >= total() - 1e-6;
+  playButton.textContent = state.playing ? 'Ⅱ Пауза' : completed ? '▶ Повторити збирання' : state.elapsed > 0 ? '▶ Продовжити' : '▶ Збирання';
+  slider.value = String(Math.round((state.elapsed / total()) * 1000));
+  const minutes = Math.floor(state.elapsed / 60);
+  clock.textContent = `${minutes}:${(state.elapsed - minutes * 60).toFixed(1).padStart(4, '0')} · ${currentPhase(state.elapsed).id}`;
+}
+
+function tick(now) {
+  if (state.playing) {
+    if (last !== null) state.elapsed = Math.min(total(), state.elapsed + (now - last) / 1000);
+    last = now;
+    if (state.elapsed >= total()) {
+      state.playing = false;
+      last = null;
+      report();
+    }
+    if (reducedMotion) {
+      const view = ['finish', 'frame-view', 'frame', 'cut'].includes(currentPhase(state.elapsed).id) ? 'whole' : 'corner';
+      if (view !== state.cameraPhaseView) {
+        state.cameraPhaseView = view;
+        setCamera(view);
+      }
+    } else followPhaseCamera(now);
+  }
+  render();
+  label();
+  requestAnimationFrame(tick);
+}
+
+// While playing, the camera glides (0.8 s) to the view of the phase; at once under reduced motion.
+let glide = null;
+function followPhaseCamera(now) {
+  const id = currentPhase(state.elapsed).id;
+  const view = ['finish', 'frame-view', 'frame', 'cut'].includes(id) ? 'whole' : 'corner';
+  if (view !== state.cameraPhaseView) {
+    state.cameraPhaseView = view;
+    const spec = VIEWS[view](doc.dimensions);
+    glide = { start: now, from: [camera.position.clone(), controls.target.clone()], to: [new THREE.Vector3(...spec.position), new THREE.Vector3(...spec.target)] };
+  }
+  if (!glide) return;
+  const s = EASE(Math.min(1, (now - glide.start) / 800));
+  camera.position.lerpVectors(glide.from[0], glide.to[0], s);
+  controls.target.lerpVectors(glide.from[1], glide.to[1], s);
+  controls.update();
+  if (s >= 1) glide = null;
+}
+
+function getState() {
+  const phase = currentPhase(state.elapsed);
+  return {
+    faceColor: state.faceColor,
+    view: state.view,
+    returnMode: state.returnMode,
+    frameVisible: state.frameVisible,
+    joint: doc.joint,
+    width: doc.dimensions.width,
+    height: doc.dimensions.height,
+    side: doc.dimensions.side,
+    assembly: { active: state.elapsed > 0, playing: state.playing, completed: state.elapsed >= total() - 1e-6, elapsed: state.elapsed, total: total(), phase: phase.id, joint: doc.joint, mode: doc.mode, includeFrame: model.layout.enabled && state.frameVisible, currentFastener: state.currentFastener ?? null },
+    camera: { position: camera.position.toArray(), target: controls.target.toArray() },
+    elapsed: state.elapsed,
+  };
+}
+
+const report = () => host.post('state', { state: getState() });
+
+// Pixels that differ from the background in the last frame: proof that something was drawn.
+function probe() {
+  render();
+  const gl = renderer.getContext();
+  const w = gl.drawingBufferWidth;
+  const h = gl.drawingBufferHeight;
+  const pixels = new Uint8Array(w * h * 4);
+  gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+  const bg = scene.background;
+  const ref = [bg.r, bg.g, bg.b].map((c) => Math.round(new THREE.Color(c, c, c).convertLinearToSRGB().r * 255));
+  let differing = 0;
+  for (let i = 0; i < pixels.length; i += 4) if (Math.abs(pixels[i] - ref[0]) + Math.abs(pixels[i + 1] - ref[1]) + Math.abs(pixels[i + 2] - ref[2]) > 24) differing++;
+  return { width: w, height: h, differing };
+}
+
+const COMMANDS = {
+  update(value) {
+    doc = value;
+    build();
+    state.elapsed = Math.min(state.elapsed, total());
+  },
+  setFaceColor(value) {
+    if (!/^#[0-9a-f]{6}$/i.test(value)) throw new Error('Invalid colour');
+    state.faceColor = value;
+    coating.color.set(value);
+  },
+  setFramePlan(value) {
+    doc.frameInput = value;
+    build();
+  },
+  setFrameMembers(value) {
+    model.layout = window.BrennholtFrameLayout.fromMembers(value);
+  },
+  setView(value) {
+    if (!VIEWS[value]) throw new Error('Invalid view');
+    state.view = value;
+    setCamera(value);
+  },
+  setReturnMode(value) {
+    if (value !== doc.mode) throw new Error('Mode not in the document');
+    state.returnMode = value;
+  },
+  setTheme(value) {
+    state.theme = value === 'dark' ? 'dark' : 'light';
+  },
+  play() {
+    if (state.elapsed >= total() - 1e-6) state.elapsed = 0;
+    state.playing = true;
+    last = null;
+  },
+  pause() {
+    state.playing = false;
+  },
+  seek(value) {
+    state.elapsed = Math.min(total(), Math.max(0, Number(value) || 0));
+  },
+  getState: () => getState(),
+  getPlan: () => model.plan.map((phase) => ({ ...phase })),
+  probe: () => probe(),
+};
+
+host.onCommand(async (name, value) => {
+  const command = COMMANDS[name];
+  if (!command) throw new Error(`Unknown preview command ${name}`);
+  const result = await command(value);
+  render();
+  report();
+  return result ?? getState();
+});
+
+playButton.addEventListener('click', () => {
+  if (state.playing) COMMANDS.pause();
+  else COMMANDS.play();
+  report();
+});
+slider.addEventListener('input', () => {
+  state.elapsed = (Number(slider.value) / 1000) * total();
+  report();
+});
+for (const button of document.querySelectorAll('[data-view]')) button.addEventListener('click', () => { COMMANDS.setView(button.dataset.view); report(); });
+for (const button of document.querySelectorAll('[data-turn]')) {
+  button.addEventListener('click', () => {
+    const angle = (Number(button.dataset.turn) * Math.PI) / 180;
+    const offset = camera.position.clone().sub(controls.target).applyAxisAngle(new THREE.Vector3(0, 1, 0), angle);
+    camera.position.copy(controls.target).add(offset);
+    controls.update();
+    report();
+  });
+}
+document.getElementById('frameToggle').addEventListener('change', (event) => {
+  state.frameVisible = event.target.checked;
+  model.plan = buildPlan();
+  report();
+});
+controls.addEventListener('end', report);
+
+build();
+if (saved.camera?.position && saved.camera?.target) {
+  camera.position.set(...saved.camera.position);
+  controls.target.set(...saved.camera.target);
+  controls.update();
+} else setCamera(state.view);
+state.elapsed = Math.min(state.elapsed, total());
+render();
+host.post('ready', { state: getState() });
+requestAnimationFrame(tick);

@@ -1,0 +1,300 @@
+// The module pages' tours: one entry per section with the id of its frame and its steps (the
+// element to show as selectors tried in order, the title and text in both languages, and for
+// the 3-D print page the view to prepare, details to open and the targets inside its export
+// dialog). Content only; the workbench's guided help shows them.
+window.BrennholtModuleTours = Object.freeze({
+  "composite": {
+    "frame": "compositeModeFrame",
+    "steps": [
+      {
+        "target": "#boxSetupSettings",
+        "ukTitle": "Короби: список і кількість",
+        "enTitle": "Boxes: list and quantity",
+        "uk": "Додайте короби до списку й задайте кількість кожного. Позначені короби йдуть на вивід.",
+        "en": "Add boxes to the list and set the quantity of each. The checked boxes go to the output."
+      },
+      {
+        "target": "#boxFaceSettings",
+        "ukTitle": "Розміри лиця",
+        "enTitle": "Face dimensions",
+        "uk": "Задайте ширину й висоту лиця короба або візьміть їх із дизайну.",
+        "en": "Set the width and height of the box face, or take them from the design."
+      },
+      {
+        "target": "#boxBendSettings",
+        "ukTitle": "Борти та з’єднання",
+        "enTitle": "Sides and corner joints",
+        "uk": "Глибина бортів, товщина матеріалу й тип кутового з’єднання визначають розгортку.",
+        "en": "Side depth, material thickness and the corner joint shape the flat blank."
+      },
+      {
+        "target": "#boxMountSettings",
+        "ukTitle": "Каркас і монтажні отвори",
+        "enTitle": "Frame and mounting holes",
+        "uk": "Увімкніть каркас і задайте монтажні отвори: їх діаметр, відступ і крок.",
+        "en": "Switch on the frame and set the mounting holes: diameter, edge distance and spacing."
+      },
+      {
+        "target": "#previewTabs",
+        "ukTitle": "Перевірка форми",
+        "enTitle": "Check the shape",
+        "uk": "Перегляньте розгортку та 3D-вигляд, перш ніж виводити короб.",
+        "en": "Check the flat blank and the 3-D view before you output the box."
+      },
+      {
+        "target": "#boxOutputSettings",
+        "ukTitle": "Передача позначених коробів",
+        "enTitle": "Output selected boxes",
+        "uk": "Надішліть позначені короби в CorelDRAW, збережіть SVG або DXF, або додайте їх до розкладки.",
+        "en": "Send the checked boxes to CorelDRAW, save SVG or DXF, or add them to the nesting."
+      },
+      {
+        "target": "#tubeStockSettings",
+        "ukTitle": "Розкрій труби",
+        "enTitle": "Tube cutting",
+        "uk": "Задайте довжину хлиста й пропил: каркаси розкроюються з найменшим залишком.",
+        "en": "Set the bar length and the saw kerf: the frames are cut from bars with the least waste."
+      },
+      {
+        "target": "#printTubeSchemeBtn",
+        "ukTitle": "Друк розкрою на А4",
+        "enTitle": "Print the A4 cutting plan",
+        "uk": "Надрукуйте план розкрою труби на аркушах A4 для цеху.",
+        "en": "Print the tube cutting plan on A4 pages for the workshop."
+      }
+    ]
+  },
+  "neon": {
+    "frame": "neonModeFrame",
+    "steps": [
+      {
+        "id": "input",
+        "target": "aside h1",
+        "ukTitle": "Вибери джерело",
+        "enTitle": "Choose the input",
+        "uk": "Сторінка працює з джерелом, вибраним у розкладці. Виберіть там літери для неону.",
+        "en": "The page works on the source selected in the nesting section. Choose the letters for the neon there."
+      },
+      {
+        "id": "mode",
+        "target": "#mode",
+        "ukTitle": "Тип входу",
+        "enTitle": "Input type",
+        "uk": "Силует будує лінію всередині контурів, лінія бере готові відкриті криві.",
+        "en": "Silhouette builds the line inside the outlines; line takes ready open curves."
+      },
+      {
+        "id": "generate",
+        "target": "#generate",
+        "ukTitle": "Побудова та зупинка",
+        "enTitle": "Build and stop",
+        "uk": "Запустіть побудову центральної лінії; тією ж кнопкою її можна зупинити.",
+        "en": "Start building the centre line; the same button stops it."
+      },
+      {
+        "id": "edit",
+        "target": "#editCurves",
+        "ukTitle": "Редагування кривої",
+        "enTitle": "Edit a curve",
+        "uk": "Увімкніть редагування, щоб рухати вузли й ручки кривої.",
+        "en": "Switch on editing to move the nodes and handles of the curve."
+      },
+      {
+        "id": "nodes",
+        "target": "#showNodes",
+        "ukTitle": "Вибір, видалення та історія",
+        "enTitle": "Selection, deletion and history",
+        "uk": "Виділяйте вузли, видаляйте їх клавішею Delete, скасовуйте й повторюйте Ctrl+Z і Ctrl+Shift+Z.",
+        "en": "Select nodes, delete them with Delete, undo and redo with Ctrl+Z and Ctrl+Shift+Z."
+      },
+      {
+        "id": "split",
+        "target": "#nodeTool",
+        "ukTitle": "Розділення та з’єднання",
+        "enTitle": "Split and join",
+        "uk": "Розділіть лінію у вузлі або з’єднайте два кінці в одну траєкторію.",
+        "en": "Split a line at a node or join two ends into one path."
+      },
+      {
+        "id": "line",
+        "target": "#lineTool",
+        "ukTitle": "Нова лінія",
+        "enTitle": "New line",
+        "uk": "Намалюйте нову лінію там, де автоматична побудова її не знайшла.",
+        "en": "Draw a new line where the automatic build found none."
+      },
+      {
+        "id": "repeats",
+        "target": "#syncRepeats",
+        "ukTitle": "Однакові літери",
+        "enTitle": "Repeated letters",
+        "uk": "Зміни однієї літери переносяться на всі однакові літери макета.",
+        "en": "Changes to one letter carry over to every equal letter of the layout."
+      },
+      {
+        "id": "rounding",
+        "target": ".rounding-tools",
+        "ukTitle": "Скруглення траєкторії",
+        "enTitle": "Path rounding",
+        "uk": "Скругліть гострі кути траєкторії заданим радіусом, щоб неон можна було зігнути.",
+        "en": "Round the sharp corners of the path with a radius the neon can bend to."
+      },
+      {
+        "id": "output",
+        "target": "#outputMenu",
+        "ukTitle": "Силует і лінія назовні",
+        "enTitle": "Export silhouette and line",
+        "uk": "Збережіть силует і лінію у SVG чи DXF або надішліть їх у CorelDRAW.",
+        "en": "Save the silhouette and the line as SVG or DXF, or send them to CorelDRAW."
+      },
+      {
+        "id": "source",
+        "target": "#addSource",
+        "ukTitle": "Передача до 3D-друку",
+        "enTitle": "Use the line for 3D printing",
+        "uk": "Додайте центральну лінію як джерело, щоб надрукувати для неї корпус.",
+        "en": "Add the centre line as a source to print a housing for it."
+      }
+    ]
+  },
+  "printing": {
+    "frame": "printingModeFrame",
+    "steps": [
+      {
+        "id": "input",
+        "target": "aside h2",
+        "ukTitle": "Вхід для LED-неону",
+        "enTitle": "LED-neon input",
+        "uk": "Сторінка бере джерело, вибране в розкладці, або центральну лінію.",
+        "en": "The page takes the source selected in the nesting section, or a centre line."
+      },
+      {
+        "id": "profiles",
+        "target": "#sectionProfilePickers",
+        "ukTitle": "Неон і корпус",
+        "enTitle": "Neon and housing",
+        "uk": "Виберіть профіль неону й корпус каналу з бібліотеки.",
+        "en": "Choose the neon profile and the channel housing from the library."
+      },
+      {
+        "id": "dimensions",
+        "target": "#sectionWrap",
+        "ukTitle": "Розміри перерізу",
+        "enTitle": "Cross-section dimensions",
+        "uk": "Перевірте ширину, висоту й товщини стінок перерізу каналу.",
+        "en": "Check the width, height and wall thicknesses of the channel cross-section."
+      },
+      {
+        "id": "ends",
+        "target": "#endStyle",
+        "ukTitle": "Кінці каналу",
+        "enTitle": "Channel ends",
+        "uk": "Виберіть, як закінчується канал: відкритим торцем чи заглушкою.",
+        "en": "Choose how the channel ends: open or capped."
+      },
+      {
+        "id": "generation",
+        "target": "#generationControls|#view3d",
+        "ukTitle": "Один елемент і весь макет",
+        "enTitle": "One element and the full layout",
+        "uk": "Побудуйте один елемент для перевірки або весь макет одразу.",
+        "en": "Build one element to check it, or the whole layout at once.",
+        "view": "3d"
+      },
+      {
+        "id": "appearance",
+        "target": "#visualControls|#view3d",
+        "ukTitle": "Скруглення та вигляд",
+        "enTitle": "Rounding and appearance",
+        "uk": "Налаштуйте скруглення і кольори 3D-вигляду.",
+        "en": "Adjust the rounding and the colours of the 3-D view.",
+        "view": "3d"
+      },
+      {
+        "id": "plan",
+        "target": "#holeTools|#view2d",
+        "ukTitle": "Кріплення та підключення",
+        "enTitle": "Mounting and wiring",
+        "uk": "На плані розставте кріпильні отвори та отвори для кабелю.",
+        "en": "On the plan, place the mounting holes and the cable holes.",
+        "view": "mount"
+      },
+      {
+        "id": "mount",
+        "target": "#mountHoleSettings|#holesMount|#view2d",
+        "ukTitle": "Кріпильні отвори",
+        "enTitle": "Mounting holes",
+        "uk": "Задайте діаметр і крок кріпильних отворів.",
+        "en": "Set the diameter and spacing of the mounting holes.",
+        "view": "mount",
+        "open": "#mountHoleSettings details"
+      },
+      {
+        "id": "cable",
+        "target": "#cableHoleSettings|#holesCable|#view2d",
+        "ukTitle": "Отвори для кабелю",
+        "enTitle": "Cable holes",
+        "uk": "Поставте отвори для кабелю там, де неон живиться.",
+        "en": "Place the cable holes where the neon is fed.",
+        "view": "cable"
+      },
+      {
+        "id": "wiring",
+        "target": "#wiringPanel|#cableHoleSettings|#view2d",
+        "ukTitle": "Довжина та живлення",
+        "enTitle": "Length and power",
+        "uk": "Перевірте довжину неону й потрібну потужність живлення.",
+        "en": "Check the neon length and the power it needs.",
+        "view": "cable"
+      },
+      {
+        "id": "holes",
+        "target": "#holeTools|#view2d",
+        "ukTitle": "Редагування отворів",
+        "enTitle": "Edit holes",
+        "uk": "Пересувайте, додавайте й видаляйте отвори вручну.",
+        "en": "Move, add and delete holes by hand.",
+        "view": "mount"
+      },
+      {
+        "id": "export",
+        "target": "#exportSTL",
+        "ukTitle": "Експорт і налаштування друку",
+        "enTitle": "Export and print settings",
+        "uk": "Експортуйте STL і задайте стіл принтера та параметри друку.",
+        "en": "Export STL and set the printer bed and print settings.",
+        "view": "3d",
+        "localTarget": "#exportPrintSettings|#printExportDialog .print-head"
+      },
+      {
+        "id": "cutting",
+        "target": "#exportSTL",
+        "ukTitle": "Вибір та редагування різів",
+        "enTitle": "Choose and edit cuts",
+        "uk": "Довгі елементи ріжуться на частини під стіл принтера; різи можна переставити.",
+        "en": "Long elements are cut into pieces that fit the bed; the cuts can be moved.",
+        "view": "3d",
+        "localTarget": "#printCutView|#printExportDialog .print-head"
+      },
+      {
+        "id": "projection",
+        "target": "#exportSTL",
+        "ukTitle": "STL та схема складання",
+        "enTitle": "STL and assembly drawing",
+        "uk": "Разом із STL збережіть схему складання з номерами стиків.",
+        "en": "Save the assembly drawing with the joint numbers together with the STL.",
+        "view": "3d",
+        "localTarget": "#baseProjectionExport|#printExportDialog .print-head"
+      },
+      {
+        "id": "projects",
+        "target": "#profileProjects",
+        "ukTitle": "Проєкти та бібліотека",
+        "enTitle": "Projects and library",
+        "uk": "Зберігайте проєкти й власні профілі в бібліотеці.",
+        "en": "Keep projects and your own profiles in the library.",
+        "open": "#profileProjects"
+      }
+    ]
+  }
+});

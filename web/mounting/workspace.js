@@ -1,0 +1,511 @@
+// The workbench's "Рама й отвори" tab: `BrennholtMountingWorkspace`. Hosts the mounting editor
+// page in a frame, hands it the letters of the selected source (moved to the origin) and takes
+// its result back in source coordinates, refusing any hole outside the letter's or the
+// frame's safe zone. Its production view cuts the frame's members from stock bars and shows
+// the A4 pages, prints them and writes the CSV cut list.
+(function installMountingWorkspace(global) {
+  'use strict';
+
+  const document = global.document;
+  const $ = (id) => document.getElementById(id);
+  const TEXT = {
+    unavailable: 'Mounting editor unavailable',
+    letter: 'Unsafe letter fixing',
+    frame: 'Unsafe frame fixing',
+    calculating: 'Обчислення…',
+    busy: 'Дочекайтеся завершення обчислень.',
+    changedLayout: 'Макет змінився. Відкрийте вкладку знову.',
+    changed: 'Налаштування змінено — перерахуйте порізку.',
+    changedDuring: 'Налаштування змінилися — перерахуйте порізку.',
+    notAll: 'Не всі деталі вмістилися.',
+    counts: 'Хлистів: {0} · залишків: {1} · деталей: {2}',
+    countsNote: 'Хлистів: {0} · залишків: {1} · деталей: {2} · Прямі заготовки; кутові торці виконати після розкрою.',
+    pick: 'Виберіть макет у джерелах на вкладці «Розкладка».',
+  };
+  // Texts of the tab's head: [Ukrainian, English].
+  const HEAD = {
+    bhMountGeometryView: ['Рама й отвори', 'Frame & holes'],
+    bhMountStockView: ['Порізка / А4', 'Cutting / A4'],
+    bhMountToNesting: ['Букви з отворами → нестінг', 'Letters with holes → nesting'],
+    bhMountSend: ['ВИВІД У COREL', 'SEND TO COREL'],
+    bhMountNewCorel: ['Новий Corel', 'New Corel'],
+    bhMountSvg: ['Експорт SVG', 'Export SVG'],
+  };
+  const SCOPES = [
+    ['assembly', 'Букви + рама', 'Letters + frame'],
+    ['letters', 'Букви з отворами', 'Letters with holes'],
+    ['frame', 'Лише рама', 'Frame only'],
+  ];
+  const OPTIONS = ['Варіанти виводу', 'Output options'];
+  const SCOPE_LABEL = ['Що виводити', 'Output scope'];
+  const STOCK_DEFAULTS = { stock: 6000, kerf: 3.2, trim: 0, minimum: 0, remnants: '' };
+  const EDITOR_PAGE = './modules/mounting_editor.html?v=1';
+
+  // The workbench's own state lives in top-level bindings of its classic scripts.
+  /* global bhLanguage, bhSourceById, bhSourceState, bhSourceDisplayName */
+  const language = () => (typeof bhLanguage !== 'undefined' && bhLanguage === 'en' ? 'en' : 'uk');
+  const sourceById = (id) => (typeof bhSourceById === 'function' ? bhSourceById(id) : null);
+  const selectedSource = () => (typeof bhSourceState !== 'undefined' ? sourceById(bhSourceState.selectedId) : null);
+  const displayName = (source) => source?.displayName || source?.originalName || 'Brennholt';
+  const translate = (text) => $('bhMountEditorFrame')?.contentWindow?.BrennholtMountingI18n?.translateText?.(text, language()) ?? text;
+  const fill = (text, ...values) => translate(text).replace(/\{(\d+)\}/g, (_, i) => String(values[Number(i)]));
+  const status = (text, kind = '') => {
+    const line = $('bhMountStatus');
+    if (!line) return;
+    line.textContent = text;
+    line.dataset.kind = kind;
+  };
+  const copy = (value) => JSON.parse(JSON.stringify(value));
+
+  const state = { epoch: 0, shown: null, busy: false, loading: null, editor: null, input: null, productionKey: null, plan: null, hadFrame: false };
+
+  // --- Hand-over -----------------------------------------------------------------------------
+
+  const input = (parts, name, key) => global.BrennholtMountingLetters.input(parts, name, key);
+
+  function clearance(point, rings) {
+    return global.BrennholtCenterlineMaterial.clearance(point, rings);
+  }
+
+  // The snapshot's result in source coordinates, every hole checked against its letter and
+  // the frame.
+  function result(snapshot, desktopInput) {
+    const out = copy(snapshot.result);
+    const { x: ox, y: oy } = desktopInput.origin;
+    const shift = (value) => {
+      if (Array.isArray(value)) value.forEach(shift);
+      else if (value && typeof value === 'object') {
+        if (Number.isFinite(value.x) && Number.isFinite(value.y)) {
+          value.x += ox;
+          value.y += oy;
+        }
+        for (const key of Object.keys(value)) if (value[key] && typeof value[key] === 'object') shift(value[key]);
+      }
+    };
+    shift(out);
+    if (out.frame) {
+      out.frame.rows = out.frame.rows.map((y) => y + oy);
+      for (const ends of out.frame.railEnds ?? []) {
+        ends.left += ox;
+        ends.right += ox;
+      }
+      for (const brace of out.frame.braces ?? []) {
+        brace.topX += ox;
+        brace.bottomX += ox;
+      }
+    }
+    const letters = new Map(desktopInput.parts.map((part) => [part.owner, part]));
+    const values = snapshot.values ?? {};
+    const edge = Number(values.edge);
+    const frameEdge = Number(values.frameEdge);
+    for (const hole of out.holes) {
+      const letter = letters.get(hole.owner);
+      const rings = letter?.polys.map((ring) => ring.map((p) => ({ x: p.x + ox, y: p.y + oy })));
+      const d = hole.diameterMm;
+      if (!letter || !Number.isFinite(hole.x) || !Number.isFinite(hole.y) || !(d >= 0.5 && d <= 100) || clearance(hole, rings) < d / 2 + edge + 0.099) throw new Error(TEXT.letter);
+      if (out.frame && !out.frame.bars.some((bar) => clearance(hole, [bar]) >= Math.max(frameEdge, d / 2 + 0.1) - 1e-6)) throw new Error(TEXT.frame);
+      hole.group = letter.group ?? '';
+    }
+    return out;
+  }
+
+  // --- Editor hosting --------------------------------------------------------------------------
+
+  function editorFrame() {
+    let frame = $('bhMountEditorFrame');
+    if (!state.loading) {
+      state.loading = new Promise((resolve, reject) => {
+        frame.addEventListener(
+          'load',
+          () => {
+            const editor = frame.contentWindow?.BrennholtMountingEditor;
+            if (!editor) {
+              reject(new Error(TEXT.unavailable));
+              return;
+            }
+            frame.contentWindow.postMessage({ type: 'BRENNHOLT_MOUNTING_LANGUAGE', language: language() }, global.location.origin);
+            resolve(editor);
+          },
+          { once: true },
+        );
+        frame.setAttribute('src', EDITOR_PAGE);
+      });
+      state.loading.catch(() => (state.loading = null));
+    }
+    return state.loading;
+  }
+
+  async function open(desktopInput, settings, language, sourceId) {
+    if (state.shown && state.shown.id === sourceId && state.shown.key === desktopInput.key) return;
+    const epoch = ++state.epoch;
+    state.busy = true;
+    state.shown = { id: sourceId, key: desktopInput.key };
+    state.input = desktopInput;
+    state.hadFrame = false;
+    $('bhMountEditorTitle').textContent = desktopInput.name;
+    status(translate(TEXT.calculating));
+    controls();
+    try {
+      const editor = await editorFrame();
+      await editor.prepare(desktopInput, settings);
+      if (epoch === state.epoch) status('');
+    } catch (error) {
+      if (epoch === state.epoch) status(String(error?.message ?? error), 'bad');
+    } finally {
+      if (epoch === state.epoch) state.busy = false;
+      controls();
+    }
+  }
+
+  async function generate(desktopInput, settings, signal) {
+    install();
+    const editor = await editorFrame();
+    signal?.addEventListener('abort', () => editor.cancel(), { once: true });
+    return editor.prepare(desktopInput, settings);
+  }
+
+  function clear() {
+    state.epoch++;
+    state.editor?.cancel?.();
+    $('bhMountEditorFrame')?.contentWindow?.BrennholtMountingEditor?.cancel();
+    state.shown = null;
+    state.input = null;
+  }
+
+  const editorObject = () => $('bhMountEditorFrame')?.contentWindow?.BrennholtMountingEditor ?? null;
+  const ready = () => !state.busy && Boolean(editorObject()?.ready());
+  const snapshot = () => editorObject()?.snapshot();
+
+  // --- The frame as SVG ----------------------------------------------------------------------
+
+  function frameSvg(frame, holes = []) {
+    const ns = 'http://www.w3.org/2000/svg';
+    const b = frame.bounds;
+    const svg = document.createElementNS(ns, 'svg');
+    svg.setAttribute('width', `${b.width}mm`);
+    svg.setAttribute('height', `${b.height}mm`);
+    svg.setAttribute('viewBox', `${b.x} ${b.y} ${b.width} ${b.height}`);
+    const group = document.createElementNS(ns, 'g');
+    group.setAttribute('id', 'Brennholt_Tube_Frame');
+    group.setAttribute('fill', 'none');
+    group.setAttribute('stroke', '#397ec3');
+    group.setAttribute('stroke-width', '0.0762');
+    for (const member of frame.members) {
+      const path = document.createElementNS(ns, 'path');
+      path.setAttribute('d', `M${member.poly.map((p) => `${p.x} ${p.y}`).join('L')}Z`);
+      path.setAttribute('data-member-id', String(member.id));
+      group.append(path);
+    }
+    for (const hole of holes) {
+      const circle = document.createElementNS(ns, 'circle');
+      circle.setAttribute('cx', String(hole.x));
+      circle.setAttribute('cy', String(hole.y));
+      circle.setAttribute('r', String(hole.diameterMm / 2));
+      group.append(circle);
+    }
+    svg.append(group);
+    return svg;
+  }
+
+  function download(text, name, type) {
+    const url = URL.createObjectURL(new Blob([text], { type }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  }
+
+  // --- Production view -----------------------------------------------------------------------
+
+  function stockFields() {
+    return {
+      stock: Number($('bhMountStock').value),
+      kerf: Number($('bhMountKerf').value),
+      trim: Number($('bhMountTrim').value),
+      minimum: Number($('bhMountMinRemnant').value),
+      remnants: $('bhMountRemnants').value,
+    };
+  }
+
+  const source = () => (state.shown ? sourceById(state.shown.id) : null);
+  const quantity = () => Math.max(1, Number(source()?.qty) || 1);
+
+  async function computePlan() {
+    const snap = snapshot();
+    const frame = snap?.result?.frame;
+    const fields = stockFields();
+    const key = JSON.stringify([state.shown, snap?.values, fields, quantity()]);
+    const result = frame ? global.BrennholtMountingProduction.plan(frame, fields, quantity()) : global.BrennholtMountingProduction.plan(null, fields, quantity());
+    const plan = await result;
+    if (key !== JSON.stringify([state.shown, snapshot()?.values, stockFields(), quantity()])) throw new Error(translate(TEXT.changedDuring));
+    const stored = source();
+    if (stored) stored.mounting = { ...(stored.mounting ?? {}), stockSettings: fields };
+    return { plan, frame };
+  }
+
+  async function production(print) {
+    try {
+      store();
+      const { plan, frame } = await computePlan();
+      const stock = plan.bars.filter((b) => !b.isRemnant).length;
+      status(fill(TEXT.counts, stock, plan.bars.length - stock, plan.pieces.length));
+      const pages = global.BrennholtMountingProduction.pages(frame, plan, state.input?.name ?? 'Brennholt');
+      status(fill(TEXT.countsNote, stock, plan.bars.length - stock, plan.pieces.length));
+      showPages(pages);
+      state.plan = plan;
+      if (print) await global.printProductionPages?.(pages);
+    } catch (error) {
+      showPages([]);
+      status(String(error?.message ?? error), 'bad');
+    }
+  }
+
+  async function csv() {
+    try {
+      const { plan } = await computePlan();
+      if (plan.unplaced.length) throw new Error(translate(TEXT.notAll));
+      download(global.BrennholtMountingProduction.csv(plan), 'Brennholt_frame_cuts.csv', 'text/csv;charset=utf-8');
+    } catch (error) {
+      status(String(error?.message ?? error), 'bad');
+    }
+  }
+
+  function showPages(pages) {
+    const host = $('bhMountPages');
+    host.replaceChildren();
+    for (const page of pages) {
+      const holder = document.createElement('div');
+      holder.className = 'bh-mount-a4';
+      const svg = global.BrennholtSvg ? global.BrennholtSvg.parse(page).documentElement : null;
+      if (svg) holder.append(document.importNode(svg, true));
+      host.append(holder);
+    }
+  }
+
+  function reformat() {
+    const pages = global.BrennholtMountingProduction?.reformat?.() ?? [];
+    if ($('bhMountPages')?.childElementCount) showPages(pages);
+  }
+
+  function view(productionShown) {
+    $('bhMountProduction').hidden = !productionShown;
+  }
+
+  // The head's output scope; without a frame only the letters can go out, and the first result
+  // with a frame switches to letters and frame.
+  function syncScope(frame) {
+    const select = $('bhMountOutputScope');
+    if (!select) return;
+    for (const option of select.options) option.disabled = !frame && option.value !== 'letters';
+    if (!frame) select.value = 'letters';
+    else if (!state.hadFrame) select.value = 'assembly';
+    state.hadFrame = frame;
+  }
+
+  const scope = () => $('bhMountOutputScope')?.value ?? 'letters';
+
+  // Buttons follow the editor and the workbench: nothing goes out while anything else runs.
+  function controls() {
+    const workbenchBusy = (typeof bhPreparedOutputBusy !== 'undefined' && bhPreparedOutputBusy) || global.bhAnySolverBusy?.() === true || global.bhCorelTransferBusy?.() === true;
+    const off = !ready() || !source() || workbenchBusy;
+    const snap = off ? null : snapshot();
+    const frame = Boolean(snap?.result?.frame?.members?.length);
+    const holes = Boolean(snap?.result?.holes?.length) && snap?.values?.enabled !== false;
+    const disable = (id, value) => {
+      const element = $(id);
+      if (element) element.disabled = value;
+    };
+    for (const id of ['bhMountSend', 'bhMountMenuBtn', 'bhMountNewCorel', 'bhMountSvg', 'bhMountOutputScope']) disable(id, off);
+    for (const id of ['bhMountPack', 'bhMountPrint', 'bhMountStockCsv', 'bhMountStockView']) disable(id, off || !frame);
+    disable('bhMountToNesting', off || !holes);
+    if (!off) syncScope(frame);
+  }
+
+  function setMenu(open) {
+    const menu = $('bhMountMenu');
+    if (menu) menu.hidden = !open;
+    $('bhMountMenuBtn')?.setAttribute('aria-expanded', open ? 'true' : 'false');
+  }
+
+  function paintHead() {
+    const en = language() === 'en' ? 1 : 0;
+    for (const [id, texts] of Object.entries(HEAD)) if ($(id)) $(id).textContent = texts[en];
+    const arrow = $('bhMountMenuBtn');
+    if (arrow) {
+      arrow.title = OPTIONS[en];
+      arrow.setAttribute('aria-label', OPTIONS[en]);
+    }
+    const select = $('bhMountOutputScope');
+    if (select) {
+      select.title = SCOPE_LABEL[en];
+      select.setAttribute('aria-label', SCOPE_LABEL[en]);
+      for (const option of select.options) option.textContent = SCOPES.find(([value]) => value === option.value)[1 + en];
+    }
+  }
+
+  // --- Tab ---------------------------------------------------------------------------------
+
+  const PANEL = `
+<div id="bhMountHead" class="bh-mount-head"><b id="bhMountEditorTitle"></b>
+  <button type="button" id="bhMountGeometryView"></button>
+  <button type="button" id="bhMountStockView"></button>
+  <button type="button" id="bhMountToNesting"></button>
+  <select id="bhMountOutputScope">${SCOPES.map(([value]) => `<option value="${value}"></option>`).join('')}</select>
+  <span class="bh-mount-send"><button type="button" id="bhMountSend" class="primary"></button><button type="button" id="bhMountMenuBtn" aria-expanded="false">▾</button>
+    <span id="bhMountMenu" role="menu" hidden><button type="button" id="bhMountNewCorel"></button><button type="button" id="bhMountSvg"></button></span></span>
+  <span id="bhMountStatus" role="status"></span></div>
+<iframe id="bhMountEditorFrame" title="Рама й отвори"></iframe>
+<section id="bhMountProduction">
+  <label>Довжина хлиста, мм <input id="bhMountStock" type="number" min="100" max="10000000" step="1"></label>
+  <label>Пропил, мм <input id="bhMountKerf" type="number" min="0" max="1000" step="0.1"></label>
+  <label>Запас на торці, мм <input id="bhMountTrim" type="number" min="0" max="1000" step="0.5"></label>
+  <label>Зберігати залишок від, мм <input id="bhMountMinRemnant" type="number" min="0" max="10000000" step="1"></label>
+  <label>Наявні залишки, мм <input id="bhMountRemnants" type="text" placeholder="2400, 1800"></label>
+  <button type="button" id="bhMountPack">Перерахувати порізку</button>
+  <button type="button" id="bhMountPrint">Друк А4 / PDF</button>
+  <button type="button" id="bhMountStockCsv">Карта CSV</button>
+  <div id="bhMountPages"></div>
+</section>`;
+  const STYLE = `
+#bhMountPanel { position: fixed; left: 0; width: 100%; top: 56px; height: calc(100vh - 56px); z-index: 7; background: #101318; color: #dfe5ec; display: grid; grid-template-rows: auto 1fr auto; }
+#bhMountPanel[hidden] { display: none; }
+#bhMountPanel iframe { width: 100%; height: 100%; border: 0; }
+#bhMountStatus[data-kind="bad"] { color: #ff8a80; }
+.bh-mount-send { position: relative; display: inline-flex; gap: 2px; }
+#bhMountMenu { position: absolute; right: 0; top: 100%; z-index: 8; display: grid; gap: 4px; padding: 6px; background: #1d2127; border: 1px solid rgba(255,255,255,.14); border-radius: 8px; }
+#bhMountMenu[hidden] { display: none; }
+#bhMountProduction { max-height: 40vh; overflow: auto; padding: 6px; }
+#bhMountProduction label { margin-right: 8px; }
+.bh-mount-a4 svg { width: 297mm; max-width: 100%; height: auto; background: #fff; margin: 6px 0; display: block; }
+`;
+
+  function install() {
+    if ($('bhMountPanel')) return;
+    const style = document.createElement('style');
+    style.textContent = STYLE;
+    document.head.append(style);
+    const panel = document.createElement('div');
+    panel.id = 'bhMountPanel';
+    panel.hidden = true;
+    panel.innerHTML = PANEL;
+    document.body.append(panel);
+    for (const [id, key] of [['bhMountStock', 'stock'], ['bhMountKerf', 'kerf'], ['bhMountTrim', 'trim'], ['bhMountMinRemnant', 'minimum']]) $(id).value = String(STOCK_DEFAULTS[key]);
+    for (const id of ['bhMountStock', 'bhMountKerf', 'bhMountTrim', 'bhMountMinRemnant', 'bhMountRemnants']) {
+      $(id).addEventListener('input', () => {
+        showPages([]);
+        status(translate(TEXT.changed));
+      });
+    }
+    $('bhMountGeometryView').addEventListener('click', () => view(false));
+    $('bhMountStockView').addEventListener('click', () => view(true));
+    $('bhMountSend').addEventListener('click', () => global.BrennholtAPI?.mounting?.send('active'));
+    $('bhMountNewCorel').addEventListener('click', () => global.BrennholtAPI?.mounting?.send('new'));
+    $('bhMountSvg').addEventListener('click', () => global.BrennholtAPI?.mounting?.send('svg'));
+    $('bhMountToNesting').addEventListener('click', () => global.BrennholtAPI?.mounting?.toNesting());
+    $('bhMountMenuBtn').addEventListener('click', () => setMenu($('bhMountMenu').hidden));
+    document.addEventListener('click', (event) => {
+      if (!event.target?.closest?.('.bh-mount-send')) setMenu(false);
+    });
+    paintHead();
+    global.addEventListener('resize', position);
+    $('bhMountPack').addEventListener('click', () => production(false));
+    $('bhMountPrint').addEventListener('click', () => production(true));
+    $('bhMountStockCsv').addEventListener('click', csv);
+    setInterval(controls, 500);
+  }
+
+  // The panel starts below the workbench's header, whose height follows its wrapped tabs.
+  function position() {
+    const panel = $('bhMountPanel');
+    if (!panel || panel.hidden) return;
+    const height = Math.round(document.querySelector('header.top')?.getBoundingClientRect().height || 56);
+    panel.style.top = `${height}px`;
+    panel.style.height = `calc(100vh - ${height}px)`;
+  }
+
+  // Shows the tab for the selected source.
+  async function enter() {
+    install();
+    $('bhMountPanel').hidden = false;
+    position();
+    const selected = selectedSource();
+    if (!selected) {
+      clear();
+      status(translate(TEXT.pick));
+      return;
+    }
+    let desktopInput;
+    try {
+      const letters = global.BrennholtMountingLetters;
+      desktopInput = input(letters.parts(selected), displayName(selected), letters.geometryKey(selected));
+    } catch (error) {
+      clear();
+      status(String(error?.message ?? error), 'bad');
+      return;
+    }
+    const stock = selected.mounting?.stockSettings ?? STOCK_DEFAULTS;
+    for (const [id, key] of [['bhMountStock', 'stock'], ['bhMountKerf', 'kerf'], ['bhMountTrim', 'trim'], ['bhMountMinRemnant', 'minimum'], ['bhMountRemnants', 'remnants']]) $(id).value = String(stock[key] ?? STOCK_DEFAULTS[key]);
+    const m = selected.mounting ?? {};
+    await open(desktopInput, { enabled: m.enabled ?? true, diameterMm: m.diameterMm ?? 4, stepMm: m.stepMm ?? 150, edgeMm: m.edgeMm ?? 5, density: m.density ?? 100, editor: m.editor }, language(), selected.id);
+  }
+
+  // Keeps the editor's design with its source: the result in source coordinates, checked, with
+  // the mounting key it was made under.
+  function store() {
+    const stored = source();
+    if (!ready()) throw new Error(translate(TEXT.busy));
+    if (!stored || global.BrennholtMountingLetters.geometryKey(stored) !== state.shown.key) throw new Error(translate(TEXT.changedLayout));
+    const snap = snapshot();
+    const checked = result(snap, state.input);
+    const { result: _result, ...editor } = snap;
+    stored.mounting = { ...(stored.mounting ?? {}), enabled: Boolean(snap.values.enabled), diameterMm: snap.values.diameter, edgeMm: snap.values.edge, stepMm: snap.stepMm, density: 100, editor, error: null };
+    stored.mounting.generated = { ...checked, key: global.bhMountKey(stored) };
+    global.bhScheduleSave?.();
+    return stored.mounting;
+  }
+
+  // The design is kept when the tab is left, if the editor has one.
+  function leave() {
+    const panel = $('bhMountPanel');
+    if (panel) panel.hidden = true;
+    setMenu(false);
+    if (!source() || !ready()) return;
+    try {
+      store();
+    } catch (error) {
+      status(String(error?.message ?? error), 'bad');
+    }
+  }
+
+  function setLanguage(language) {
+    paintHead();
+    $('bhMountEditorFrame')?.contentWindow?.postMessage({ type: 'BRENNHOLT_MOUNTING_LANGUAGE', language }, global.location.origin);
+  }
+
+  global.BrennholtMountingWorkspace = Object.freeze({
+    open,
+    generate,
+    clear,
+    view,
+    ready,
+    setLanguage,
+    snapshot,
+    owner: () => (state.shown ? { ...state.shown } : null),
+    input,
+    result,
+    frameSvg,
+    download,
+    enter,
+    leave,
+    reformat,
+    production,
+    store,
+    source,
+    scope,
+    controls,
+    closeMenu: () => setMenu(false),
+    message: (text, kind = '') => status(text, kind),
+    TEXT,
+  });
+})(window);

@@ -1,0 +1,79 @@
+// The print context of a built housing model, and the export of finished parts as print pieces:
+// engraved, turned to their best bed angle, moved to the origin, audited and checked against the
+// bed once more.
+
+import { FIT_SLACK } from './bed_fit.mjs';
+import { holeOutline } from './holes.mjs';
+import { engraveJoints, numberJoints } from './joint_numbers.mjs';
+import { TAB_DEPTH } from './joint_tab.mjs';
+import { boundsOf, meshOfSolid, solidFrom } from './print_parts.mjs';
+
+export const EXPORT_TEXTS = {
+  notFitting: (id) => `Деталь ${id} ще не вміщується на столі.`,
+  grew: (id) => `Деталь ${id} перевищує стіл після підготовки STL.`,
+  unknownMode: 'Невідомий варіант експорту STL.',
+};
+
+export const EXPORT_MODES = ['whole', 'combined'];
+export const UNCUT_FILE = 'brennholt-neon-base-uncut-mm.stl';
+export const PLATES_FILE = 'brennholt-neon-plates-mm.stl';
+
+export function checkExportMode(mode) {
+  if (!EXPORT_MODES.includes(mode)) throw new Error(EXPORT_TEXTS.unknownMode);
+  return mode;
+}
+
+// The part context of a housing model (mesh y up; the model's paths and holes are y down):
+// construction paths, path width, floor top and the hole and countersink outlines.
+export function printContext(model, bed, joints) {
+  const up = ([x, y]) => [x, -y];
+  const obstacles = [];
+  for (const hole of model.holes ?? []) {
+    obstacles.push(holeOutline(hole).map(up));
+    if (hole.countersink) obstacles.push(holeOutline({ ...hole, width: hole.countersink.diameter, length: Math.max(hole.length ?? 0, hole.countersink.diameter) }).map(up));
+  }
+  return {
+    bed,
+    pathWidth: model.profile?.width ?? 0,
+    floorTop: model.profile?.slot?.floor ?? null,
+    labelPaths: (model.preparedPaths ?? []).map((path) => ({ closed: Boolean(path.closed), points: path.points.map(up) })),
+    obstacles,
+    jointAllowance: joints?.enabled ? TAB_DEPTH : 0,
+  };
+}
+
+const fileOf = (id) => `detail-${id.replaceAll('.', '-')}-mm.stl`;
+
+// The print pieces of finished parts. Answers one record per part with its mesh and footprint
+// in bed coordinates.
+export function exportPrintParts(S, parts, bed) {
+  const numbers = numberJoints(parts);
+  return parts.map((part) => {
+    if (!part.fit.fits) throw new Error(EXPORT_TEXTS.notFitting(part.id));
+    let solid = solidFrom(S, part.mesh);
+    const connections = part.connections.map((c) => ({ ...c }));
+    let engravedVolume = 0;
+    if (connections.length) ({ solid, engravedVolume } = engraveJoints(S, solid, connections, numbers, part.cutObstacles, part.labelPaths));
+    const rotationDegrees = (-part.fit.angle * 180) / Math.PI;
+    const turned = S.own(solid.rotate([0, 0, rotationDegrees]));
+    const box = turned.boundingBox();
+    const translation = [-box.min[0], -box.min[1], -box.min[2]];
+    const placed = S.own(turned.translate(translation));
+    const mesh = meshOfSolid(S, placed);
+    const bounds = boundsOf(mesh.vertices);
+    const size = [bounds.max[0] - bounds.min[0], bounds.max[1] - bounds.min[1]];
+    if (size[0] > bed[0] + FIT_SLACK || size[1] > bed[1] + FIT_SLACK) throw new Error(EXPORT_TEXTS.grew(part.id));
+    return {
+      id: part.id,
+      file: fileOf(part.id),
+      rotationDegrees,
+      translation,
+      bounds,
+      sourceBounds: part.bounds,
+      volume: mesh.volume,
+      mesh,
+      footprint: S.own(placed.project()).toPolygons(),
+      ...(connections.length ? { connections, engravedVolume } : {}),
+    };
+  });
+}

@@ -1,0 +1,194 @@
+// The export workspace's work on one model, run by the print worker: the parts, the cuts made so
+// far, and the actions on them. Plain data in and out; the parts' meshes stay here.
+
+import { autoCutParts, checkCutSearch, safeCut } from './auto_cut.mjs';
+import { checkBed, convexHull, fitOnBed } from './bed_fit.mjs';
+import { cutPart } from './bed_cutting.mjs';
+import { checkCutPlan, PLAN_TEXTS } from './cut_plan.mjs';
+import { checkJointSettings, jointMachining } from './joints.mjs';
+import { exportPrintParts, printContext } from './print_export.mjs';
+import { assemblyDrawing, assemblyPieces, seamMarkers } from './assembly_documents.mjs';
+import { balancedCutParts } from './balanced_cut.mjs';
+import { baseProjection } from './base_projection.mjs';
+import { engraveJoints, numberJoints } from './joint_numbers.mjs';
+import { analyseParts, meshOfSolid, solidFrom } from './print_parts.mjs';
+import { packPlates } from './plate_packing.mjs';
+
+export const SESSION_TEXTS = {
+  unknownAction: 'Невідома дія порізки.',
+  savedCutMismatch: 'Збережений різ не відповідає деталі.',
+  savedChildrenChanged: 'Змінилися частини збереженого різу.',
+  noParts: 'Спочатку підготуй деталі.',
+  unknownPart: 'Деталь не знайдено.',
+};
+
+// Runs `build(S)` (possibly async) with a scope that frees every kernel object it owns when the
+// build has settled.
+export async function withAsyncScope(wasm, build) {
+  const owned = [];
+  const own = (object) => (owned.push(object), object);
+  try {
+    return await build({ wasm, own });
+  } finally {
+    for (let i = owned.length - 1; i >= 0; i--) if (!owned[i].isDeleted?.()) owned[i].delete();
+  }
+}
+
+// What the page sees of a part.
+export function plainPart(part) {
+  return {
+    id: part.id,
+    fit: part.fit,
+    suggestion: part.suggestion,
+    bounds: part.bounds,
+    footprint: part.footprint,
+    hull: part.hull,
+    volume: part.mesh.volume,
+    pendingCuts: part.pendingCuts,
+    connections: part.connections.map(({ id, role, root, number }) => ({ id, role, root, ...(number ? { number } : {}) })),
+  };
+}
+
+const summary = (session) => ({
+  parts: session.parts.map(plainPart),
+  cuts: session.cuts,
+  ready: session.parts.every((p) => p.fit.fits && !p.pendingCuts.length),
+});
+
+function machiningOf(session) {
+  return jointMachining(session.joints, session.context.floorTop);
+}
+
+function replacePart(session, id, result, cut) {
+  const at = session.parts.findIndex((p) => p.id === id);
+  const replaced = result.pending ? [result.part] : result.children;
+  session.parts = [...session.parts.slice(0, at), ...replaced, ...session.parts.slice(at + 1)];
+  session.cuts = [...session.cuts, { part: id, ...cut, children: result.pending ? [] : result.children.map((c) => c.id) }];
+}
+
+// One action of the workspace. `host.solve` runs a packing solve; `host.post` sends progress.
+export async function runPrintAction(wasm, session, request, host) {
+  const { action } = request;
+  return withAsyncScope(wasm, async (S) => {
+    if (action === 'analyse') {
+      const bed = checkBed(request.bed);
+      const joints = checkJointSettings(request.joints);
+      const context = printContext(request.model, bed, joints);
+      Object.assign(session, { bed, joints, context, cuts: [], parts: analyseParts(S, request.model, context) });
+      return summary(session);
+    }
+    if (action === 'baseProjection') return baseProjection(S, request.model);
+    if (!session.parts) throw new Error(SESSION_TEXTS.noParts);
+    const partOf = (id) => session.parts.find((p) => p.id === id) ?? (() => { throw new Error(SESSION_TEXTS.unknownPart); })();
+    switch (action) {
+      case 'cut':
+      case 'safeCut': {
+        const part = partOf(request.part);
+        const made = action === 'cut' ? { ...cutPart(S, part, request.cut, session.context, machiningOf(session)), cut: request.cut } : safeCut(S, part, request.cut, session.context, machiningOf(session));
+        replacePart(session, part.id, made, made.cut);
+        return { ...summary(session), cut: made.cut };
+      }
+      case 'autoCut': {
+        const mode = checkCutSearch(request.mode ?? 'balanced');
+        const post = (p) => host.post({ autoCutProgress: p });
+        const search = mode === 'balanced' ? balancedCutParts : autoCutParts;
+        const done = search(S, session.parts, session.context, { machineJoints: machiningOf(session), progress: post });
+        session.parts = done.parts;
+        session.cuts = [...session.cuts, ...done.cuts];
+        return { ...summary(session), mode, fallback: Boolean(done.fallback), backtracks: done.backtracks };
+      }
+      case 'export': {
+        const pieces = exportPrintParts(S, session.parts, session.bed);
+        return { pieces: pieces.map(({ mesh, ...rest }) => rest) };
+      }
+      case 'exportCombined': {
+        const pieces = exportPrintParts(S, session.parts, session.bed);
+        return packPlates(S, pieces, session.bed, { solve: host.solve, progress: (p) => host.post({ packingProgress: p }) });
+      }
+      case 'manualProjection':
+        return projectDrafts(S, session, request.cuts ?? []);
+      case 'manualApply': {
+        // Drafted cuts applied in one step, each shifted clear of holes and joints when needed.
+        const made = [];
+        for (const draft of request.cuts ?? []) {
+          const part = partOf(draft.part);
+          const result = safeCut(S, part, draft.cut, session.context, machiningOf(session));
+          replacePart(session, part.id, result, result.cut);
+          made.push(result.cut);
+          host.post({ manualCutProgress: { done: made.length, total: request.cuts.length } });
+        }
+        return { ...summary(session), made };
+      }
+      case 'restoreAssembly': {
+        // A saved plan replayed cut by cut: the same children, then the same joint numbers.
+        const plan = checkCutPlan(request.plan);
+        for (const cut of plan.cuts) {
+          const part = session.parts.find((p) => p.id === cut.part);
+          if (!part) throw new Error(SESSION_TEXTS.savedCutMismatch);
+          const result = cutPart(S, part, cut, session.context, machiningOf(session));
+          const children = result.pending ? [] : result.children.map((c) => c.id);
+          if (!result.pending && JSON.stringify(children) !== JSON.stringify(cut.children)) throw new Error(SESSION_TEXTS.savedChildrenChanged);
+          replacePart(session, part.id, result, cut);
+        }
+        const made = assemblyOf(S, session);
+        if (JSON.stringify(made.cutPlan.numbers) !== JSON.stringify(plan.numbers)) throw new Error(PLAN_TEXTS.numbersChanged);
+        return { ...summary(session), ...made };
+      }
+      case 'assembly':
+        return assemblyOf(S, session);
+      default:
+        throw new Error(SESSION_TEXTS.unknownAction);
+    }
+  });
+}
+
+// The assembly documents of the finished parts: each part engraved in its place in the sign, its
+// base outline and labels drawn, the seams marked with their pair numbers; and the cut plan record
+// (without its signature, which the page adds).
+function assemblyOf(S, session) {
+  const numbers = numberJoints(session.parts);
+  const engraved = session.parts.map((part) => {
+    if (!part.connections.length) return part;
+    const connections = part.connections.map((c) => ({ ...c }));
+    const { solid } = engraveJoints(S, solidFrom(S, part.mesh), connections, numbers, part.cutObstacles, part.labelPaths);
+    return { ...part, mesh: meshOfSolid(S, solid), connections };
+  });
+  const drawing = assemblyDrawing(assemblyPieces(S, engraved), seamMarkers(engraved));
+  return {
+    ...drawing,
+    bed: session.bed,
+    cutPlan: {
+      schema: 'brennholt-neon-cut-plan-1',
+      cuts: session.cuts.filter((cut) => cut.children.length),
+      numbers: [...numbers],
+    },
+  };
+}
+
+// The drafts' estimate shown while editing: each drafted part's footprint split by its drafted
+// planes (a finite cut severing only its range), and how many of all pieces would fit the bed.
+function projectDrafts(S, session, drafts) {
+  const { CrossSection } = S.wasm;
+  let total = 0, fitting = 0;
+  for (const part of session.parts) {
+    const own = drafts.filter((d) => d.part === part.id).map((d) => d.cut);
+    let pieces = [part.footprint];
+    if (own.length) {
+      let section = S.own(new CrossSection(part.footprint, 'EvenOdd'));
+      for (const cut of own) {
+        // A slit 0.002 wide along the cut (within its range) separates the projection there.
+        const t = [-cut.normal[1], cut.normal[0]];
+        const [lo, hi] = cut.range ?? [-1e6, 1e6];
+        const at = (s, d) => [cut.normal[0] * (cut.offset + d) + t[0] * s, cut.normal[1] * (cut.offset + d) + t[1] * s];
+        const slit = S.own(new CrossSection([[at(lo, -0.001), at(hi, -0.001), at(hi, 0.001), at(lo, 0.001)]], 'NonZero'));
+        section = S.own(CrossSection.difference(section, slit));
+      }
+      pieces = section.decompose().map(S.own).filter((p) => p.area() > 1e-6).map((p) => p.toPolygons());
+    }
+    for (const rings of pieces) {
+      total++;
+      if (fitOnBed(convexHull(rings.flat()), session.bed).fits) fitting++;
+    }
+  }
+  return { lines: drafts.length, fitting, total };
+}

@@ -1,0 +1,367 @@
+// The export workspace ("Експорт і підготовка до друку"): the whole housing as one STL, or the
+// housing cut to the printer bed, joined, numbered and packed on plates. The cut planning runs
+// in the print worker; packing solves go through the host adapter under their own job ids.
+// Every step checks that the workspace is still open, its epoch unchanged and the model the
+// same before anything is saved.
+
+import { checkBed, DEFAULT_BED } from './bed_fit.mjs';
+import { checkCutSearch } from './auto_cut.mjs';
+import { checkJointSettings, DEFAULT_JOINTS } from './joints.mjs';
+import { layoutAssemblyPaper, paperPageScene } from './assembly_paper.mjs';
+import { assemblyPDF } from './assembly_pdf.mjs';
+import { checkCutPlan, contextSignature } from './cut_plan.mjs';
+import { PLATES_FILE, UNCUT_FILE } from './print_export.mjs';
+
+export const WORKSPACE_TEXTS = {
+  title: 'Експорт і підготовка до друку',
+  cutToBed: 'Порізати по розміру столу',
+  apply: 'Застосувати налаштування',
+  applyFirst: 'Застосуй налаштування, щоб оновити підготовку.',
+  noLayout: 'Повний макет не згенеровано. Натисни «Згенерувати всі».',
+  recut: 'Перерахувати різи',
+  confirm: 'Підтвердити підготовку',
+  save: 'Зберегти STL',
+  finish: 'Завершити порізку',
+  close: 'Закрити',
+  wholeSaved: 'Цілий STL збережено.',
+  packing: 'Розкладаю деталі по столах…',
+  finished: 'Порізку збережено. Схема збірки доступна у виводі Corel.',
+  cancelled: 'Експорт скасовано: модель змінилася.',
+  a4: 'Схема збірки · А4',
+  a4Info: (pages, d, w, h) => `А4: ${pages} · 1:${d} · ${w} × ${h} мм`,
+  a4Saved: 'Схему збірки збережено.',
+  projectionSent: 'Проєкцію нижньої підошви передано.',
+  assemblySent: 'Схему збірки передано.',
+  projectionTimeout: 'Проєкція перевищила 60 секунд.',
+  outputs: { svg: 'SVG', dxf: 'DXF', active: 'Corel: активний документ', new: 'Corel: новий документ' },
+  joints: 'Додати шип–паз для деталей',
+  clearance: 'Зазор, мм',
+  bedX: 'Стіл X, мм',
+  bedY: 'Стіл Y, мм',
+  search: 'Пошук різів',
+  modes: { balanced: 'Основний', fast: 'Швидкий' },
+  analysing: 'Аналізую деталі…',
+  cutting: 'Ріжу та перевіряю шипи, отвори й номери…',
+  cutProgress: (p) => `Різів: ${p.cuts} · готових деталей: ${p.ready} / ${p.total}`,
+  packProgress: (p) => `Розкладено: ${p.placed} / ${p.total} · стіл ${p.plate}`,
+  parts: (parts, ready) => `Деталей: ${parts} · вміщуються: ${ready}`,
+  plates: (parts, plates) => `Збережено: деталей ${parts}, столів ${plates}, проміжок 3 мм.`,
+};
+
+export const ASSEMBLY_PDF_FILE = 'brennholt-neon-assembly-a4.pdf';
+const PROJECTION_LIMIT_MS = 60_000;
+const KEYS = { joints: 'neon-print-joints', search: 'neon-print-cut-search' };
+
+function readStored(key, check, fallback) {
+  try {
+    const text = globalThis.localStorage?.getItem(key);
+    return text == null ? fallback : check(JSON.parse(text));
+  } catch {
+    return fallback;
+  }
+}
+const store = (key, value) => {
+  try {
+    globalThis.localStorage?.setItem(key, JSON.stringify(value));
+  } catch {
+    // Storage refused: the setting lives for this page only.
+  }
+};
+
+export function loadPrintSettings() {
+  return {
+    bed: [...DEFAULT_BED],
+    joints: readStored(KEYS.joints, checkJointSettings, { ...DEFAULT_JOINTS }),
+    search: readStored(KEYS.search, checkCutSearch, 'balanced'),
+  };
+}
+
+function element(tag, attributes = {}, children = []) {
+  const node = document.createElement(tag);
+  for (const [k, v] of Object.entries(attributes)) if (k === 'text') node.textContent = v;
+  else node.setAttribute(k, v);
+  for (const child of children) node.append(child);
+  return node;
+}
+
+// `page`: {desktop, model() → {model, stl} or null, isCurrent(key) → boolean, key() → model key,
+// confirmInput()}.
+export function createPrintWorkspace(page) {
+  let settings = loadPrintSettings();
+  let worker = null;
+  let epoch = 0;
+  let pending = new Map();
+  let requestCounter = 0;
+  let packing = null;
+  let plan = { state: 'none', parts: [], cuts: [], context: null };
+
+  const dialog = element('dialog', { id: 'printWorkspace', class: 'print-workspace' });
+  const field = (id, label, value) => element('label', {}, [label + ' ', element('input', { id, type: 'text', inputmode: 'decimal', value: String(value), autocomplete: 'off' })]);
+  const check = (id, label, checked) => {
+    const input = element('input', { id, type: 'checkbox' });
+    input.checked = checked;
+    return element('label', { class: 'check' }, [input, ' ' + label]);
+  };
+  const button = (id, text) => element('button', { id, type: 'button', text });
+  const select = element('select', { id: 'printSearch' }, Object.entries(WORKSPACE_TEXTS.modes).map(([value, text]) => element('option', { value, text })));
+  dialog.append(
+    element('h2', { text: WORKSPACE_TEXTS.title }),
+    element('div', { class: 'grid2' }, [
+      field('printBedX', WORKSPACE_TEXTS.bedX, settings.bed[0]),
+      field('printBedY', WORKSPACE_TEXTS.bedY, settings.bed[1]),
+      element('label', {}, [WORKSPACE_TEXTS.search + ' ', select]),
+      check('printJoints', WORKSPACE_TEXTS.joints, settings.joints.enabled),
+      field('printClearance', WORKSPACE_TEXTS.clearance, settings.joints.clearance),
+      check('printCutToBed', WORKSPACE_TEXTS.cutToBed, true),
+    ]),
+    element('div', { class: 'row' }, [button('printApply', WORKSPACE_TEXTS.apply), button('printRecut', WORKSPACE_TEXTS.recut), button('printConfirm', WORKSPACE_TEXTS.confirm), button('printSave', WORKSPACE_TEXTS.save), button('printFinish', WORKSPACE_TEXTS.finish), button('printClose', WORKSPACE_TEXTS.close)]),
+    element('div', { class: 'row' }, [button('printA4', WORKSPACE_TEXTS.a4), ...Object.entries(WORKSPACE_TEXTS.outputs).map(([d, text]) => element('button', { type: 'button', 'data-output': d, text }))]),
+    element('p', { id: 'printParts', class: 'note' }),
+    element('p', { id: 'printProgress', class: 'note' }),
+    element('p', { id: 'printStatus', class: 'status', role: 'status' }),
+  );
+  document.body.append(dialog);
+  select.value = settings.search;
+  const $ = (id) => dialog.querySelector(`#${id}`);
+  const say = (text, kind = '') => {
+    $('printStatus').textContent = text;
+    $('printStatus').dataset.kind = kind;
+  };
+  const mode = () => ($('printCutToBed').checked ? 'combined' : 'whole');
+
+  function render() {
+    const combined = mode() === 'combined';
+    const ready = plan.state === 'ready';
+    $('printRecut').hidden = !combined;
+    $('printConfirm').hidden = !combined || plan.state !== 'draft';
+    $('printFinish').hidden = !combined || !ready;
+    $('printA4').hidden = !combined || !ready;
+    $('printSave').hidden = combined && !ready;
+    const fitting = plan.parts.filter((p) => p.fit.fits && !p.pendingCuts.length).length;
+    $('printParts').textContent = combined && plan.parts.length ? WORKSPACE_TEXTS.parts(plan.parts.length, fitting) : '';
+  }
+
+  function startWorker() {
+    worker?.terminate();
+    worker = new Worker(new URL('./print_worker.mjs', import.meta.url), { type: 'module', name: 'print-worker' });
+    pending = new Map();
+    worker.onmessage = ({ data }) => {
+      if (data.autoCutProgress) return void ($('printProgress').textContent = WORKSPACE_TEXTS.cutProgress(data.autoCutProgress));
+      if (data.manualCutProgress) return;
+      if (data.packingProgress) return void ($('printProgress').textContent = WORKSPACE_TEXTS.packProgress(data.packingProgress));
+      if (data.packing) return void relaySolve(data.packing);
+      const entry = pending.get(data.id);
+      pending.delete(data.id);
+      if (!entry) return;
+      if (data.error) entry.reject(new Error(data.error));
+      else entry.resolve(data.result);
+    };
+    worker.onerror = (event) => {
+      for (const entry of pending.values()) entry.reject(new Error(String(event.message ?? 'print worker failed')));
+      pending.clear();
+    };
+  }
+
+  function ask(action, extra = {}) {
+    const id = ++requestCounter;
+    return new Promise((resolve, reject) => {
+      pending.set(id, { resolve, reject });
+      worker.postMessage({ id, action, bed: settings.bed, joints: settings.joints, ...extra });
+    });
+  }
+
+  async function relaySolve({ solverId, request }) {
+    const signal = packing?.signal;
+    try {
+      const plan = await page.desktop.packSheet(request, signal);
+      worker?.postMessage({ packingResponse: { solverId, plan } });
+    } catch (error) {
+      worker?.postMessage({ packingResponse: { solverId, error: String(error?.message ?? error) } });
+    }
+  }
+
+  // Runs `step` unless the workspace was closed, re-opened or the model changed meanwhile.
+  async function guarded(step) {
+    const mine = epoch;
+    const key = page.key();
+    const stillCurrent = () => dialog.open && mine === epoch && page.isCurrent(key);
+    try {
+      await step(stillCurrent);
+    } catch (error) {
+      if (!stillCurrent()) return say(WORKSPACE_TEXTS.cancelled, 'bad');
+      say(String(error?.message ?? error), 'bad');
+    } finally {
+      render();
+    }
+  }
+
+  const takeParts = (result) => {
+    plan = { ...plan, parts: result.parts, cuts: result.cuts, state: result.ready ? 'draft' : 'cutting' };
+  };
+
+  async function prepare() {
+    const built = page.model();
+    if (!built) return say(WORKSPACE_TEXTS.noLayout, 'bad');
+    if (mode() === 'whole') return render();
+    await guarded(async (stillCurrent) => {
+      startWorker();
+      say(WORKSPACE_TEXTS.analysing);
+      const { model } = built;
+      takeParts(await ask('analyse', { model: { vertices: model.vertices, indices: model.indices, profile: model.profile, preparedPaths: model.preparedPaths, holes: model.holes } }));
+      if (!stillCurrent()) throw new Error(WORKSPACE_TEXTS.cancelled);
+      if (plan.state !== 'draft') {
+        say(WORKSPACE_TEXTS.cutting);
+        takeParts(await ask('autoCut', { mode: settings.search }));
+      }
+      say('');
+    });
+  }
+
+  function applySettings() {
+    try {
+      const bed = checkBed([Number($('printBedX').value.replace(',', '.')), Number($('printBedY').value.replace(',', '.'))]);
+      const joints = checkJointSettings({ enabled: $('printJoints').checked, clearance: Number($('printClearance').value.replace(',', '.')) });
+      const search = checkCutSearch(select.value);
+      settings = { bed, joints, search };
+      store(KEYS.joints, joints);
+      store(KEYS.search, search);
+    } catch (error) {
+      return say(error.message, 'bad');
+    }
+    // A changed bed, joints or search makes the confirmed plan stale.
+    plan = { state: 'none', parts: [], cuts: [], context: null };
+    render();
+    return prepare();
+  }
+
+  async function save() {
+    const built = page.model();
+    if (!built) return say(WORKSPACE_TEXTS.noLayout, 'bad');
+    await guarded(async (stillCurrent) => {
+      page.confirmInput();
+      if (mode() === 'whole') {
+        await page.desktop.save(built.stl, UNCUT_FILE, 'model/stl', stillCurrent);
+        return say(WORKSPACE_TEXTS.wholeSaved, 'good');
+      }
+      say(WORKSPACE_TEXTS.packing);
+      packing = new AbortController();
+      const result = await ask('exportCombined');
+      packing = null;
+      if (!stillCurrent()) throw new Error(WORKSPACE_TEXTS.cancelled);
+      await page.desktop.save(result.stl, PLATES_FILE, 'model/stl', stillCurrent);
+      plan = { ...plan, plates: result.plates, packed: result.parts };
+      say(WORKSPACE_TEXTS.plates(result.parts.length, result.plates.length), 'good');
+    });
+  }
+
+  // The assembly documents of the confirmed cuts, with the cut plan record they rest on.
+  async function assembly() {
+    const made = await ask('assembly');
+    const signature = await contextSignature(page.key(), settings.bed, settings.joints);
+    plan = { ...plan, record: checkCutPlan({ ...made.cutPlan, signature }) };
+    return made;
+  }
+
+  async function saveA4() {
+    await guarded(async (stillCurrent) => {
+      const made = await assembly();
+      const paper = layoutAssemblyPaper({ ...made.paper, bed: settings.bed });
+      const pdf = assemblyPDF(paper.pages.map((_, i) => paperPageScene(paper, i)));
+      say(WORKSPACE_TEXTS.a4Info(paper.pages.length, paper.denominator, paper.size[0], paper.size[1]));
+      if (!stillCurrent()) throw new Error(WORKSPACE_TEXTS.cancelled);
+      // The checked print save takes no PDF: the plan is handed over as a download.
+      const link = element('a', { href: URL.createObjectURL(new Blob([pdf], { type: 'application/pdf' })), download: ASSEMBLY_PDF_FILE });
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+      plan = { ...plan, paper: { pages: paper.pages.length, denominator: paper.denominator, clipped: paper.clipped, size: paper.size } };
+      say(WORKSPACE_TEXTS.a4Saved, 'good');
+    });
+  }
+
+  // The base projection of the whole housing, in a worker of its own with a 60 s limit.
+  function wholeProjection(model) {
+    const own = new Worker(new URL('./print_worker.mjs', import.meta.url), { type: 'module', name: 'print-worker' });
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => (own.terminate(), reject(new Error(WORKSPACE_TEXTS.projectionTimeout))), PROJECTION_LIMIT_MS);
+      own.onmessage = ({ data }) => {
+        clearTimeout(timer);
+        own.terminate();
+        if (data.error) reject(new Error(data.error));
+        else resolve(data.result);
+      };
+      own.postMessage({ id: 1, action: 'baseProjection', model: { vertices: model.vertices, indices: model.indices } });
+    });
+  }
+
+  async function output(destination) {
+    const built = page.model();
+    if (!built) return say(WORKSPACE_TEXTS.noLayout, 'bad');
+    await guarded(async (stillCurrent) => {
+      const assembled = mode() === 'combined' && plan.state === 'ready';
+      const data = assembled ? (await assembly()).projection : await wholeProjection(built.model);
+      const { polygons, bounds, ...projection } = data;
+      await page.desktop.projection(projection, destination, stillCurrent);
+      say(assembled ? WORKSPACE_TEXTS.assemblySent : WORKSPACE_TEXTS.projectionSent, 'good');
+    });
+  }
+
+  const on = (id, handler) => $(id).addEventListener('click', handler);
+  on('printApply', applySettings);
+  on('printRecut', () => {
+    plan = { state: 'none', parts: [], cuts: [], context: null };
+    prepare();
+  });
+  on('printConfirm', () => {
+    plan = { ...plan, state: 'ready', key: page.key() };
+    render();
+  });
+  on('printSave', save);
+  on('printA4', saveA4);
+  for (const node of dialog.querySelectorAll('[data-output]')) node.addEventListener('click', () => output(node.dataset.output));
+  on('printFinish', () =>
+    guarded(async () => {
+      await assembly();
+      say(WORKSPACE_TEXTS.finished, 'good');
+    }),
+  );
+  on('printClose', () => close());
+  $('printCutToBed').addEventListener('change', () => {
+    render();
+    if (mode() === 'combined' && plan.state === 'none') prepare();
+  });
+  for (const id of ['printBedX', 'printBedY', 'printClearance']) $(id).addEventListener('input', () => say(WORKSPACE_TEXTS.applyFirst));
+  for (const id of ['printJoints']) $(id).addEventListener('change', () => say(WORKSPACE_TEXTS.applyFirst));
+  select.addEventListener('change', () => say(WORKSPACE_TEXTS.applyFirst));
+
+  function open() {
+    epoch++;
+    if (!dialog.open) dialog.show();
+    say('');
+    // The parts live in the worker: a closed workspace or a changed model prepares them again.
+    if (!worker || (plan.state === 'ready' && plan.key !== page.key())) plan = { state: 'none', parts: [], cuts: [], context: null };
+    render();
+    if (plan.state === 'none') return prepare();
+  }
+
+  // Closing ends the worker and stops any packing job.
+  function close() {
+    epoch++;
+    packing?.abort();
+    packing = null;
+    worker?.terminate();
+    worker = null;
+    for (const entry of pending.values()) entry.reject(new Error(WORKSPACE_TEXTS.cancelled));
+    pending.clear();
+    if (dialog.open) dialog.close();
+  }
+
+  return {
+    open,
+    close,
+    get state() {
+      return { open: dialog.open, plan: plan.state, record: plan.record ?? null, paper: plan.paper ?? null, parts: plan.parts, cuts: plan.cuts, plates: plan.plates ?? null, packed: plan.packed ?? null, settings, mode: mode(), saveShown: !$('printSave').hidden, status: $('printStatus').textContent };
+    },
+  };
+}

@@ -1,0 +1,124 @@
+// The frame's production data: the cutting plan over the tube-cutting adapter (answered here by
+// a stand-in that fills bars in order), the A4 pages and the CSV cut list.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+
+import { scriptWindow } from './page_harness.mjs';
+
+// Fills bars in piece order: remnants first, then stock bars.
+function packer(window, log = []) {
+  window.BrennholtNativePacking = {
+    async optimize(lengths, stock, kerf, trim, remnants) {
+      log.push(lengths.length);
+      const bars = [];
+      let open = null;
+      const pool = remnants.slice();
+      lengths.forEach((length, index) => {
+        const room = (bar) => bar.stockLength - 2 * trim - bar.used - (bar.indices.length ? kerf : 0) >= length - 1e-9;
+        if (!open || !room(open)) {
+          const remnant = pool.length ? pool.shift() : null;
+          open = { stockLength: remnant ?? stock, isRemnant: remnant !== null, indices: [], used: 0 };
+          bars.push(open);
+        }
+        open.used += length + (open.indices.length ? kerf : 0);
+        open.indices.push(index);
+      });
+      return { bars: bars.map(({ used, ...bar }) => bar), unplaced: [] };
+    },
+  };
+}
+
+const member = (i, length, kind = 'brace', profile = 20) => ({
+  id: `m${i}`,
+  kind,
+  a: { x: 10 * i, y: 0 },
+  b: { x: 10 * i, y: 100 },
+  poly: [{ x: 10 * i - 10, y: 0 }, { x: 10 * i + 10, y: 0 }, { x: 10 * i + 10, y: 100 }, { x: 10 * i - 10, y: 100 }],
+  profileWidthMm: profile,
+  lengthMm: length,
+  startCutDeg: 0,
+  endCutDeg: 45,
+});
+const frameOf = (members) => ({ bounds: { x: 0, y: 0, width: 1000, height: 200 }, members });
+const settings = { stock: 6000, kerf: 3.2, trim: 10, minimum: 0, remnants: '' };
+
+describe('frame production data', () => {
+  const window = scriptWindow(['mounting/production.js'], { before: (w) => packer(w) });
+  const P = window.BrennholtMountingProduction;
+  const attempt = (promise) => promise.then(() => 'planned', (error) => error.message);
+
+  test('a bar: cut starts with trim and kerf, its free length, and when to keep the rest', async () => {
+    const plan = await P.plan(frameOf([member(1, 1000), member(2, 2000)]), settings, 1);
+    assert.equal(plan.bars.length, 1);
+    assert.deepEqual(plan.bars[0].cuts.map((c) => Number(c.start.toFixed(6))), [10, 1013.2]);
+    assert.equal(Number(plan.bars[0].free.toFixed(6)), 2976.8);
+    assert.equal(plan.bars[0].keepRemnant, true);
+    const full = await P.plan(frameOf([member(1, 2990), member(2, 2986.8)]), { ...settings, trim: 10 }, 1);
+    assert.equal(full.bars[0].free, 0);
+    const pages = P.pages(frameOf([member(1, 2990), member(2, 2986.8)]), full, 'Sign');
+    assert.ok(!pages.some((p) => p.includes('зберегти')));
+  });
+
+  test('refusals of the settings, the remnants, the profiles and the lengths', async () => {
+    const frame = frameOf([member(1, 1000)]);
+    assert.equal(await attempt(P.plan(frame, { ...settings, trim: 3000 }, 1)), 'Перевірте довжину хлиста, пропил, запаси й кількість.');
+    assert.equal(await attempt(P.plan(frame, settings, 1001)), 'Перевірте довжину хлиста, пропил, запаси й кількість.');
+    assert.equal(await attempt(P.plan(frameOf([]), settings, 1)), 'Спочатку побудуйте раму.');
+    assert.equal(await attempt(P.plan(frame, { ...settings, remnants: '2400; 1800 x' }, 1)), 'Залишки: введіть додатні довжини через кому, більші за два торцеві запаси.');
+    assert.deepEqual(Array.from(P.parseRemnants('2400; 1800 1200', 10)), [2400, 1800, 1200]);
+    assert.equal(await attempt(P.plan(frameOf([member(1, 1000), member(2, 1000, 'rail', 25)]), settings, 1)), 'Розкрій виконуйте окремо для кожного профілю.');
+    assert.equal(await attempt(P.plan(frameOf([member(1, 0)]), settings, 1)), 'Некоректна довжина деталі.');
+    assert.equal(await attempt(P.plan(frameOf([member(1, 10)]), settings, 1000)), 'planned');
+    assert.equal(await attempt(P.plan(frameOf([member(1, 10), member(2, 10), member(3, 10), member(4, 10), member(5, 10), member(6, 10)]), settings, 1000)), 'Забагато деталей для однієї карти порізки (максимум 5000).');
+  });
+
+  test('labels of two frames, page counts, the page limit and escaped names', async () => {
+    const twelve = frameOf(Array.from({ length: 12 }, (_, i) => member(i + 1, 500)));
+    const two = await P.plan(twelve, settings, 2);
+    const labels = two.bars.flatMap((b) => b.cuts.map((c) => c.label));
+    assert.equal(labels[0], 'M1/1');
+    assert.ok(labels.includes('M12/2'));
+    assert.equal((await P.plan(twelve, settings, 1)).bars[0].cuts[0].label, 'M1');
+
+    // 26 members on 8 bars: each bar a 5000 piece and two of 100, the last two more of 100.
+    const lengths = [...Array.from({ length: 8 }, () => [5000, 100, 100]).flat(), 100, 100];
+    const members = lengths.map((length, i) => member(i + 1, length));
+    const plan = await P.plan(frameOf(members), settings, 1);
+    assert.equal(plan.bars.length, 8);
+    const pages = P.pages(frameOf(members), plan, 'Sign');
+    const count = (title) => pages.filter((p) => p.includes(`BRENNHOLT · ${title}`)).length;
+    assert.equal(count('Розміри й положення перемичок'), 2);
+    assert.equal(count('Карта розкрою'), 2);
+    assert.equal(count('Детальна карта різів'), 1);
+    assert.match(pages[0], new RegExp(`Аркуш 1 / ${pages.length}`));
+
+    const cuts27 = await P.plan(frameOf(Array.from({ length: 27 }, (_, i) => member(i + 1, 100))), settings, 1);
+    const sequence = P.pages(frameOf(Array.from({ length: 27 }, (_, i) => member(i + 1, 100))), cuts27, 'x').filter((p) => p.includes('Детальна карта різів'));
+    assert.equal(sequence.length, 2);
+
+    const huge = await P.plan(frameOf(Array.from({ length: 5 }, (_, i) => member(i + 1, 5900))), settings, 1000);
+    assert.throws(() => P.pages(frameOf(Array.from({ length: 5 }, (_, i) => member(i + 1, 5900))), huge, 'x'), /^Error: Пакет перевищує 200 аркушів\. Зменште кількість рам\.$/);
+
+    const named = P.pages(twelve, two, '<a&"b>');
+    assert.ok(named.every((p) => p.includes('&lt;a&amp;&quot;b&gt;') && !p.includes('<a&')));
+    assert.deepEqual(P.reformat(), named);
+  });
+
+  test('the CSV: one row per cut, bar lengths add up, a remnant names its own length', async () => {
+    const frame = frameOf([member(1, 1500), member(2, 1200), member(3, 5000)]);
+    const plan = await P.plan(frame, { ...settings, remnants: '3000' }, 1);
+    const text = P.csv(plan);
+    assert.ok(text.startsWith('\ufeff"Хлист";"Заготовка мм";"Марка"'));
+    const rows = text.slice(1).split('\r\n').slice(1).map((line) => line.split(';').map((f) => f.slice(1, -1)));
+    assert.equal(rows.length, 3);
+    assert.equal(rows[0][1], '3000');
+    assert.equal(rows[2][1], '6000');
+    const byBar = new Map();
+    for (const row of rows) byBar.set(row[0], [...(byBar.get(row[0]) ?? []), row]);
+    for (const [, list] of byBar) {
+      const bar = Number(list[0][1]);
+      const total = 2 * 10 + list.reduce((s, r) => s + Number(r[4]), 0) + (list.length - 1) * 3.2 + Number(list[0][9]);
+      assert.ok(Math.abs(total - bar) < 0.02, `${total} vs ${bar}`);
+    }
+  });
+});

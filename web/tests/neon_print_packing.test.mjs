@@ -1,0 +1,72 @@
+// Plate packing of print pieces against a stand-in for the raster engine (a first-fit scan that
+// honours the blocked rows and the pad); the real engine is driven by the browser tests.
+import assert from 'node:assert/strict';
+import { before, describe, test } from 'node:test';
+
+import { auditMesh } from '../neon_print/mesh_audit.mjs';
+import { checkPlate, packPlates, PACK_TEXTS, rasterGrid, rasterRows } from '../neon_print/plate_packing.mjs';
+import { firstFit, loadSolids, meshOf, withScope } from './neon_print_solids_harness.mjs';
+
+let wasm;
+before(async () => (wasm = await loadSolids()));
+
+const square = (w, h) => [[[0, 0], [w, 0], [w, h], [0, h]]];
+function boxPiece(S, id, w, h) {
+  const solid = S.own(S.wasm.Manifold.cube([w, h, 5]));
+  const mesh = meshOf(solid);
+  return { id, mesh, footprint: square(w, h), rotationDegrees: 0, translation: [0, 0, 0], volume: mesh.volume, connections: [] };
+}
+
+describe('plate packing', () => {
+  test('the raster covers every touched cell; runs a pixel apart merge', () => {
+    assert.deepEqual(rasterRows(square(1, 0.5), 0.25, 4, 2), [[[0, 3]], [[0, 3]]]);
+    const two = [...square(0.2, 0.2), [[0.6, 0], [0.9, 0], [0.9, 0.2], [0.6, 0.2]]];
+    assert.deepEqual(rasterRows(two, 0.25, 4, 1), [[[0, 3]]]);
+    assert.deepEqual(rasterGrid([220, 220]), { res: 0.2864583333333333, GW: 768, GH: 768, pad: 13 });
+  });
+
+  test('nine small pieces land on one plate; a bed-sized piece the grid rejects gets its own plate at angle 0', async () => {
+    await withScope(wasm, async (S) => {
+      const nine = Array.from({ length: 9 }, (_, i) => boxPiece(S, String(i + 1), 30, 20));
+      const requests = [];
+      const one = await packPlates(S, nine, [220, 220], { solve: (r) => (requests.push(r), firstFit(r)) });
+      assert.equal(one.fitsOnOneBed, true);
+      assert.equal(one.gridColumns, 1);
+      assert.equal(one.plates.length, 1);
+      assert.equal(requests[0].objective, 'compact');
+      assert.ok(Math.abs(auditMesh(...stlTriangles(one.stl)).volume - 9 * 3000) < 0.1);
+
+      const full = await packPlates(S, [boxPiece(S, '1', 220.00005, 100), boxPiece(S, '2', 30, 20)], [220, 220], { solve: firstFit });
+      assert.equal(full.plates.length, 2);
+      const big = full.parts.find((p) => p.id === '1');
+      assert.equal(big.rotationDegrees, 0);
+      assert.deepEqual(full.plates.map((p) => p.parts), [['2'], ['1']]);
+      assert.deepEqual(full.plates[1].origin, [1.2 * 220, 0, 0]);
+      assert.equal(full.fitsOnOneBed, false);
+    });
+  });
+
+  test('the exact check refuses pieces 2.9 mm apart and accepts 3.01; a bad engine answer is refused', async () => {
+    withScope(wasm, (S) => {
+      const at = (x) => square(20, 20).map((ring) => ring.map(([u, v]) => [u + x, v]));
+      assert.throws(() => checkPlate(S, [{ id: '1.1', outline: at(0) }, { id: '1.2', outline: at(22.9) }], [220, 220]), { message: PACK_TEXTS.gap('1.1', '1.2') });
+      checkPlate(S, [{ id: '1.1', outline: at(0) }, { id: '1.2', outline: at(23.01) }], [220, 220]);
+      assert.throws(() => checkPlate(S, [{ id: '3', outline: at(201) }], [220, 220]), { message: PACK_TEXTS.outside('3') });
+    });
+    await withScope(wasm, async (S) => {
+      const pieces = [boxPiece(S, '1', 30, 20)];
+      await assert.rejects(packPlates(S, pieces, [220, 220], { solve: () => ({ complete: false, placed: [] }) }), { message: PACK_TEXTS.badAnswer });
+      await assert.rejects(packPlates(S, pieces, [220, 220], { solve: (r) => ({ complete: true, placed: [{ ...firstFit(r).placed[0], x: 0.5 }] }) }), { message: PACK_TEXTS.badMap });
+      await assert.rejects(packPlates(S, pieces, [220, 220], {}), { message: PACK_TEXTS.noEngine });
+    });
+  });
+});
+
+// The positions and triangles of a binary STL.
+function stlTriangles(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset);
+  const count = view.getUint32(80, true);
+  const positions = new Float32Array(9 * count);
+  for (let t = 0; t < count; t++) for (let k = 0; k < 9; k++) positions[9 * t + k] = view.getFloat32(84 + 50 * t + 12 + 4 * k, true);
+  return [positions, Uint32Array.from({ length: 3 * count }, (_, i) => i)];
+}

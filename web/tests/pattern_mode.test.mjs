@@ -1,0 +1,187 @@
+// The repeating pattern's page driver against a stand-in bridge that answers recorded pattern
+// replies: the sheet guard after 100 sheets, export only for a family that is the whole input,
+// and the curve-gap guard that widens the lattice until the real gap holds.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+
+import { scriptWindow, settle } from './page_harness.mjs';
+
+const SCRIPTS = [
+  'node_modules/clipper-lib/clipper.js',
+  'svg_nesting/matrix.js',
+  'svg_nesting/geometry_util.js',
+  'svg_nesting/path_data.js',
+  'svg_nesting/svg_parser.js',
+  'exchange/placement_geometry.js',
+  'nesting/raster_jobs.js',
+  'nesting/orientation_policy.js',
+  'engines/sheet_views.js',
+  'engines/pattern_mode.js',
+  'engines/pattern_bounds.js',
+];
+const SVG_NS = 'http://www.w3.org/2000/svg';
+
+// A page with `count` parts of 100 × 50 px in two families (`family` of them identical), the
+// sheet inputs, and pattern commands that lay out `perSheet` copies per sheet.
+function patternPage({ count, family = count, perSheet }) {
+  const calls = [];
+  const statuses = [];
+  const window = scriptWindow(SCRIPTS, {
+    before(w) {
+      w.BH_SVG_NS = SVG_NS;
+      w.bhLocalName = (element) => String(element?.localName ?? '').toLowerCase();
+      w.meta = { upm: 1 };
+      w.safeStatus = (message, kind) => statuses.push([String(message), kind]);
+      const placed = (n) => Array.from({ length: n }, (_, i) => ({ x: i * 110, y: 0, cx: i * 110 + 50, cy: 25, angle: 0 }));
+      const layout = { placed: placed(perSheet), count: perSheet, capacity: perSheet, usedW: perSheet * 110, usedH: 50, phaseIndex: 0, refitApplied: false, fitV1: { dx: 110, dy: 0 }, fitV2: { dx: 0, dy: 60 } };
+      const answers = {
+        native_pattern_family: ({ request }) =>
+          request.mode === 'paths'
+            ? { signatures: request.groups.map(() => null) }
+            : {
+                families: [
+                  { signature: 'A', signatureMode: 'VECTOR', indices: Array.from({ length: family }, (_, i) => i) },
+                  ...(family < count ? [{ signature: 'B', signatureMode: 'VECTOR', indices: Array.from({ length: count - family }, (_, i) => family + i) }] : []),
+                ],
+                rasterHashes: request.parts.map(() => 'r'),
+              },
+        native_pattern_pipeline: () => ({ patterns: [{ v1: { dx: 110, dy: 0 }, v2: { dx: 0, dy: 60 }, density: 0.7 }], pairs: [{}], checks: 3 }),
+        native_pattern_policy: ({ request }) => {
+          if (request.mode === 'finite_portfolio') return request.list;
+          if (request.mode === 'fit_winners') return [{ any: 0, clean: null }];
+          return [{ slot: 'any' }];
+        },
+        native_pattern_layout: () => layout,
+        native_pattern_fit: () => ({ ...layout, refinementAccepted: false, phaseFu: 0, phaseFv: 0 }),
+        native_cluster_variants: ({ request }) =>
+          request.angles.map(({ angle }) => ({ angle, w: 100, h: 50, area: 5000, parts: [{ x: 0, y: 0, w: 100, h: 50, runs: Array.from({ length: 50 }, () => [[0, 99]]) }] })),
+        native_pattern_compact: ({ request }) => ({ placed: request.items.map((item) => ({ x: item.x, cx: item.cx })), usedW: 0, usedH: 0 }),
+      };
+      w.__BRENNHOLT__ = {
+        core: {
+          invoke: async (name, args) => {
+            calls.push(name);
+            if (!answers[name]) throw new Error(`${name} unavailable`);
+            return answers[name](JSON.parse(JSON.stringify(args)));
+          },
+        },
+      };
+    },
+  });
+  const { document } = window;
+  for (const [id, value] of [['sheetW', 600], ['sheetH', 400], ['margin', 10], ['gap', 4], ['postRes', 1], ['tcPhaseGrid', 6], ['tcPatternCount', 5], ['solverMode', 'pattern'], ['partOrientation', 'keep']]) {
+    const input = document.createElement('input');
+    input.id = id;
+    input.value = String(value);
+    document.body.append(input);
+  }
+  for (const id of ['tcRun', 'tcStop', 'export']) document.body.append(Object.assign(document.createElement('button'), { id }));
+  document.body.append(Object.assign(document.createElement('div'), { id: 'tcViewer' }));
+  const parts = Array.from({ length: count }, (_, index) => {
+    const group = document.createElementNS(SVG_NS, 'g');
+    group.append(document.createElementNS(SVG_NS, 'rect'));
+    return { index, x: 0, y: 0, w: 100, h: 50, count: 5000, mask: new Uint8Array(16), areaMm2: 5000, group };
+  });
+  window.buildIndependentWorkspace = () => ({ workspace: document.createElementNS(SVG_NS, 'g') });
+  window.__velmoraPrepareIndependentParts = async () => parts;
+  window.__velmoraShowMultiSheetSvgs = (host, entries) => {
+    window.__shownSheets = entries.length;
+  };
+  window.__brennholtSourceReady = true;
+  window.sourceText = '<svg/>';
+  return { window, calls, statuses };
+}
+
+describe('repeating pattern run', () => {
+  test('a family that needs exactly 100 sheets completes; one more part trips the sheet guard', async () => {
+    const ok = patternPage({ count: 200, perSheet: 2 });
+    await ok.window.__tcRun();
+    assert.equal(ok.window.__shownSheets, 100, JSON.stringify(ok.statuses));
+    assert.ok(ok.window.__brennholtPatternExportSvg, JSON.stringify(ok.statuses.at(-1)));
+    assert.equal(ok.window.__brennholtPatternExportSvg.getAttribute('data-velmora-sheet-count'), '100');
+
+    const over = patternPage({ count: 201, perSheet: 2 });
+    await over.window.__tcRun();
+    assert.deepEqual(over.statuses.at(-1), ['TILE LAB: Pattern: понад 100 листів, зупинено захистом', 'bad']);
+    assert.equal(over.window.__brennholtPatternExportSvg, null);
+    assert.equal(over.window.tcRunning, false);
+  });
+
+  test('a family covering F of P parts lays out the sheets but keeps export disabled', async () => {
+    const { window, statuses } = patternPage({ count: 6, family: 4, perSheet: 3 });
+    window.document.getElementById('export').disabled = false;
+    await window.__tcRun();
+    assert.equal(window.__shownSheets, 2);
+    assert.equal(window.__brennholtPatternExportSvg, null);
+    assert.equal(window.document.getElementById('export').disabled, true);
+    assert.ok(statuses.some(([text, kind]) => text === 'ПАТЕРН: export вимкнено — патерн охоплює 4/6 деталей; решта типів ще не розкладені' && kind === 'warn'));
+  });
+
+  test('the learned patterns are cached under the pixel gap: a second run learns nothing', async () => {
+    const { window, calls } = patternPage({ count: 4, perSheet: 4 });
+    await window.__tcRun();
+    await window.__tcRun();
+    assert.equal(calls.filter((name) => name === 'native_pattern_pipeline').length, 1);
+    assert.match(Object.keys(JSON.parse(window.localStorage.getItem('BRENNHOLT_TILE_PATTERN_CACHE_V15')))[0], /^tc36\|A\|raster=r\|res=1\|gap=4\|fg=0\|gw=600\|part=keep/);
+  });
+});
+
+describe('curve-gap guard', () => {
+  // Two copies of a 100 × 50 rectangle turned by 45°, side by side across their long sides,
+  // their centres `distance` px apart at factor 1; the fit answers the copies at the scaled
+  // lattice vector.
+  function guardPage(distance) {
+    const window = scriptWindow(SCRIPTS, {
+      before(w) {
+        w.BH_SVG_NS = SVG_NS;
+        w.bhLocalName = (element) => String(element?.localName ?? '').toLowerCase();
+        w.meta = { upm: 1 };
+        w.bhGapMm = () => 4;
+      },
+    });
+    const { document } = window;
+    const rect = document.createElementNS(SVG_NS, 'rect');
+    for (const [name, value] of [['width', 100], ['height', 50]]) rect.setAttribute(name, String(value));
+    window.sourceArchive = { items: [{ node: rect }], physicalParts: [{ sourceIndices: [0] }] };
+    const part = { index: 0, x: 0, y: 0, w: 100, h: 50, group: document.createElementNS(SVG_NS, 'g') };
+    const n = { dx: -Math.SQRT1_2, dy: Math.SQRT1_2 };
+    const copies = (v) => [
+      { x: 0, y: 0, cx: 100, cy: 100, angle: 45 },
+      { x: 0, y: 0, cx: 100 + v.dx, cy: 100 + v.dy, angle: 45 },
+    ];
+    const v1 = { dx: n.dx * distance, dy: n.dy * distance };
+    const scales = [];
+    window.__tcPatternFit = async (fit) => {
+      scales.push(Math.hypot(fit.v1.dx, fit.v1.dy) / distance);
+      return { placed: copies(fit.v1), count: 2, capacity: 2, usedW: 0, usedH: 0, phaseIndex: 0 };
+    };
+    const candidate = { placed: copies(v1), count: 2, fitV1: v1, fitV2: { dx: 200, dy: 200 }, angle: 45, pattern: { basis: [{ cx: 50, cy: 25, angle: 0 }] } };
+    return { window, part, candidate, scales };
+  }
+
+  test('a lattice that breaks the gap at 1.000 but not at 1.003 is answered at step 3', async () => {
+    // Each copy grows by 2.012 px; at 1.003 the long sides are 54.0296 − 50 px apart.
+    const { window, part, candidate, scales } = guardPage(54.03 / 1.003);
+    assert.equal(window.BrennholtPatternBounds.separated(candidate, part, 1, 4), false);
+    const answer = await window.BrennholtPatternBounds.finish(candidate, part, 2, 1, { w: 1000, h: 1000, gapMm: 4 }, 6);
+    assert.equal(answer.clearanceScale, 1.003);
+    assert.equal(answer.edgeCompacted, false);
+    assert.deepEqual(scales.map((s) => Number(s.toFixed(6))), [1.001, 1.002, 1.003]);
+  });
+
+  test('twenty failed steps end with the guard message in the interface language', async () => {
+    const { window, part, candidate, scales } = guardPage(50.5);
+    await assert.rejects(
+      window.BrennholtPatternBounds.finish(candidate, part, 2, 1, { w: 1000, h: 1000, gapMm: 4 }, 6),
+      /^Error: Патерн не зміг зберегти заданий проміжок між кривими\. Спробуйте точніший растр\.$/,
+    );
+    assert.equal(scales.length, 20);
+    await settle();
+  });
+
+  test('copies at quarter turns are answered unchanged', async () => {
+    const { window, part } = guardPage(60);
+    const square = { placed: [{ cx: 0, cy: 0, angle: 90 }], fitV1: { dx: 1, dy: 0 } };
+    assert.equal(await window.BrennholtPatternBounds.finish(square, part, 1, 1, { w: 10, h: 10, gapMm: 4 }, 6), square);
+  });
+});

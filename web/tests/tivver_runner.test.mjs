@@ -1,0 +1,395 @@
+// Maximum compression against stand-in native commands: the gap figures of both gap modes, the
+// strip run's retry and safe-gap fallback, the engine fallback on an illegal instruction, the
+// final gap audit, reading and rebuilding the engine's drawing, the common-axis waves and the
+// visible run/stop control.
+import assert from 'node:assert/strict';
+import { afterEach, describe, test } from 'node:test';
+
+import { FRAME_SCRIPTS, loadPage, settle } from './page_harness.mjs';
+
+const ENGINE_SCRIPTS = [
+  'exchange/safe_svg.js',
+  'svg_nesting/matrix.js',
+  'node_modules/clipper-lib/clipper.js',
+  'exchange/placement_geometry.js',
+  'nesting/source_archive.js',
+  'nesting/orientation_policy.js',
+  'nesting/prefill_staging.js',
+  'nesting/raster_jobs.js',
+  'nesting/part_rasters.js',
+  'nesting/proxy_polygons.js',
+  'exchange/result_progress.js',
+  'nesting/finish_skeleton.js',
+  'nesting/finish_pass.js',
+  'engines/run_control.js',
+  'engines/production_result.js',
+  'engines/primary_control.js',
+  'engines/tivver_result.js',
+  'engines/tivver_instance.js',
+  'engines/tivver_runner.js',
+];
+const SCRIPTS = [...FRAME_SCRIPTS.slice(0, -1), ...ENGINE_SCRIPTS, FRAME_SCRIPTS.at(-1)];
+const SVG_NS = 'http://www.w3.org/2000/svg';
+
+// A stand-in native side: commands answered by `handlers`, events delivered by `emit`.
+function fakeNative(handlers) {
+  const calls = [];
+  const listeners = new Map();
+  return {
+    calls,
+    named: (name) => calls.filter(([called]) => called === name).map(([, args]) => args),
+    emit(name, payload) {
+      for (const handler of listeners.get(name) ?? []) handler({ event: name, payload });
+    },
+    install(window) {
+      window.__BRENNHOLT__ = {
+        core: {
+          invoke(name, args) {
+            calls.push([name, JSON.parse(JSON.stringify(args ?? {}))]);
+            const handler = handlers[name];
+            if (!handler) return Promise.reject(`${name} is not available yet in this build`);
+            try {
+              return Promise.resolve(handler(args));
+            } catch (error) {
+              return Promise.reject(String(error?.message ?? error));
+            }
+          },
+        },
+        event: {
+          listen: async (name, handler) => {
+            if (!listeners.has(name)) listeners.set(name, new Set());
+            listeners.get(name).add(handler);
+            return () => listeners.get(name).delete(handler);
+          },
+          ready: async () => {},
+        },
+      };
+    },
+  };
+}
+
+// The native proxy normalisation of one outline: its points, shifted to 0, in millimetres.
+function normalize({ request }) {
+  const scale = request.mode === 'offset' ? 10000 : 1;
+  const path = request.paths[0].map(([x, y]) => ({ x: x / scale, y: y / scale }));
+  const minX = Math.min(...path.map((p) => p.x));
+  const minY = Math.min(...path.map((p) => p.y));
+  const maxX = Math.max(...path.map((p) => p.x));
+  const maxY = Math.max(...path.map((p) => p.y));
+  return { points: path, data: path.map((p) => [p.x - minX, p.y - minY]), minX, minY, maxX, maxY, components: request.paths.length, selected: 0, hit: null };
+}
+
+// An engine drawing: its text line and one use element per placement [item, x, y, angle].
+function drawing(width, placements, density = 80) {
+  const uses = placements.map(([item, x, y, angle]) => `<use href="#item_${item}" transform="translate(${x}, ${y})${angle === undefined ? '' : `, rotate(${angle})`}"/>`);
+  return `<svg xmlns="${SVG_NS}" xmlns:xlink="http://www.w3.org/1999/xlink"><text>h: 100 | w: ${width} | d: ${density}% | run</text>${uses.join('')}</svg>`;
+}
+
+const GOOD_AUDIT = () => ({ minGap: 4.5, minBoundary: 10, pair: [0, 1], checked: 1, gapOk: true, marginOk: true });
+
+function baseHandlers(overrides = {}) {
+  return {
+    begin_native_tivver_batch: () => null,
+    end_native_tivver_batch: () => null,
+    native_polygon_preflight: () => null,
+    native_proxy_normalize: normalize,
+    native_gap_audit: GOOD_AUDIT,
+    run_native_tivver: () => ({ ok: true, svg: drawing(50, [[0, 0, 0, 0], [1, 30, 0]]), elapsedMs: 15000, exitCode: 0, stdout: '', stderr: '', engineVariant: 'legacy', cpuProfile: 'x86-64', minItemSeparation: 4 }),
+    ...overrides,
+  };
+}
+
+// Two vector parts (20 × 10 mm boxes) prepared as independent strip input.
+function prepareVectorInput(window, count = 2) {
+  const document = window.document;
+  const workspace = document.createElementNS(SVG_NS, 'svg');
+  const parts = [];
+  for (let index = 0; index < count; index++) {
+    const group = document.createElementNS(SVG_NS, 'g');
+    group.setAttribute('data-velmora-part', String(index));
+    group.innerHTML = `<rect data-velmora-solid="1" x="${index * 40}" y="0" width="20" height="10"/>`;
+    workspace.append(group);
+    const points = [
+      { x: 0, y: 0 },
+      { x: 20, y: 0 },
+      { x: 20, y: 10 },
+      { x: 0, y: 10 },
+    ];
+    const vectorProxy = { points, absoluteMinXmm: index * 40, absoluteMinYmm: 0, width: 20, height: 10, sourcePolygons: 1, pointCount: 4, vector: true, rigidError: 0 };
+    const part = { index, group, parent: null, x: index * 40, y: 0, w: 20, h: 10, areaMm2: 200, vectorProxy, vectorOnly: true, holeCount: 0 };
+    window.__velmoraAttachSourceGeometryHash(part);
+    parts.push(part);
+  }
+  window.preclusterContext = { workspace, parts, resMm: 1, formed: 0, mode: 'no-prefill-vector', prefillStats: {} };
+  return parts;
+}
+
+async function openPage(native, fields = {}) {
+  const page = await loadPage(SCRIPTS, {
+    before(window) {
+      native.install(window);
+      window.meta = { upm: 1, vb: [0, 0, 100, 100], wmm: 100, hmm: 100 };
+    },
+  });
+  const values = { sheetW: 400, sheetH: 1000, margin: 10, gap: 4, tivverTime: 15, tivverRuns: 2, partOrientation: 'free', rotationSearch: '90', ...fields };
+  for (const [id, value] of Object.entries(values)) page.document.getElementById(id).value = String(value);
+  return page;
+}
+
+async function runStrip(page) {
+  const done = page.window.__desktopRunTivverStrip();
+  for (let i = 0; i < 200 && page.window.tivverRunning; i++) {
+    await settle();
+    page.clock.tick(5);
+  }
+  await done;
+}
+
+const statusText = (page) => page.document.getElementById('status').textContent;
+
+describe('maximum compression', () => {
+  let page;
+  afterEach(() => page?.close());
+
+  test('gap figures: the native mode sends the gap, the fallback grows the proxies by half of it plus a guard', async () => {
+    page = await openPage(fakeNative({}), { gap: 4, margin: 10, sheetH: 1000 });
+    const w = page.window;
+    const figures = (mode) => [w.bhTivverBoundaryOffsetMm(mode), w.bhTivverSolverStripHeightMm(mode), w.bhTivverCliGapMm(mode), w.bhTivverProxyInflationMm(mode), w.bhTivverOutputEdgeShiftMm(mode)];
+    assert.deepEqual(figures('native'), [6, 988, 4, 0, 4]);
+    const fallback = figures('clipper-fallback');
+    assert.deepEqual(fallback.slice(0, 3), [8, 984, 0]);
+    assert.ok(Math.abs(fallback[3] - 2.03) < 1e-12);
+    assert.equal(fallback[4], 2);
+    page.document.getElementById('gap').value = '0';
+    assert.deepEqual([w.bhTivverSafeGapGuardMm('clipper-fallback'), w.bhTivverProxyInflationMm('clipper-fallback'), w.bhTivverCliGapMm('clipper-fallback')], [0, 0, 0]);
+  });
+
+  test('reading the drawing: metrics, placements by known item id, and the rebuild with its geometry check', async () => {
+    page = await openPage(fakeNative({}));
+    const w = page.window;
+    const text = `<svg xmlns="${SVG_NS}"><text>h: 988 | W: 1234.5 | d: 87.25% | x</text></svg>`;
+    assert.deepEqual({ ...w.__tivverParseMetrics(text) }, { width: 1234.5, height: 988, density: 87.25 });
+    assert.deepEqual({ ...w.__tivverParseMetrics('not a drawing') }, { width: null, height: null, density: null });
+    assert.deepEqual({ ...w.__tivverParsePlacement('translate(1.5e1 -2)') }, { x: 15, y: -2, angle: 0 });
+    assert.equal(w.__tivverParsePlacement('rotate(90)'), null);
+    const map = Array.from({ length: 7 }, (_, itemId) => ({ itemId }));
+    const placed = w.__velmoraParseTivverPlacements(drawing(10, [[3, 1, 2, 90], [7, 0, 0, 0]]), map);
+    assert.deepEqual(JSON.parse(JSON.stringify(placed.map((p) => [p.itemId, p.placement.x, p.placement.angle]))), [[3, 1, 90]]);
+
+    const parts = prepareVectorInput(w);
+    w.preclusterContext.tivverItemMap = parts.map((root, itemId) => ({ root, itemId, originXmm: root.x, originYmm: 0 }));
+    const good = w.__tivverOriginalSolution(drawing(50, [[0, 0, 0, 90], [1, 30, 0]]));
+    assert.equal(good.getAttribute('data-velmora-geometry-check'), 'OK');
+    assert.equal(good.getAttribute('data-velmora-geometry-parts'), '2/2');
+    const groups = [...good.querySelectorAll('[data-tivver-item]')];
+    // Placed at the margin, then moved back by the gap the engine kept from the strip edge.
+    assert.equal(groups[0].getAttribute('transform'), 'translate(6 6) rotate(90) translate(0 0)');
+    assert.equal(groups[1].getAttribute('data-velmora-x-mm'), '36');
+    // The strip is wider than the 400 mm sheet: the canvas grows, the sheet frame stays.
+    const wide = w.__tivverOriginalSolution(drawing(500, [[0, 0, 0], [1, 30, 0]]));
+    assert.equal(wide.getAttribute('data-velmora-canvas-width-mm'), '520');
+    assert.equal(wide.querySelector('[data-velmora-sheet-frame]').getAttribute('width'), '400');
+
+    const twice = w.__tivverOriginalSolution(drawing(50, [[0, 0, 0], [0, 30, 0]]));
+    assert.equal(twice.getAttribute('data-velmora-geometry-check'), 'FAIL');
+    assert.deepEqual([w.preclusterContext.lastGeometryCheck.duplicates, w.preclusterContext.lastGeometryCheck.missing], [1, 1]);
+    const seed = w.__tivverRandomSeed();
+    assert.equal(typeof seed, 'bigint');
+    assert.ok(seed > 0n && seed < 1n << 64n);
+  });
+
+  test('a strip run: two runs in one batch, the narrowest drawing rebuilt, audited and published', async () => {
+    let run = 0;
+    const native = fakeNative(
+      baseHandlers({
+        run_native_tivver: () => {
+          run++;
+          const width = run === 1 ? 60 : 50;
+          return { ok: true, svg: drawing(width, [[0, 0, 0], [1, 30, 0]]), elapsedMs: 15000, exitCode: 0, stdout: '', stderr: '', engineVariant: 'legacy', cpuProfile: '', minItemSeparation: 4 };
+        },
+      }),
+    );
+    page = await openPage(native);
+    page.window.bh059Run = async () => {}; // the left packing after the run has its own tests
+    prepareVectorInput(page.window);
+    await runStrip(page);
+    const w = page.window;
+    const runs = native.named('run_native_tivver').map((args) => args.request);
+    assert.equal(runs.length, 2);
+    const [begin] = native.named('begin_native_tivver_batch');
+    assert.ok(runs.every((request) => request.batchId === begin.batchId && request.minItemSeparation === 4 && request.timeLimit === 15));
+    assert.match(begin.batchId, /^tivver-\d+-\d+$/);
+    assert.deepEqual(native.named('end_native_tivver_batch'), [begin]);
+    assert.equal(runs[0].input.strip_height, 988);
+    assert.equal(w.tivverRenderedSvg.getAttribute('data-velmora-geometry-check'), 'OK');
+    assert.equal(w.tivverRenderedSvg.getAttribute('data-bh-tivver-edge-compensation-mm'), '4');
+    assert.match(w.tivverRenderedSvg.querySelector('[data-tivver-item="0"]').getAttribute('transform'), /^translate\(6 6\)/);
+    assert.match(statusText(page), /^DESKTOP NATIVE готово · BEST solver W 50 mm · NATIVE GAP/);
+    assert.match(page.document.getElementById('resultInfo').textContent, /DESKTOP NATIVE · BEST W 50\.0 mm · density 80\.00% · 2 runs × 3 workers/);
+    assert.equal(page.document.getElementById('export').disabled, false);
+    assert.equal(w.bhResolveProductionPreview().layoutType, 'sheet-guide-strip');
+    const [audit] = native.named('native_gap_audit').map((args) => args.request);
+    assert.deepEqual([audit.target, audit.margin, audit.boundaryOffset, audit.stripHeight], [4, 10, 6, 988]);
+  });
+
+  test('every run failing on the gap geometry: one retry, then all runs again in the safe-gap mode', async () => {
+    const requests = [];
+    const native = fakeNative(
+      baseHandlers({
+        run_native_tivver: ({ request }) => {
+          requests.push(request);
+          if (request.minItemSeparation > 0) throw new Error('tivver exited with 1: Offset resulted in an empty polygon');
+          return baseHandlers().run_native_tivver();
+        },
+      }),
+    );
+    page = await openPage(native, { tivverRuns: 3 });
+    page.window.bh059Run = async () => {};
+    prepareVectorInput(page.window);
+    await runStrip(page);
+    assert.deepEqual(
+      requests.map((request) => request.minItemSeparation),
+      [4, 4, 4, 4, 0, 0, 0],
+    );
+    const fallback = requests.at(-1).input;
+    assert.equal(fallback.strip_height, 984);
+    // Each proxy grown by 2.03 mm per side.
+    const xs = fallback.items[0].shape.data.map(([x]) => x);
+    assert.ok(Math.abs(Math.max(...xs) - Math.min(...xs) - 24.06) < 0.02);
+    assert.equal(page.window.tivverRenderedSvg.getAttribute('data-bh-tivver-gap-mode'), 'clipper-fallback');
+    assert.match(statusText(page), /CLIPPER FALLBACK/);
+  });
+
+  test('engine choice: "auto" retries an illegal instruction with "legacy"; "modern" does not', async () => {
+    for (const [choice, expected] of [
+      ['auto', ['auto', 'legacy']],
+      ['modern', ['modern']],
+    ]) {
+      const engines = [];
+      const native = fakeNative(
+        baseHandlers({
+          run_native_tivver: ({ request }) => {
+            engines.push(request.engineOverride);
+            if (request.engineOverride !== 'legacy') throw new Error('tivver crashed: ILLEGAL INSTRUCTION');
+            return baseHandlers().run_native_tivver();
+          },
+        }),
+      );
+      page = await openPage(native, { tivverRuns: 1 });
+      page.document.getElementById('bh0325EngineSelect').value = choice;
+      prepareVectorInput(page.window);
+      await runStrip(page);
+      assert.deepEqual(engines, expected, choice);
+      page.close();
+      page = null;
+    }
+  });
+
+  test('a failed final audit refuses the result', async () => {
+    const native = fakeNative(baseHandlers({ native_gap_audit: () => ({ minGap: 3.5, minBoundary: 10, pair: [0, 1], checked: 1, gapOk: false, marginOk: true }) }));
+    page = await openPage(native, { tivverRuns: 1 });
+    prepareVectorInput(page.window);
+    await runStrip(page);
+    assert.equal(statusText(page), 'DESKTOP NATIVE Tivver error: Tivver final safety audit failed · gap 3.500 / 4.000 mm · margin 10.000 / 10 mm');
+    assert.equal(page.window.tivverRenderedSvg, null);
+    assert.equal(page.window.bhResolveProductionPreview(), null);
+  });
+
+  test('live drawings: only the narrowest of this batch is shown; a soft stop keeps the audited result and skips left packing', async () => {
+    let finish;
+    const native = fakeNative(
+      baseHandlers({
+        run_native_tivver: () => new Promise((resolve) => (finish = () => resolve(baseHandlers().run_native_tivver()))),
+        request_native_tivver_stop: () => 0,
+      }),
+    );
+    page = await openPage(native, { tivverRuns: 1 });
+    const w = page.window;
+    prepareVectorInput(w);
+    const done = w.__desktopRunTivverStrip();
+    for (let i = 0; i < 50 && !finish; i++) await settle();
+    const batchId = w.bhTivverSession.id;
+    const line = () => page.document.getElementById('resultInfo').textContent;
+    native.emit('velmora-tivver-live-svg', { batchId, svg: drawing(40, [[0, 0, 0], [1, 30, 0]]), elapsedMs: 1000, revision: 1 });
+    assert.equal(line(), 'LIVE BEST · W 40.0 · 1.0s · #1');
+    native.emit('velmora-tivver-live-svg', { batchId, svg: drawing(45, [[0, 0, 0], [1, 30, 0]]), elapsedMs: 2000, revision: 2 });
+    native.emit('velmora-tivver-live-svg', { batchId: 'tivver-1-999', svg: drawing(10, [[0, 0, 0], [1, 30, 0]]), elapsedMs: 2000, revision: 3 });
+    assert.equal(line(), 'LIVE BEST · W 40.0 · 1.0s · #1');
+
+    w.bhRequestStop();
+    assert.equal(w.bhTivverSession.phase, 'stopping');
+    await settle();
+    assert.deepEqual(native.named('request_native_tivver_stop'), [{ batchId, force: false }]);
+    finish();
+    for (let i = 0; i < 100 && w.tivverRunning; i++) {
+      await settle();
+      page.clock.tick(5);
+    }
+    await done;
+    assert.equal(statusText(page), 'Tivver безпечно зупинено. Перевірений результат готовий; автоматичне пакування вліво пропущено.');
+    assert.equal(w.bh059LeftSnapshot.packingSkipped, true);
+    assert.equal(w.tivverRenderedSvg.getAttribute('data-velmora-geometry-check'), 'OK');
+    assert.equal(native.named('native_finish_obstacles').length, 0);
+  });
+
+  test('common axis: the coarse wave of a 7° search, and the height guard at 0.05 mm', async () => {
+    const native = fakeNative(baseHandlers());
+    page = await openPage(native, { partOrientation: 'common', rotationSearch: '7' });
+    const w = page.window;
+    const search = page.document.getElementById('rotationSearch');
+    search.append(Object.assign(page.document.createElement('option'), { value: '7', textContent: '7°' }));
+    search.value = '7';
+    prepareVectorInput(w);
+    const probed = [];
+    w.__velmoraProbeCommonAxisOne = async (roots, phi) => {
+      probed.push(phi);
+      return { phi, width: 100 - phi / 10, density: 50 };
+    };
+    w.__velmoraBuildTivverInstanceForRoots = async () => ({ instance: { strip_height: 100, items: [] } });
+    const angle = await w.__velmoraResolveCommonAxisForTivver(w.preclusterContext.parts, 100, 'TEST');
+    assert.deepEqual(probed.slice(0, 6), [0, 28, 56, 84, 112, 140]);
+    assert.ok(Number.isFinite(angle));
+
+    // One 10 mm tall item against a strip 9.94 mm and 9.96 mm high.
+    const item = { shape: { data: [[0, 0], [20, 0], [20, 10], [0, 10], [0, 0]] } };
+    w.__velmoraBuildTivverInstanceForRoots = async (roots, suffix, angles, strip) => ({ instance: { strip_height: strip, items: [item] } });
+    const tooTall = await w.bh0328CommonAxisFitCheck([], 0, 9.94);
+    assert.equal(tooTall.ok, false);
+    assert.equal(tooTall.reason, 'height');
+    assert.equal((await w.bh0328CommonAxisFitCheck([], 0, 9.96)).ok, true);
+  });
+
+  test('the visible control: labels while idle and busy, a click while pending is a stop, "irregular" leaves only the fast estimate', async () => {
+    page = await openPage(fakeNative(baseHandlers()));
+    const w = page.window;
+    const button = page.document.getElementById('bhPrimaryDesktopButton');
+    assert.ok(button, 'installed with the adapters');
+    assert.equal(page.document.getElementById('runPrimarySolver').style.display, 'none');
+    w.__brennholtSourceReady = true;
+    w.bhSyncPrimaryRunButton();
+    assert.equal(button.textContent, 'ЗАПУСТИТИ · Максимальне стиснення');
+    assert.equal(button.disabled, false);
+    w.bhPrimaryRunPending = true;
+    w.bhSyncPrimaryRunButton();
+    assert.equal(button.textContent, 'ЗУПИНИТИ');
+    assert.equal(button.dataset.bhStopMode, '1');
+    let stops = 0;
+    w.bhRequestStop = () => stops++;
+    button.click();
+    assert.equal(stops, 1);
+    w.bhPrimaryRunPending = false;
+    w.bhTivverSession = { id: 'tivver-1-1', phase: 'stopping' };
+    w.tivverRunning = true;
+    w.bhSyncPrimaryRunButton();
+    assert.equal(button.textContent, 'ЗУПИНЯЄТЬСЯ… · ЗУПИНИТИ НЕГАЙНО');
+    w.tivverRunning = false;
+    w.bhTivverSession = null;
+
+    const sheetMode = page.document.getElementById('sheetMode');
+    sheetMode.value = 'irregular';
+    sheetMode.dispatchEvent(new w.Event('change'));
+    const enabled = [...page.document.getElementById('solverMode').options].filter((option) => !option.disabled).map((option) => option.value);
+    assert.deepEqual(enabled, ['fullnest']);
+    assert.match(page.document.getElementById('bhContainerNote').textContent, /^НЕРЕГУЛЯРНИЙ КОНТЕЙНЕР/);
+  });
+});
