@@ -1,6 +1,6 @@
 #include "app/command_args.hpp"
 
-#include "app/models/found_value.hpp"
+#include "records/found_value.hpp"
 
 namespace brennholt::app {
 namespace {

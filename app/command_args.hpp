@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/page_call.hpp"
+
 namespace brennholt::app {
 
 class CommandArgs {
@@ -21,6 +23,11 @@ class CommandArgs {
   static std::expected<CommandArgs, std::string> parse(std::string command, std::string text);
 
   const std::string& command() const { return command_; }
+
+  // The channel that answers this call; save commands hand their files to the page through it
+  // (platform/file_saver.hpp). Arguments read outside a call answer nobody.
+  const platform::ReplyChannel& reply() const { return reply_; }
+  void answer_through(platform::ReplyChannel reply) { reply_ = std::move(reply); }
 
   // Each reader fails with the full "invalid args `key` for command `name`: ..." text.
   std::expected<std::string, std::string> text(std::string_view key) const;
@@ -40,6 +47,7 @@ class CommandArgs {
   std::string command_;
   std::string text_;
   std::map<std::string, Slice, std::less<>> values_;
+  platform::ReplyChannel reply_;
 };
 
 }  // namespace brennholt::app

@@ -4,8 +4,11 @@
 #include <array>
 #include <unordered_map>
 
-#include "app/models/record_reader.hpp"
-#include "app/models/run_and_file_records.hpp"
+#include "records/record_reader.hpp"
+#include "records/run_and_file_records.hpp"
+#include "app/bindings/corel_commands.hpp"
+#include "app/bindings/exchange_commands.hpp"
+#include "app/bindings/neon_commands.hpp"
 #include "app/user_files.hpp"
 #include "app/web_links.hpp"
 #include "engines/tivver_batches.hpp"
@@ -27,13 +30,6 @@ constexpr std::array kJobRequest{ArgKey{"jobId", K::text}, ArgKey{"request", K::
 constexpr std::array kRequest{ArgKey{"request", K::record}};
 constexpr std::array kId{ArgKey{"id", K::text}};
 constexpr std::array kIds{ArgKey{"ids", K::text_list}};
-
-// Work that arrives with a later part of the program: the arguments are still read and
-// checked exactly as the finished command will read them.
-CommandAnswer not_available_yet(const CommandSpec& spec, const CommandArgs& args, AppServices&) {
-  if (auto read = read_declared_keys(spec, args); !read) return std::unexpected(read.error());
-  return std::unexpected(std::string(spec.name) + " is not available yet in this build");
-}
 
 CommandAnswer run_open_url(const CommandSpec&, const CommandArgs& args, AppServices& app) {
   return open_brennholt_url(args, app.open_url);
@@ -101,13 +97,14 @@ CommandAnswer run_tivver(const CommandSpec& spec, const CommandArgs& args, AppSe
   if (!result) return std::unexpected(result.error());
   return engines::to_json(*result).dump();
 }
-// The dialog and the write run in this task; the blocked dialog holds nothing else.
+// The dialog and the write (or the hand-over to the page) run in this task; a blocked dialog
+// holds nothing else.
 CommandAnswer run_save_svg(const CommandSpec& spec, const CommandArgs& args, AppServices& app) {
   auto raw = args.raw("request");
   if (!raw) return std::unexpected(raw.error());
   auto request = models::read_argument<models::SaveSvgRequest>(spec.name, "request", *raw);
   if (!request) return std::unexpected(request.error());
-  auto saved = exchange::save_svg(*request, app.save_dialog);
+  auto saved = exchange::save_svg(*request, platform::save_file_for_call(app.save_file, args.reply()));
   if (!saved) return std::unexpected(saved.error());
   return exchange::save_result_json(*saved);
 }
@@ -117,7 +114,6 @@ CommandAnswer run_toolbar_available(const CommandSpec&, const CommandArgs&, AppS
 constexpr auto M = RunsOn::main_thread;
 constexpr auto T = RunsOn::task;
 constexpr auto W = RunsOn::blocking_worker;
-constexpr auto later = not_available_yet;
 
 const std::array kCommands{
     // Small application commands, answered at once.
@@ -192,23 +188,23 @@ const std::array kCommands{
     // Tubes, irregular-nesting runs, files and the neon library.
     CommandSpec{"native_tube_pack", kRequest, W, run_engine, TaskShape::tube_run, "Tube packing worker: "},
     CommandSpec{"run_native_tivver", kRequest, T, run_tivver},
-    CommandSpec{"dxf_import", kRequest, W, later},
+    CommandSpec{"dxf_import", kRequest, W, run_dxf_import},
     CommandSpec{"save_svg", kRequest, T, run_save_svg},
-    CommandSpec{"save_dxf", kRequest, W, later},
-    CommandSpec{"neon_print_library", kRequest, W, later},
-    CommandSpec{"neon_print_save", kRequest, W, later},
+    CommandSpec{"save_dxf", kRequest, W, run_save_dxf},
+    CommandSpec{"neon_print_library", kRequest, W, run_neon_print_library},
+    CommandSpec{"neon_print_save", kRequest, W, run_neon_print_save},
     // CorelDRAW bridge and add-in installation.
-    CommandSpec{"corel_bridge_ack", kRequest, T, later},
-    CommandSpec{"corel_bridge_write_transfer", kRequest, T, later},
-    CommandSpec{"corel_bridge_write_transfer_x3", kRequest, T, later},
-    CommandSpec{"corel_bridge_write_response", kRequest, T, later},
-    CommandSpec{"corel_bridge_peek", kNoKeys, T, later},
-    CommandSpec{"corel_bridge_status", kNoKeys, T, later},
-    CommandSpec{"corel_bridge_take_transfer_result", kNoKeys, T, later},
-    CommandSpec{"corel_x3_auto_import_trigger", kNoKeys, T, later},
-    CommandSpec{"corel_toolbar_scan", kNoKeys, W, later},
-    CommandSpec{"corel_toolbar_open", kId, W, later},
-    CommandSpec{"corel_toolbar_install", kIds, W, later},
+    CommandSpec{"corel_bridge_ack", kRequest, T, run_corel_bridge_ack},
+    CommandSpec{"corel_bridge_write_transfer", kRequest, T, run_corel_bridge_write_transfer},
+    CommandSpec{"corel_bridge_write_transfer_x3", kRequest, T, run_corel_bridge_write_transfer_x3},
+    CommandSpec{"corel_bridge_write_response", kRequest, T, run_corel_bridge_write_response},
+    CommandSpec{"corel_bridge_peek", kNoKeys, T, run_corel_bridge_peek},
+    CommandSpec{"corel_bridge_status", kNoKeys, T, run_corel_bridge_status},
+    CommandSpec{"corel_bridge_take_transfer_result", kNoKeys, T, run_corel_bridge_take_transfer_result},
+    CommandSpec{"corel_x3_auto_import_trigger", kNoKeys, T, run_corel_x3_auto_import_trigger},
+    CommandSpec{"corel_toolbar_scan", kNoKeys, W, run_corel_toolbar_scan},
+    CommandSpec{"corel_toolbar_open", kId, W, run_corel_toolbar_open},
+    CommandSpec{"corel_toolbar_install", kIds, W, run_corel_toolbar_install},
 };
 static_assert(kCommands.size() == 83);
 

@@ -55,7 +55,8 @@ CommandAnswer run_job(const EngineCommand& command, const CommandArgs& args, App
     if (!checked) return std::unexpected(checked.error());
     engine_path = *checked;
   }
-  if (!binding) return std::unexpected(not_available(command.name));
+  // Without an engine call (none bound, or one that only reads the request) nothing runs.
+  if (!binding || !*work) return std::unexpected(not_available(command.name));
 
   auto cancel = app.jobs.enter(*job_id);
   if (!cancel)
@@ -86,7 +87,7 @@ CommandAnswer run_flagged(const EngineCommand& command, const CommandArgs& args,
                           const EngineBinding* binding) {
   auto work = read_request(args, binding);
   if (!work) return std::unexpected(work.error());
-  if (!binding) return std::unexpected(not_available(command.name));
+  if (!binding || !*work) return std::unexpected(not_available(command.name));
   FlagFamily family = flag_family(command.shape, app.run_flags);
   if (!RunGuard::claim(family.running)) return std::unexpected(std::string(family.refusal));
   RunGuard guard(family.running);
@@ -110,6 +111,12 @@ CommandAnswer run_engine_command(const EngineCommand& command, const CommandArgs
   if (command.shape == TaskShape::job || command.shape == TaskShape::rectangle_job)
     return run_job(command, args, app, binding);
   return run_flagged(command, args, app, binding);
+}
+
+CommandAnswer run_on_blocking_worker(AppServices& app, std::string_view worker_label,
+                                     const std::function<CommandAnswer()>& work) {
+  struct NoClaim {};
+  return run_worker(app.engine_workers, worker_label, NoClaim{}, work);
 }
 
 CommandAnswer native_fullnest_stop(const CommandArgs& args, AppServices& app) {

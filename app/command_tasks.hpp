@@ -2,6 +2,7 @@
 // The shape of every long command: read the arguments completely, claim a job id or a
 // running flag, run the engine on a worker, free the claim on every way out, answer.
 
+#include <functional>
 #include <string_view>
 
 #include "app/app_services.hpp"
@@ -34,6 +35,11 @@ struct EngineCommand {
 };
 
 CommandAnswer run_engine_command(const EngineCommand& command, const CommandArgs& args, AppServices& app);
+
+// Runs `work` on a blocking worker and waits for its answer; an escaping failure becomes
+// `worker_label` followed by its text.
+CommandAnswer run_on_blocking_worker(AppServices& app, std::string_view worker_label,
+                                     const std::function<CommandAnswer()>& work);
 
 // Main-thread stop commands: both answer null whatever happens.
 CommandAnswer native_fullnest_stop(const CommandArgs& args, AppServices& app);

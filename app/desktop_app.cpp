@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include <unistd.h>
@@ -11,10 +12,11 @@
 #include "app/build_settings.hpp"
 #include "app/command_loop.hpp"
 #include "app/dispatcher.hpp"
+#include "app/user_files.hpp"
 #include "corel/toolbar_helper_mode.hpp"
 #include "platform/big_stack_thread.hpp"
 #include "platform/page_server.hpp"
-#include "platform/save_dialog.hpp"
+#include "platform/file_saver.hpp"
 #include "platform/thread_priority.hpp"
 #include "platform/user_folders.hpp"
 #include "platform/web_window.hpp"
@@ -28,6 +30,9 @@ namespace fs = std::filesystem;
 constexpr std::string_view kPortFile = "page_port.txt";
 // Browser tests name a folder here to answer save dialogs from a file; nothing else sets it.
 constexpr const char* kTestSaveDialogVariable = "BRENNHOLT_TEST_SAVE_DIALOG";
+// Tests name a file holding the process listing a CorelDRAW query would print, so that the
+// bridge commands see CorelDRAW running on a system where it cannot run.
+constexpr const char* kTestCorelProcessesVariable = "BRENNHOLT_TEST_COREL_PROCESSES";
 
 // The page origin includes the port, and the pages' local storage belongs to the origin:
 // the same port on every start keeps it. Without a per-user folder any free port serves.
@@ -71,11 +76,13 @@ int wait_for_stop_signal() {
   return 0;
 }
 
-platform::SaveDialog chosen_save_dialog(bool windowed) {
+// The window's file chooser; without a window the browser's own save dialog, through a
+// download of the calling page.
+platform::FileSaver chosen_file_saver(bool windowed) {
   if (const char* folder = std::getenv(kTestSaveDialogVariable); folder && *folder)
-    return platform::scripted_save_dialog(folder);
-  if (windowed) return platform::gtk_save_dialog();
-  return platform::unavailable_save_dialog(std::string(kNoSaveDialog));
+    return platform::dialog_file_saver(platform::scripted_save_dialog(folder));
+  if (windowed) return platform::dialog_file_saver(platform::gtk_save_dialog());
+  return platform::page_download_saver();
 }
 
 }  // namespace
@@ -122,7 +129,14 @@ int run_desktop_app(EngineTable engines) {
                               run_flags,
                               std::move(engines),
                               installed_rectangle_engine()};
-  services.save_dialog = chosen_save_dialog(windowed);
+  services.save_file = chosen_file_saver(windowed);
+  if (const char* listing = std::getenv(kTestCorelProcessesVariable); listing && *listing) {
+    services.corel_bridge.processes = [file = fs::path(listing)]() -> std::expected<std::string, std::string> {
+      std::ifstream in(file, std::ios::binary);
+      if (!in) return std::unexpected("cannot read " + file.string());
+      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+  }
   static CommandLoop command_loop([](platform::PageCall call) { return dispatch_invoke(std::move(call), services); });
 
   auto context = build_context_on_big_stack(build_app_context);
@@ -134,6 +148,9 @@ int run_desktop_app(EngineTable engines) {
 
   std::optional<fs::path> data_folder;
   if (auto folder = platform::product_data_folder()) data_folder = *folder;
+  // Saves that died before their rename leave temporaries behind; repeated crashes must not
+  // fill the disk.
+  if (data_folder) remove_leftover_temporaries(*data_folder);
   auto server = platform::PageServer::start({
       .preferred_port = remembered_port(data_folder),
       .assets = &app_context.assets,

@@ -11,6 +11,7 @@ void run_command(const CommandSpec& spec, platform::PageCall& call, AppServices&
     call.reply.reject(args.error());
     return;
   }
+  args->answer_through(call.reply);
   CommandAnswer answer;
   try {
     answer = spec.body(spec, *args, app);

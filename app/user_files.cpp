@@ -1,5 +1,6 @@
 #include "app/user_files.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -77,8 +78,25 @@ bool attributes_available(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+// The temporary names of the per-user files' saves: "<stem>.XXXXXX".
+constexpr std::string_view kLanguageTempStem = "ui_language.tmp";
+
+bool is_save_temporary(std::string_view name) {
+  constexpr std::size_t kUniqueLength = 6;  // mkostemp's XXXXXX
+  for (const std::string_view stem : {kLanguageTempStem, kUiSettingsFile.temp_stem, kSourceSessionFile.temp_stem}) {
+    if (name.size() != stem.size() + 1 + kUniqueLength || !name.starts_with(stem) || name[stem.size()] != '.')
+      continue;
+    const std::string_view unique = name.substr(stem.size() + 1);
+    if (std::all_of(unique.begin(), unique.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        }))
+      return true;
+  }
+  return false;
+}
+
 std::expected<void, std::string> store_language(const fs::path& file, const std::string& language) {
-  auto written = platform::write_file_atomically(file, language, "ui_language.tmp");
+  auto written = platform::write_file_atomically(file, language, kLanguageTempStem);
   if (!written) return std::unexpected(written.error().message);
   return {};
 }
@@ -151,6 +169,19 @@ std::string without_exception_tag(const char* what) {
 }
 
 }  // namespace
+
+std::size_t remove_leftover_temporaries(const fs::path& folder) {
+  std::size_t removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    // The entry's own type: a symbolic link is never followed, and is no temporary of ours.
+    if (it->symlink_status(error).type() != fs::file_type::regular) continue;
+    if (!is_save_temporary(it->path().filename().string())) continue;
+    std::error_code removal;
+    if (fs::remove(it->path(), removal)) ++removed;
+  }
+  return removed;
+}
 
 std::string normalize_language(std::string_view text) {
   // Trim Unicode white space at both ends; an invalid sequence ends the trimming there.

@@ -47,6 +47,12 @@ std::expected<std::filesystem::path, std::string> save_stored_json(const std::fi
                                                                   const StoredJsonFile& file,
                                                                   const nlohmann::json& value);
 
+// Removes the temporary files that saves of the three per-user files (language, settings,
+// source session) leave behind when the program dies between writing and renaming them:
+// regular files in `folder` named exactly "<stem>.tmp.XXXXXX" (six letters or digits) for one
+// of the three stems; nothing else. Answers how many it removed.
+std::size_t remove_leftover_temporaries(const std::filesystem::path& folder);
+
 CommandAnswer ui_language_get();
 CommandAnswer ui_language_set(const CommandArgs& args);
 CommandAnswer ui_settings_load();

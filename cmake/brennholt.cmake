@@ -2,11 +2,36 @@
 
 set(BRENNHOLT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference
-    -Wformat=2 -Wimplicit-fallthrough -Werror)
+    -Wformat=2 -Wimplicit-fallthrough)
+
+# Warnings stop the build only where we choose the compiler and flags (the dev preset, which CI
+# runs): another compiler or flag set a user has must not break their build over a warning.
+option(BRENNHOLT_WERROR "Treat warnings as errors" OFF)
+if(BRENNHOLT_WERROR)
+  list(APPEND BRENNHOLT_WARNINGS -Werror)
+endif()
 
 if(BRENNHOLT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The fuzz build: every library carries libFuzzer's coverage counters and the address and
+# undefined-behaviour sanitizers; only the fuzz targets link libFuzzer itself.
+option(BRENNHOLT_FUZZ "Build the fuzz targets (clang only)" OFF)
+if(BRENNHOLT_FUZZ)
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=fuzzer-no-link,address,undefined>
+                      $<$<COMPILE_LANGUAGE:C,CXX>:-fno-omit-frame-pointer>
+                      $<$<COMPILE_LANGUAGE:C,CXX>:-fno-sanitize-recover=undefined>)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The thread sanitizer cannot share a build with the address sanitizer: the tsan preset builds
+# the tests of the threaded searches with it alone.
+option(BRENNHOLT_SANITIZE_THREAD "Build with the thread sanitizer" OFF)
+if(BRENNHOLT_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # Project code compiles warning-free; third-party headers come in as system headers.

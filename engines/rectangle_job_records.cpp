@@ -1,6 +1,6 @@
 #include "engines/rectangle_job_records.hpp"
 
-#include "app/models/record_fields.hpp"
+#include "records/record_fields.hpp"
 
 namespace brennholt::engines::rectangle {
 namespace {

@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/models/points.hpp"
-#include "app/models/record_layout.hpp"
-#include "app/models/tagged_record.hpp"
+#include "records/points.hpp"
+#include "records/record_layout.hpp"
+#include "records/tagged_record.hpp"
 
 namespace brennholt::engines::rectangle {
 

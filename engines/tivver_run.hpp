@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models/run_and_file_records.hpp"
+#include "records/run_and_file_records.hpp"
 #include "engines/engine_file.hpp"
 #include "engines/tivver_registry.hpp"
 #include "platform/event_hub.hpp"

@@ -36,6 +36,19 @@ std::string_view as_text(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// 64-bit FNV-1a: a fingerprint of page files for cache validation, not a security check.
+std::uint64_t fnv1a(std::span<const std::byte> bytes, std::uint64_t hash = 0xcbf29ce484222325ULL) {
+  for (std::byte b : bytes) hash = (hash ^ std::to_integer<std::uint64_t>(b)) * 0x100000001b3ULL;
+  return hash;
+}
+
+std::string hex64(std::uint64_t value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4) out[static_cast<std::size_t>(i)] = kHex[value & 15];
+  return out;
+}
+
 }  // namespace
 
 std::expected<AssetArchive, std::string> AssetArchive::open(std::span<const std::byte> blob) {
@@ -52,8 +65,9 @@ std::expected<AssetArchive, std::string> AssetArchive::open(std::span<const std:
     if (!in.read(path_length) || !in.take(path_length, path) || !in.read(type_length) ||
         !in.take(type_length, type) || !in.read(size) || !in.read(gzip_length) || !in.take(gzip_length, data))
       return std::unexpected("embedded page assets are damaged");
-    archive.assets_.emplace(std::string(as_text(path)), EmbeddedAsset{as_text(type), data, size});
+    archive.assets_.emplace(std::string(as_text(path)), EmbeddedAsset{as_text(type), data, size, hex64(fnv1a(data))});
   }
+  archive.version_ = hex64(fnv1a(blob));
   return archive;
 }
 

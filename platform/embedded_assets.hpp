@@ -17,6 +17,7 @@ struct EmbeddedAsset {
   std::string_view media_type;
   std::span<const std::byte> gzip_bytes;
   std::uint64_t size = 0;  // uncompressed
+  std::string digest;      // 16 hex digits of a 64-bit FNV-1a hash of the stored bytes
 };
 
 class AssetArchive {
@@ -26,9 +27,12 @@ class AssetArchive {
 
   const EmbeddedAsset* find(std::string_view path) const;
   std::size_t size() const { return assets_.size(); }
+  // 16 hex digits that change whenever any packed file changes: a build of the pages.
+  const std::string& version() const { return version_; }
 
  private:
   std::map<std::string, EmbeddedAsset, std::less<>> assets_;
+  std::string version_;
 };
 
 // The archive format written by the packer: "BHASSET1", u32 count, then per file

@@ -8,6 +8,7 @@ struct ReplyChannel::State {
   std::promise<CallAnswer> promise;
   std::shared_future<CallAnswer> future = promise.get_future().share();
   std::function<void()> then;
+  std::vector<PageDownload> downloads;
 };
 
 ReplyChannel::ReplyChannel() : state_(std::make_shared<State>()) {}
@@ -18,6 +19,8 @@ void ReplyChannel::answer(CallAnswer a) const {
     std::lock_guard guard(state_->lock);
     if (state_->answered) return;
     state_->answered = true;
+    if (a.ok) a.downloads = std::move(state_->downloads);
+    state_->downloads.clear();
     state_->promise.set_value(std::move(a));
     then = std::move(state_->then);
   }
@@ -33,6 +36,11 @@ void ReplyChannel::when_answered(std::function<void()> then) const {
     }
   }
   then();
+}
+
+void ReplyChannel::attach_download(PageDownload file) const {
+  std::lock_guard guard(state_->lock);
+  if (!state_->answered) state_->downloads.push_back(std::move(file));
 }
 
 bool ReplyChannel::answered() const {

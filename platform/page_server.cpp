@@ -9,6 +9,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/page_connections.hpp"
 #include "platform/secure_random.hpp"
 
 namespace brennholt::platform {
@@ -23,9 +24,33 @@ constexpr auto kDirectAnswerWait = 100ms;
 // Answers nobody fetched (a page reloaded meanwhile) are dropped after this time.
 constexpr auto kUnfetchedAnswerLifetime = 10min;
 constexpr auto kEventKeepAlive = 15s;
-constexpr std::size_t kTransportThreads = 64;
 // A marker the pre-routing step leaves for the asset handler: the client takes gzip.
 constexpr const char* kAcceptsGzip = "X-Brennholt-Accepts-Gzip";
+// Page files under this prefix and the build's version never change: the browser keeps them
+// and asks again only after an update, whose pages live under another version.
+constexpr std::string_view kVersionedPrefix = "/v/";
+constexpr const char* kKeptForever = "private, max-age=31536000, immutable";
+// Downloads handed to the page with a call's answer are fetched by the page at once; those it
+// never fetched (a page reloaded meanwhile) are dropped after this time.
+constexpr auto kUnfetchedDownloadLifetime = 10min;
+
+// RFC 3986 unreserved characters stay, every other byte of the UTF-8 name is written %XX; the
+// page decodes it with decodeURIComponent, the header stays plain ASCII.
+std::string percent_encoded(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
 
 std::string cookie_value(const httplib::Request& request, const std::string& name) {
   const std::string header = request.get_header_value("Cookie");
@@ -54,9 +79,15 @@ struct PendingAnswer {
   std::chrono::steady_clock::time_point created;
 };
 
+struct WaitingDownload {
+  PageDownload file;
+  std::chrono::steady_clock::time_point created;
+};
+
 struct PageServer::Impl {
   PageServerOptions options;
-  httplib::Server http;
+  // Serves each connection on a worker only while a request of it is in progress.
+  ConnectionServer http;
   std::thread listener;
   std::uint16_t port = 0;
   std::string host;  // "127.0.0.1:<port>"
@@ -68,6 +99,8 @@ struct PageServer::Impl {
   std::atomic<std::uint64_t> next_call{1};
   std::mutex pending_lock;
   std::map<std::string, PendingAnswer> pending;
+  std::mutex downloads_lock;
+  std::map<std::string, WaitingDownload> downloads;  // by a random one-time token
   // Answer announcements travel on a stream of their own, so a page busy with a flood of
   // progress events still learns at once that a call was answered.
   EventHub answers;
@@ -89,28 +122,42 @@ struct PageServer::Impl {
   void install_routes();
   void answer_call(const httplib::Request& request, httplib::Response& response);
   void answer_pending(const httplib::Request& request, httplib::Response& response);
+  void write_answer(httplib::Response& response, const CallAnswer& answer);
+  void serve_download(const httplib::Request& request, httplib::Response& response);
   void serve_events(EventHub& hub, httplib::Response& response);
   void serve_asset(const httplib::Request& request, httplib::Response& response);
 };
 
-namespace {
-
-void write_answer(httplib::Response& response, const CallAnswer& answer) {
-  if (answer.ok) {
-    response.status = 200;
-    // The charset parameter keeps the transport from recompressing large answers.
-    response.set_content(answer.body, "application/json; charset=utf-8");
-  } else {
+// A resolving answer names its downloads in the header X-Brennholt-Downloads (one-time tokens,
+// comma-separated); the page fetches each from /download/<token> before it resolves the call.
+void PageServer::Impl::write_answer(httplib::Response& response, const CallAnswer& answer) {
+  if (!answer.ok) {
     response.status = 400;
     response.set_content(answer.body, "text/plain; charset=utf-8");
+    return;
   }
+  if (!answer.downloads.empty()) {
+    std::string tokens;
+    std::lock_guard guard(downloads_lock);
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(downloads, [&](const auto& entry) { return now - entry.second.created > kUnfetchedDownloadLifetime; });
+    for (const PageDownload& file : answer.downloads) {
+      std::string token = random_hex(16);
+      if (!tokens.empty()) tokens += ',';
+      tokens += token;
+      downloads.emplace(std::move(token), WaitingDownload{file, now});
+    }
+    response.set_header(kDownloadsHeader, tokens);
+  }
+  response.status = 200;
+  // The charset parameter keeps the transport from recompressing large answers.
+  response.set_content(answer.body, "application/json; charset=utf-8");
 }
 
-}  // namespace
-
 void PageServer::Impl::install_routes() {
-  http.new_task_queue = [] { return new httplib::ThreadPool(kTransportThreads); };
-  http.set_keep_alive_max_count(1000);
+  // The keep-alive figures the answers announce; the connection layer applies them.
+  http.set_keep_alive_max_count(ConnectionLimits{}.max_requests_per_connection);
+  http.set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(ConnectionLimits{}.idle_timeout).count());
   // Headers and body go out in separate writes; without this, small answers wait for the
   // client's delayed acknowledgement.
   http.set_tcp_nodelay(true);
@@ -144,7 +191,10 @@ void PageServer::Impl::install_routes() {
     response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + secret +
                                           "; Path=/; HttpOnly; SameSite=Strict");
     response.set_header("Cache-Control", "no-store");
-    response.set_redirect("/index.html", 303);
+    // The page opens under the build's version, so every file it loads by a relative address is
+    // one the browser may keep.
+    const std::string entry = options.assets ? std::string(kVersionedPrefix) + options.assets->version() + "/index.html" : "/index.html";
+    response.set_redirect(entry, 303);
   });
 
   http.Post(R"(/invoke/([\s\S]+))", [this](const httplib::Request& request, httplib::Response& response) {
@@ -152,6 +202,9 @@ void PageServer::Impl::install_routes() {
   });
   http.Get(R"(/reply/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
     answer_pending(request, response);
+  });
+  http.Get(R"(/download/([0-9a-f]+))", [this](const httplib::Request& request, httplib::Response& response) {
+    serve_download(request, response);
   });
   http.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
     serve_events(*options.events, response);
@@ -212,6 +265,30 @@ void PageServer::Impl::answer_pending(const httplib::Request& request, httplib::
   write_answer(response, answer.get());
 }
 
+void PageServer::Impl::serve_download(const httplib::Request& request, httplib::Response& response) {
+  if (!is_call_from_own_page(request)) {
+    refuse(response, 403, "Forbidden: cross-site command call");
+    return;
+  }
+  PageDownload file;
+  {
+    std::lock_guard guard(downloads_lock);
+    auto it = downloads.find(request.matches[1].str());
+    if (it == downloads.end()) {
+      refuse(response, 404, "Unknown download");
+      return;
+    }
+    file = std::move(it->second.file);
+    downloads.erase(it);
+  }
+  const std::string encoded = percent_encoded(file.name);
+  response.set_header("Cache-Control", "no-store");
+  response.set_header("X-Content-Type-Options", "nosniff");
+  response.set_header(kFileNameHeader, encoded);
+  response.set_header("Content-Disposition", "attachment; filename*=UTF-8''" + encoded);
+  response.set_content(std::move(file.content), std::string(media_type_for(file.name)));
+}
+
 void PageServer::Impl::serve_events(EventHub& hub, httplib::Response& response) {
   auto subscription = hub.subscribe();
   response.set_header("Cache-Control", "no-cache");
@@ -240,17 +317,39 @@ void PageServer::Impl::serve_events(EventHub& hub, httplib::Response& response) 
       [subscription](bool) { subscription->close(); });
 }
 
+// Page files: "/<path>" (checked with the browser on every load), or "/v/<version>/<path>" (kept
+// by the browser for good while the version is this build's). Each answer carries an entity tag
+// of its bytes; a request that names it is answered 304 without a body.
 void PageServer::Impl::serve_asset(const httplib::Request& request, httplib::Response& response) {
-  std::string path = request.path == "/" ? "index.html" : request.path.substr(1);
-  const EmbeddedAsset* asset = options.assets ? options.assets->find(path) : nullptr;
+  std::string_view path = request.path;
+  bool versioned = false;
+  if (options.assets && path.starts_with(kVersionedPrefix)) {
+    const std::string_view rest = path.substr(kVersionedPrefix.size());
+    const std::size_t slash = rest.find('/');
+    if (slash != std::string_view::npos) {
+      versioned = rest.substr(0, slash) == options.assets->version();
+      path = rest.substr(slash);
+    }
+  }
+  const std::string name = path == "/" ? "index.html" : std::string(path.substr(1));
+  const EmbeddedAsset* asset = options.assets ? options.assets->find(name) : nullptr;
   if (!asset) {
     refuse(response, 404, "Not found");
     return;
   }
-  response.set_header("Cache-Control", "no-cache");
+  const bool gzip = request.has_header(kAcceptsGzip);
+  const std::string etag = "\"" + asset->digest + (gzip ? "-gz\"" : "\"");
+  response.set_header("Cache-Control", versioned ? kKeptForever : "no-cache");
+  response.set_header("ETag", etag);
+  response.set_header("Vary", "Accept-Encoding");
   response.set_header("X-Content-Type-Options", "nosniff");
   response.set_header("X-Frame-Options", "SAMEORIGIN");
-  if (request.has_header(kAcceptsGzip)) {
+  const std::string known = request.get_header_value("If-None-Match");
+  if (known == "*" || known.find(etag) != std::string::npos) {
+    response.status = 304;
+    return;
+  }
+  if (gzip) {
     response.set_header("Content-Encoding", "gzip");
     response.set_content(reinterpret_cast<const char*>(asset->gzip_bytes.data()), asset->gzip_bytes.size(),
                          std::string(asset->media_type));
@@ -277,6 +376,7 @@ std::expected<std::unique_ptr<PageServer>, std::string> PageServer::start(PageSe
     port = impl->options.preferred_port;
   if (port < 0) port = impl->http.bind_to_any_port("127.0.0.1");
   if (port <= 0) return std::unexpected("cannot open the page server on the loopback address");
+  impl->http.widen_backlog();
   impl->port = static_cast<std::uint16_t>(port);
   impl->host = "127.0.0.1:" + std::to_string(port);
   impl->origin = "http://" + impl->host;
@@ -293,7 +393,7 @@ void PageServer::stop() {
   if (!impl_ || impl_->stopping.exchange(true)) return;
   impl_->options.events->close_all();
   impl_->answers.close_all();
-  impl_->http.stop();
+  impl_->http.stop_serving();
   if (impl_->listener.joinable()) impl_->listener.join();
 }
 

@@ -9,6 +9,11 @@
 // must carry it, name the loopback address and port as its Host (no DNS rebinding), and
 // command calls must also carry the custom header X-Brennholt-Call, which a foreign page
 // cannot send without a preflight that this server never grants.
+//
+// A resolving answer may carry files for the page (`ReplyChannel::attach_download`): the answer
+// names them by one-time tokens in the header X-Brennholt-Downloads, and the page fetches each
+// once from GET /download/<token> (with the same checks as a command call), its name in the
+// header X-Brennholt-File-Name, percent-encoded UTF-8.
 
 #include <cstdint>
 #include <expected>
@@ -34,6 +39,8 @@ class PageServer {
  public:
   static constexpr const char* kCallHeader = "X-Brennholt-Call";
   static constexpr const char* kSessionCookie = "bh_session";
+  static constexpr const char* kDownloadsHeader = "X-Brennholt-Downloads";
+  static constexpr const char* kFileNameHeader = "X-Brennholt-File-Name";
 
   static std::expected<std::unique_ptr<PageServer>, std::string> start(PageServerOptions options);
   ~PageServer();

@@ -1,6 +1,5 @@
 #include "platform/private_folder.hpp"
 
-#include <array>
 #include <cerrno>
 #include <optional>
 #include <system_error>
@@ -142,7 +141,8 @@ std::vector<std::string> regular_file_names(const fs::path& folder) {
   return result;
 }
 
-std::expected<std::string, std::string> read_file_below(const fs::path& folder, const fs::path& relative) {
+std::expected<std::string, std::string> read_file_below(const fs::path& folder, const fs::path& relative,
+                                                        std::size_t spare_capacity) {
   Descriptor current(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (current.get() < 0) return std::unexpected(system_text(errno));
   std::vector<std::string> parts;
@@ -160,17 +160,28 @@ std::expected<std::string, std::string> read_file_below(const fs::path& folder, 
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return std::unexpected(system_text(errno));
   if (!S_ISREG(info.st_mode)) return std::unexpected(system_text(EINVAL));
+  // Read straight into the text, sized by the file (tens of megabytes for some), and grown
+  // while the file grows meanwhile.
   std::string content;
-  std::array<char, 1 << 16> buffer{};
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(system_text(errno));
+  int error = 0;
+  std::size_t requested = static_cast<std::size_t>(info.st_size) + 1 + spare_capacity;
+  const auto read_up_to = [&](char* data, std::size_t done, std::size_t end) {
+    while (done < end) {
+      const ssize_t got = ::read(file.get(), data + done, end - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) error = errno;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
     }
-    if (got == 0) break;
-    content.append(buffer.data(), static_cast<std::size_t>(got));
+    return done;
+  };
+  content.resize_and_overwrite(requested, [&](char* data, std::size_t length) { return read_up_to(data, 0, length); });
+  while (error == 0 && content.size() == requested) {
+    const std::size_t kept = content.size();
+    requested = kept * 2;
+    content.resize_and_overwrite(requested, [&](char* data, std::size_t length) { return read_up_to(data, kept, length); });
   }
+  if (error != 0) return std::unexpected(system_text(error));
   return content;
 }
 

@@ -34,7 +34,9 @@ std::vector<FolderFile> list_files_below(const std::filesystem::path& folder);
 std::vector<std::string> regular_file_names(const std::filesystem::path& folder);
 
 // The whole content of the regular file `folder`/`relative`, reached without following links.
+// `spare_capacity` bytes more fit into the text without moving it.
 std::expected<std::string, std::string> read_file_below(const std::filesystem::path& folder,
-                                                        const std::filesystem::path& relative);
+                                                        const std::filesystem::path& relative,
+                                                        std::size_t spare_capacity = 0);
 
 }  // namespace brennholt::platform

@@ -8,10 +8,6 @@
 
 namespace brennholt::platform {
 
-SaveDialog unavailable_save_dialog(std::string reason) {
-  return [reason = std::move(reason)](const SaveDialogRequest&) -> SaveDialogAnswer { return std::unexpected(reason); };
-}
-
 SaveDialog scripted_save_dialog(std::filesystem::path folder) {
   return [folder = std::move(folder)](const SaveDialogRequest& request) -> SaveDialogAnswer {
     nlohmann::json filters = nlohmann::json::array();

@@ -1,7 +1,8 @@
 #pragma once
 // The native save dialog: asks the user where a file goes. A seam: the program shows GTK's
 // file chooser in its window; browser tests install a scripted dialog that answers what the
-// test wrote for it; a program without a window has no dialog to show.
+// test wrote for it. A program without a window saves through browser downloads instead
+// (platform/file_saver.hpp).
 
 #include <expected>
 #include <filesystem>
@@ -32,9 +33,6 @@ using SaveDialog = std::function<SaveDialogAnswer(const SaveDialogRequest&)>;
 // GTK's native file chooser over the program's window. Call it from any thread but the GTK
 // main loop's: the dialog runs on that loop and the caller waits for the user's answer.
 SaveDialog gtk_save_dialog();
-
-// Refuses every request with `reason` (a program serving pages without a window).
-SaveDialog unavailable_save_dialog(std::string reason);
 
 // For browser tests: each request is appended as one JSON line to `requests.jsonl` in
 // `folder`, and answered from the file `answer` there: "cancel", or the location to report.

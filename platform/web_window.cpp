@@ -15,6 +15,9 @@ bool display_available() {
 
 std::expected<void, std::string> run_web_window(const WebWindowSpec& spec) {
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
+  // The pages are dark; what GTK draws for them (the open list of a drop-down, the save dialog)
+  // takes the theme's dark variant, so it reads like the page instead of the light desktop.
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
 
   const std::string data = (spec.site_data_folder / "data").string();
   const std::string cache = (spec.site_data_folder / "cache").string();

@@ -1,7 +1,7 @@
 #include <memory>
 
 #include "app/bindings/area_bindings.hpp"
-#include "app/models/record_reader.hpp"
+#include "records/record_reader.hpp"
 #include "app/rectangle_engine_file.hpp"
 #include "engines/rectangle_job_records.hpp"
 #include "engines/rectangle_process.hpp"

@@ -229,6 +229,39 @@ TEST(EngineCommands, WithoutAnEngineTheyAnswerNotAvailableAfterTheirChecks) {
   EXPECT_EQ(app.jobs.live_count(), 0u);
 }
 
+TEST(FrameCommands, EveryRequestIsReadBeforeTheJobIdAndNothingIsLeftBehind) {
+  testing::TestApp app;
+  app.services.engines = built_engines();
+  BlockingEngine blocking{"stopped"};
+  app.services.engines["native_gap_audit"] = blocking.binding();
+  const char* frame_commands[] = {"native_frame_rails",   "native_frame_members", "native_frame_analysis",
+                                  "native_frame_direction", "native_frame_traces", "native_frame_trim",
+                                  "native_frame_pieces",  "native_frame_merge",   "native_frame_butt",
+                                  "native_frame_drilling", "native_frame_fit",    "native_frame_accept",
+                                  "native_frame_braces",  "native_frame_chain"};
+  for (std::string name : frame_commands) {
+    auto answer = app.run(name, job_args("bad_id", R"({"unknownKey": 1})"));
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error().rfind("invalid args `request` for command `" + name + "`: ", 0), 0u) << answer.error();
+  }
+  EXPECT_EQ(app.run("native_frame_direction", job_args("d", R"({"points": [[0, 0]]})")),
+            std::unexpected(std::string("Frame direction node limit")));
+  EXPECT_EQ(app.run("native_frame_direction", job_args("d_", R"({"points": []})")),
+            std::unexpected(std::string("Invalid RARO DODI job id")));
+  EXPECT_EQ(app.run("native_frame_rails",
+                    job_args("r", R"({"mode": "heights", "lines": [], "profile": 1, "boundsY": 0, "boundsHeight": 2.1})")),
+            "[0.5]");
+  EXPECT_EQ(app.jobs.live_count(), 0u);
+
+  std::vector<Running> jobs;
+  for (int i = 0; i < 16; ++i) jobs.push_back(start(app, "native_gap_audit", job_args("held-" + std::to_string(i))));
+  ASSERT_TRUE(eventually([&] { return app.jobs.live_count() == 16; }));
+  EXPECT_EQ(app.run("native_frame_rails", job_args("r", R"(["heights", [], 1, 0, 2.1])")),
+            std::unexpected(std::string("RARO DODI jobs already running")));
+  *blocking.release = true;
+  for (auto& job : jobs) EXPECT_TRUE(job.answer.get().has_value());
+}
+
 TEST(JobEvents, SinkAndPatternRecords) {
   platform::EventHub hub;
   auto page = hub.subscribe();

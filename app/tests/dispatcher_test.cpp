@@ -21,7 +21,7 @@ struct TestApp : testing::TestApp {
     platform::PageCall page_call{std::move(name), std::move(args), {}};
     auto answer = page_call.reply.future();
     loop.post(std::move(page_call));
-    if (answer.wait_for(10s) != std::future_status::ready) return {false, "no answer"};
+    if (answer.wait_for(10s) != std::future_status::ready) return {false, "no answer", {}};
     return answer.get();
   }
 };
@@ -61,8 +61,7 @@ TEST(Dispatcher, AnswersByExactNameAndReadsArgumentsFirst) {
                 "invalid args `force` for command `request_native_tivver_stop`: invalid type: string \"yes\", "
                 "expected a boolean");
   expect_answer(app.call("corel_toolbar_available", R"({"anything":[1,2]})"), true, "true");
-  expect_answer(app.call("corel_toolbar_install", R"({"ids":["a"]})"), false,
-                "corel_toolbar_install is not available yet in this build");
+  expect_answer(app.call("corel_toolbar_install", R"({"ids":["a"]})"), false, "invalid_selection");
 }
 
 TEST(Dispatcher, LinksOpenOnlyFromTheAllowList) {

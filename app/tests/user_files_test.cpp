@@ -29,6 +29,25 @@ std::size_t files_in(const fs::path& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
 }
 
+TEST(UserFiles, LeftoverSaveTemporariesAreRemovedAndNothingElse) {
+  TestFolder folder;
+  const char* leftovers[] = {"ui_settings.tmp.a1B2c3", "source_session.tmp.XyZ789", "ui_language.tmp.000000"};
+  const char* kept[] = {"ui_settings.json", "ui_settings.tmp.abc", "ui_settings.tmp.abcdefg", "ui_settings.tmp.ab-d_f",
+                        "other.tmp.a1B2c3", "ui_settings.tmp", "notes.txt"};
+  for (const char* name : leftovers) write(folder.path() / name, "half");
+  for (const char* name : kept) write(folder.path() / name, "keep");
+  // A folder and a link of a temporary's name are not files of ours.
+  fs::create_directory(folder.path() / "source_session.tmp.dir123");
+  fs::create_symlink(folder.path() / "notes.txt", folder.path() / "ui_language.tmp.link12");
+
+  EXPECT_EQ(remove_leftover_temporaries(folder.path()), 3u);
+  for (const char* name : leftovers) EXPECT_FALSE(fs::exists(folder.path() / name)) << name;
+  for (const char* name : kept) EXPECT_EQ(read(folder.path() / name), "keep") << name;
+  EXPECT_TRUE(fs::is_directory(folder.path() / "source_session.tmp.dir123"));
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "ui_language.tmp.link12"));
+  EXPECT_EQ(remove_leftover_temporaries(folder.path() / "missing"), 0u);
+}
+
 TEST(UserFiles, LanguageNormalisation) {
   struct Case {
     std::string_view text, language;

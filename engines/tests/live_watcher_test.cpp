@@ -25,6 +25,15 @@ void set_modified(const fs::path& path, std::int64_t seconds) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// A drawing that appears at once with its content and time, as the watcher never sees a file
+// between its write and its time stamp (a busy machine widens that gap).
+void place_drawing(const fs::path& path, const std::string& content, std::int64_t seconds) {
+  const fs::path staging = path.parent_path() / "staging.part";
+  write_file(staging, content);
+  set_modified(staging, seconds);
+  fs::rename(staging, path);
+}
+
 TEST(NewestSvgFile, TakesTheLatestDrawingOfAnyCaseAndSkipsLinks) {
   brennholt::testing::TestFolder run;
   EXPECT_FALSE(newest_svg_file(run.path()));
@@ -80,11 +89,9 @@ TEST(LiveWatcher, SendsEachChangedDrawingOnceWithRisingRevisions) {
   EXPECT_TRUE(watcher.events(400ms).empty());  // no drawing, no event
 
   // A half-written drawing that is not valid UTF-8 yet uses up no revision.
-  write_file(watcher.run.path() / "output" / "sols_a" / "1.svg", "<svg>\xE2\x82");
-  set_modified(watcher.run.path() / "output" / "sols_a" / "1.svg", 1000);
+  place_drawing(watcher.run.path() / "output" / "sols_a" / "1.svg", "<svg>\xE2\x82", 1000);
   EXPECT_TRUE(watcher.events(400ms).empty());
-  write_file(watcher.run.path() / "output" / "sols_a" / "1.svg", "<svg>1</svg>");
-  set_modified(watcher.run.path() / "output" / "sols_a" / "1.svg", 1000);
+  place_drawing(watcher.run.path() / "output" / "sols_a" / "1.svg", "<svg>1</svg>", 1000);
   auto first = watcher.events(400ms);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0]["event"], "velmora-tivver-live-svg");
@@ -97,13 +104,11 @@ TEST(LiveWatcher, SendsEachChangedDrawingOnceWithRisingRevisions) {
 
   // Rewritten with the same length and time: not sent again. Another file that becomes the
   // newest with exactly that key: not sent either.
-  write_file(watcher.run.path() / "output" / "sols_a" / "1.svg", "<svg>2</svg>");
-  set_modified(watcher.run.path() / "output" / "sols_a" / "1.svg", 1000);
-  write_file(watcher.run.path() / "output" / "sols_a" / "2.svg", "<svg>3</svg>");
-  set_modified(watcher.run.path() / "output" / "sols_a" / "2.svg", 1000);
+  place_drawing(watcher.run.path() / "output" / "sols_a" / "1.svg", "<svg>2</svg>", 1000);
+  place_drawing(watcher.run.path() / "output" / "sols_a" / "2.svg", "<svg>3</svg>", 1000);
   EXPECT_TRUE(watcher.events(400ms).empty());
 
-  write_file(watcher.run.path() / "data" / "live" / ".live_solution.svg", "<svg>live</svg>");
+  place_drawing(watcher.run.path() / "data" / "live" / ".live_solution.svg", "<svg>live</svg>", 5000);
   auto second = watcher.events(400ms);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0]["payload"]["svg"], "<svg>live</svg>");

@@ -66,5 +66,15 @@ TEST(PrivateFolder, ListingAndReadingNeverFollowLinks) {
   EXPECT_FALSE(read_file_below(tree.run, "output"));
 }
 
+TEST(PrivateFolder, ReadsFilesWholeWhateverTheirSize) {
+  brennholt::testing::TestFolder folder;
+  std::string large(300'000, 'x');
+  for (std::size_t i = 0; i < large.size(); i += 997) large[i] = static_cast<char>('a' + i % 26);
+  std::ofstream(folder.path() / "large.json", std::ios::binary) << large;
+  std::ofstream(folder.path() / "empty.json").flush();
+  EXPECT_EQ(read_file_below(folder.path(), "large.json"), large);
+  EXPECT_EQ(read_file_below(folder.path(), "empty.json"), "");
+}
+
 }  // namespace
 }  // namespace brennholt::platform

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/models/record_reader.hpp"
+#include "records/record_reader.hpp"
 
 namespace brennholt::engines::rectangle {
 namespace {

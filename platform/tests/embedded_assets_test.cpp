@@ -27,6 +27,20 @@ TEST(EmbeddedAssets, FindsAndUnpacksAFile) {
   EXPECT_EQ(archive->find("missing.js"), nullptr);
 }
 
+TEST(EmbeddedAssets, VersionAndDigestsFollowTheContent) {
+  const std::string a = archive_of("index.html", "<p>one</p>");
+  const std::string b = archive_of("index.html", "<p>two</p>");
+  auto first = AssetArchive::open(bytes_of(a));
+  auto again = AssetArchive::open(bytes_of(a));
+  auto other = AssetArchive::open(bytes_of(b));
+  ASSERT_TRUE(first && again && other);
+  EXPECT_EQ(first->version(), again->version());
+  EXPECT_NE(first->version(), other->version());
+  EXPECT_EQ(first->find("index.html")->digest, again->find("index.html")->digest);
+  EXPECT_NE(first->find("index.html")->digest, other->find("index.html")->digest);
+  EXPECT_EQ(first->find("index.html")->digest.size(), 16u);
+}
+
 TEST(EmbeddedAssets, RefusesADamagedArchive) {
   std::string blob = archive_of("host.js", "let a = 1;");
   EXPECT_FALSE(AssetArchive::open(bytes_of(blob.substr(0, blob.size() - 3))));

@@ -54,6 +54,9 @@ class PageServerTest : public ::testing::Test {
         std::this_thread::sleep_for(300ms);
         call.reply.resolve(R"({"late":true})");
       });
+    } else if (call.command == "save") {
+      call.reply.attach_download({"Plan für Blech.svg", "<svg/>"});
+      call.reply.resolve(R"({"saved":true})");
     } else if (call.command == "fails") {
       call.reply.reject("Blocked external URL");
     } else {
@@ -138,6 +141,28 @@ TEST_F(PageServerTest, ALongCallIsAnnouncedAndFetchedLater) {
   EXPECT_EQ(client_->Get("/reply/" + id, own_page(cookie))->status, 404);
 }
 
+TEST_F(PageServerTest, AnAnswerHandsItsDownloadToTheOwnPageOnce) {
+  const std::string cookie = sign_in();
+  auto answer = client_->Post("/invoke/save", own_page(cookie), "{}", "application/json");
+  ASSERT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, R"({"saved":true})");
+  const std::string token = answer->get_header_value(PageServer::kDownloadsHeader);
+  ASSERT_EQ(token.size(), 32u);
+  EXPECT_EQ(client_->Post("/invoke/plain", own_page(cookie), "{}", "application/json")->get_header_value(PageServer::kDownloadsHeader), "");
+
+  // Only the own page may fetch it: the checks of a command call.
+  EXPECT_EQ(client_->Get("/download/" + token, {{"Cookie", cookie}})->status, 403);
+  EXPECT_EQ(client_->Get("/download/" + token, {{"X-Brennholt-Call", "1"}})->status, 403);
+  auto file = client_->Get("/download/" + token, own_page(cookie));
+  ASSERT_EQ(file->status, 200);
+  EXPECT_EQ(file->body, "<svg/>");
+  EXPECT_EQ(file->get_header_value("Content-Type"), "image/svg+xml");
+  // The name travels percent-encoded; this client decodes header values as it reads them.
+  EXPECT_EQ(file->get_header_value(PageServer::kFileNameHeader), "Plan für Blech.svg");
+  EXPECT_EQ(file->get_header_value("Content-Disposition"), "attachment; filename*=UTF-8''Plan für Blech.svg");
+  EXPECT_EQ(client_->Get("/download/" + token, own_page(cookie))->status, 404);
+}
+
 TEST_F(PageServerTest, AssetsComeCompressedWhenTheClientTakesIt) {
   const std::string cookie = sign_in();
   auto compressed = client_->Get("/", {{"Cookie", cookie}, {"Accept-Encoding", "gzip, br"}});
@@ -145,6 +170,41 @@ TEST_F(PageServerTest, AssetsComeCompressedWhenTheClientTakesIt) {
   EXPECT_EQ(compressed->get_header_value("Content-Encoding"), "gzip");
   EXPECT_EQ(compressed->body, "<p>workbench</p>");
   EXPECT_EQ(client_->Get("/nothing.js", {{"Cookie", cookie}})->status, 404);
+}
+
+TEST_F(PageServerTest, PagesOpenUnderTheBuildVersionAndTheBrowserKeepsThem) {
+  const std::string launch = server_->launch_url();
+  auto signed_in = client_->Get(launch.substr(launch.find("/launch")));
+  const std::string cookie = signed_in->get_header_value("Set-Cookie").substr(0, signed_in->get_header_value("Set-Cookie").find(';'));
+  const std::string entry = "/v/" + archive_.version() + "/index.html";
+  EXPECT_EQ(signed_in->get_header_value("Location"), entry);
+  ASSERT_EQ(archive_.version().size(), 16u);
+
+  struct Case {
+    std::string path;
+    std::string cache;
+  };
+  const Case cases[] = {
+      {entry, "private, max-age=31536000, immutable"},
+      {"/index.html", "no-cache"},
+      // Another build's version is no promise: checked on every load, like a plain address.
+      {"/v/0123456789abcdef/index.html", "no-cache"},
+  };
+  for (const Case& c : cases) {
+    auto page = client_->Get(c.path, {{"Cookie", cookie}});
+    ASSERT_EQ(page->status, 200) << c.path;
+    EXPECT_EQ(page->body, "<p>workbench</p>") << c.path;
+    EXPECT_EQ(page->get_header_value("Cache-Control"), c.cache) << c.path;
+    const std::string etag = page->get_header_value("ETag");
+    EXPECT_EQ(etag.size(), 18u) << c.path;
+    auto again = client_->Get(c.path, {{"Cookie", cookie}, {"If-None-Match", etag}});
+    EXPECT_EQ(again->status, 304) << c.path;
+    EXPECT_EQ(again->body, "") << c.path;
+  }
+  // The compressed and the plain bytes are told apart.
+  auto compressed = client_->Get(entry, {{"Cookie", cookie}, {"Accept-Encoding", "gzip"}});
+  EXPECT_NE(compressed->get_header_value("ETag"), client_->Get(entry, {{"Cookie", cookie}})->get_header_value("ETag"));
+  EXPECT_EQ(client_->Get("/v/" + archive_.version() + "/missing.js", {{"Cookie", cookie}})->status, 404);
 }
 
 TEST_F(PageServerTest, EventStreamSaysHelloAndCarriesEvents) {

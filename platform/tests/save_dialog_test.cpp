@@ -68,11 +68,5 @@ TEST(ScriptedSaveDialog, AnswersWhatTheTestWroteAndRecordsEachRequest) {
   EXPECT_EQ(lines, 3);
 }
 
-TEST(UnavailableSaveDialog, RefusesWithItsReason) {
-  auto answer = unavailable_save_dialog("no window")({});
-  ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), "no window");
-}
-
 }  // namespace
 }  // namespace brennholt::platform

@@ -31,9 +31,11 @@ std::expected<geometry::DTransformation, std::string> checked_document_placement
 }
 
 // Each item must be placed exactly as often as its demand: the optimiser only moves the
-// copies it is given and never adds or removes one.
+// copies it is given and never adds or removes one. An empty layout is the one exception: it
+// gives the strip's width, and the run constructs every copy in it.
 std::expected<void, std::string> check_copies(const layout::SPInstance& instance,
                                               const ExtSPSolution& solution) {
+  if (solution.layout.placed_items.empty()) return {};
   const std::size_t item_count = instance.items.size();
   std::vector<std::uint64_t> placed(item_count, 0);
   for (const ExtPlacedItem& copy : solution.layout.placed_items) ++placed[copy.item_id];

@@ -13,7 +13,8 @@
 namespace tivver {
 
 // The strip takes the solution's width; every placement is checked for finite values and a
-// known item, and every item must be placed exactly as often as its demand. Overlaps and
+// known item, and every item must be placed exactly as often as its demand, unless the layout
+// is empty (a strip width to start from, every copy still to place). Overlaps and
 // items outside the strip are left for the optimiser.
 std::expected<layout::SPSolution, std::string> import_warm_start(
     const layout::SPInstance& instance, const ExtSPSolution& solution);

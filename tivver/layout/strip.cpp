@@ -50,12 +50,20 @@ bool operator==(const Strip& a, const Strip& b) {
          same_modification(a.shape_modify_config_, b.shape_modify_config_);
 }
 
-Container strip_container(const Strip& strip) {
+std::expected<Container, std::string> try_strip_container(const Strip& strip) {
   const auto rect = geometry::Rect::try_new(0.0f, 0.0f, strip.width(), strip.height());
-  if (!rect) fatal_error(rect.error());
+  if (!rect) return std::unexpected(rect.error());
+  auto outline = geometry::SimplePolygon::try_new({{rect->x_min, rect->y_min},
+                                                   {rect->x_max, rect->y_min},
+                                                   {rect->x_max, rect->y_max},
+                                                   {rect->x_min, rect->y_max}});
+  if (!outline) return std::unexpected(std::move(outline.error()));
   const std::uint64_t id = std::bit_cast<std::uint32_t>(strip.width());
-  auto container = make_container(id, geometry::simple_polygon_from_rect(*rect),
-                                  strip.shape_modify_config(), {}, strip.cde_config());
+  return make_container(id, std::move(*outline), strip.shape_modify_config(), {}, strip.cde_config());
+}
+
+Container strip_container(const Strip& strip) {
+  auto container = try_strip_container(strip);
   if (!container) fatal_error(container.error());
   return std::move(*container);
 }

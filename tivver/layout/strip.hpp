@@ -44,5 +44,7 @@ class Strip {
 // width can be restored only at that width. Fatal when the rectangle or its modification
 // fails.
 Container strip_container(const Strip& strip);
+// The same container, or the text of the step that failed.
+std::expected<Container, std::string> try_strip_container(const Strip& strip);
 
 }  // namespace tivver::layout

@@ -1,5 +1,7 @@
 #include "tivver/optimizer/optimize.hpp"
 
+#include <algorithm>
+
 #include <spdlog/spdlog.h>
 
 #include "tivver/optimizer/compression.hpp"
@@ -19,7 +21,11 @@ layout::SPProblem starting_layout(const layout::SPInstance& instance,
     spdlog::info("[OPT] warm starting from provided initial solution");
     layout::SPProblem problem(instance);
     problem.restore_solution(*initial_solution);
-    return problem;
+    // An empty warm start gives only the strip's width: every copy is constructed in it.
+    if (std::ranges::all_of(problem.missing_demand(), [](std::uint64_t missing) { return missing == 0; }))
+      return problem;
+    const auto fill_generator = Xoshiro256PlusPlus::from_seed(generator.next());
+    return lbf_construct(instance, std::move(problem), fill_generator, kLbfSampleConfig);
   }
   const auto fill_generator = Xoshiro256PlusPlus::from_seed(generator.next());
   return lbf_construct(instance, layout::SPProblem(instance), fill_generator, kLbfSampleConfig);

@@ -81,6 +81,24 @@ TEST(ImportInstance, RefusesInstancesWithTheirOwnTexts) {
   }
 }
 
+TEST(ImportInstance, AStripHeightOutOfProportionToTheItemsIsRefused) {
+  struct Case {
+    float height;
+    std::string start;
+  };
+  const Case cases[] = {
+      {1e-9f, "strip height 0.000000001 is out of proportion to item 1 (40 x 30): no strip of its area can be built ("},
+      {1e30f, "strip height 1000000000000000000000000000000 is out of proportion to item 0 (12 x 8): no strip of its area can be built ("},
+  };
+  for (const Case& c : cases) {
+    const auto result = import_instance(
+        ext_instance({rectangle_item(0, 12, 8, 2), rectangle_item(1, 40, 30, 1)}, c.height), default_import_settings());
+    ASSERT_FALSE(result.has_value()) << c.height;
+    EXPECT_TRUE(result.error().starts_with(c.start)) << result.error();
+  }
+  EXPECT_TRUE(import_instance(ext_instance({rectangle_item(0, 12, 8, 2)}, 1e4f), default_import_settings()));
+}
+
 TEST(ImportInstance, CapsTheVerticesOfAllCopies) {
   // The largest number of copies of a 240-vertex star exceeds the vertex limit.
   std::vector<ExtPoint> star;

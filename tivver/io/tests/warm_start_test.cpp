@@ -84,8 +84,6 @@ TEST(WarmStart, RefusesSolutionsThatCannotStartARun) {
        "warm start places 1 copies of item 0, but its demand is 2"},
       {"extra copy", solution_of(100, {complete[0], complete[1], complete[2], complete[2]}),
        "warm start places 2 copies of item 1, but its demand is 1"},
-      {"empty layout", solution_of(100, {}),
-       "warm start places 0 copies of item 0, but its demand is 2"},
   };
   const layout::SPInstance instance = imported(two_item_instance());
   for (const Case& c : cases) {
@@ -93,6 +91,14 @@ TEST(WarmStart, RefusesSolutionsThatCannotStartARun) {
     ASSERT_FALSE(warm.has_value()) << c.label;
     EXPECT_EQ(warm.error(), c.error) << c.label;
   }
+}
+
+TEST(WarmStart, AnEmptyLayoutGivesTheStripWidthAndNoPlacement) {
+  const layout::SPInstance instance = imported(two_item_instance());
+  const auto warm = import_warm_start(instance, solution_of(150.0f, {}));
+  ASSERT_TRUE(warm.has_value()) << warm.error();
+  EXPECT_EQ(warm->strip.width(), 150.0f);
+  EXPECT_EQ(export_solution(instance, *warm, warm->time_stamp).layout.placed_items.size(), 0u);
 }
 
 TEST(ExportSolution, WritesTheDrawnTransformationInDegrees) {

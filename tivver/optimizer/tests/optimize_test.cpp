@@ -1,5 +1,7 @@
 #include "tivver/optimizer/optimize.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "../../geometry/tests/log_capture.hpp"
@@ -112,6 +114,18 @@ TEST(Optimize, AWarmStartSkipsTheFillAndDrawsTwice) {
   EXPECT_EQ(placements(warm.result.layout_snapshot), placements(start.layout_snapshot));
   EXPECT_EQ(warm.result.strip.width(), start.strip.width());
   EXPECT_EQ(warm.generator.state(), after_draws(6, 2).state());
+}
+
+TEST(Optimize, AnEmptyWarmStartIsFilledInItsWidth) {
+  const layout::SPInstance instance = mixed();
+  layout::SPProblem empty(instance);
+  empty.change_strip_width(3.0f * optimize_mixed(no_time(), 5).result.strip.width());
+  const Optimized warm = optimize_mixed(no_time(), 8, empty.save_solution());
+  EXPECT_EQ(lines_with(warm.log, "[OPT] warm starting from provided initial solution").size(), 1u);
+  layout::SPProblem check(instance);
+  check.restore_solution(warm.result);
+  EXPECT_TRUE(std::ranges::all_of(check.missing_demand(), [](std::uint64_t missing) { return missing == 0; }));
+  EXPECT_EQ(quantify::CollisionTracker::from_layout(check.layout()).overlap_sum(), 0.0f);
 }
 
 TEST(Optimize, AnInterruptBeforeTheExplorationIsForgotten) {
