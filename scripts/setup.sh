@@ -9,10 +9,13 @@ packages=(
   # libraries
   nlohmann-json3-dev libcpp-httplib-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   libspdlog-dev libfmt-dev libpugixml-dev libcli11-dev libpolyclipping-dev
-  coinor-libclp-dev coinor-libcbc-dev libboost-dev libssl-dev zlib1g-dev
+  coinor-libclp-dev coinor-libcbc-dev libboost-dev libssl-dev zlib1g-dev libicu-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libgeos-dev chromium xvfb x11-utils xauth
-  python3 python3-ezdxf python3-shapely python3-scipy jq time inkscape
+  python3 python3-ezdxf python3-shapely python3-scipy python3-skimage python3-pefile jq time inkscape librecad libxml2-utils
+  poppler-utils qpdf admesh mono-devel xsltproc
+  # fuzz targets (libFuzzer); clang 19, as clang 14 cannot compile std::expected of libstdc++ 12
+  clang-19 libclang-rt-19-dev
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -15,6 +15,8 @@ cmake --build --preset dev
 # The desktop's own libraries (GTK, WebKit) keep memory until exit on purpose.
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
 ctest --preset dev -j "$(nproc)"
+# Every reader's fuzz target over its corpus for a few seconds each.
+bash fuzz/run_short.sh
 
 # Page tests and browser tests against the program just built.
 export BRENNHOLT_BUILD_DIR="$top/build/dev"

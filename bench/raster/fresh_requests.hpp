@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/models/fresh_records.hpp"
+#include "records/fresh_records.hpp"
 
 namespace brennholt::bench {
 

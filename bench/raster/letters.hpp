@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/models/run_rows.hpp"
+#include "records/run_rows.hpp"
 
 namespace brennholt::bench {
 

@@ -1,4 +1,4 @@
-#include "bench/models/heap_meter.hpp"
+#include "bench/records/heap_meter.hpp"
 
 #include <malloc.h>
 

@@ -14,9 +14,9 @@
 #include <map>
 #include <string>
 
-#include "app/models/fresh_records.hpp"
-#include "app/models/record_reader.hpp"
-#include "bench/models/heap_meter.hpp"
+#include "records/fresh_records.hpp"
+#include "records/record_reader.hpp"
+#include "bench/records/heap_meter.hpp"
 
 namespace {
 

@@ -1,0 +1,246 @@
+#!/usr/bin/python3
+"""Time limits at scale: both engines on large generated inputs.
+
+Generates every input with a fixed seed, runs each engine on it with the given time limit on
+the given cores (taskset), and checks what comes back:
+- brennholt_rectangle: one answer line; its certificate must pass
+  bench/rectangle/check_certificate.py (bin packings complete, a knapsack any subset);
+- tivver: exit 0 with a final solution that passes bench/strip/check_feasible.py, or exit 1
+  with a refusal on standard error (the degenerate strip heights).
+A run "on time" ends within the limit plus one second. Prints one table (wall time, peak
+resident memory, result) and writes every run to results/scale_bench.json.
+
+Usage: scale_bench.py [--build DIR] [--time SECONDS] [--cores LIST] [--only NAME ...]
+                      [--tivver PROGRAM]
+
+Exits 1 when a run is late, crashes or gives an invalid answer.
+"""
+
+import argparse
+import json
+import math
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+PYTHON = "/usr/bin/python3"
+sys.path.insert(0, str(ROOT / "bench" / "rectangle"))
+from check_certificate import check_answer  # noqa: E402  (the independent checker)
+
+SEED = 20261217
+MARGIN_SECONDS = 1.0
+
+
+# --- rectangle inputs -------------------------------------------------------------------------
+
+def rectangle_knapsack(count):
+    rng = random.Random(SEED)
+    items = [{"x": rng.randint(50, 2000), "y": rng.randint(50, 2000), "profit": rng.randint(1, 1000)}
+             for _ in range(count)]
+    for item in items:
+        item["profit"] = item["profit"] * item["x"] * item["y"] // 1000 + 1
+    return {"objective": "knapsack", "bin_types": [{"x": 250000, "y": 125000}], "item_types": items}
+
+
+def rectangle_bin_packing_copies(copies):
+    return {"objective": "bin-packing", "bin_types": [{"x": 250000, "y": 125000, "copies": copies}],
+            "item_types": [{"x": 6100, "y": 4300, "copies": copies}]}
+
+
+def rectangle_bin_packing_types(count):
+    rng = random.Random(SEED + 1)
+    items = [{"x": rng.randint(1000, 30000), "y": rng.randint(1000, 30000)} for _ in range(count)]
+    return {"objective": "bin-packing", "bin_types": [{"x": 250000, "y": 125000, "copies": count}],
+            "item_types": items}
+
+
+# --- tivver inputs ----------------------------------------------------------------------------
+
+def star(vertices, outer, inner):
+    points = []
+    for i in range(vertices):
+        radius = outer if i % 2 == 0 else inner
+        angle = 2 * math.pi * i / vertices
+        points.append([round(outer + radius * math.cos(angle), 6), round(outer + radius * math.sin(angle), 6)])
+    return points
+
+
+def random_polygon(rng, vertices, size):
+    """A star-shaped polygon around its centre: random radii at increasing angles."""
+    points = []
+    for i in range(vertices):
+        angle = 2 * math.pi * (i + rng.random() * 0.5) / vertices
+        radius = size * (0.5 + 0.5 * rng.random())
+        points.append([round(size + radius * math.cos(angle), 4), round(size + radius * math.sin(angle), 4)])
+    return points
+
+
+def strip_item(item_id, points, demand=1):
+    return {"id": item_id, "allowed_orientations": [0.0, 180.0],
+            "shape": {"type": "simple_polygon", "data": points}, "demand": demand}
+
+
+def tivver_star(vertices):
+    return {"name": "star%d" % vertices, "strip_height": 4000.0,
+            "items": [strip_item(0, star(vertices, 1000.0, 800.0))]}
+
+
+def tivver_demand(demand):
+    rng = random.Random(SEED + 2)
+    return {"name": "demand%d" % demand, "strip_height": 4000.0,
+            "items": [strip_item(0, random_polygon(rng, 12, 40.0), demand)]}
+
+
+def tivver_many(count):
+    rng = random.Random(SEED + 3)
+    return {"name": "items%d" % count, "strip_height": 4000.0,
+            "items": [strip_item(i, random_polygon(rng, 10, rng.uniform(10.0, 60.0))) for i in range(count)]}
+
+
+def tivver_strip_height(height, name):
+    rng = random.Random(SEED + 4)
+    return {"name": name, "strip_height": height,
+            "items": [strip_item(i, random_polygon(rng, 8, 50.0)) for i in range(4)]}
+
+
+CASES = [
+    ("rect-knapsack-100k-types", "rectangle", lambda: rectangle_knapsack(100000)),
+    ("rect-bin-packing-100k-copies", "rectangle", lambda: rectangle_bin_packing_copies(100000)),
+    ("rect-bin-packing-100k-types", "rectangle", lambda: rectangle_bin_packing_types(100000)),
+    ("tivver-star-200k", "tivver", lambda: tivver_star(200000)),
+    ("tivver-demand-5000", "tivver", lambda: tivver_demand(5000)),
+    ("tivver-items-5000", "tivver", lambda: tivver_many(5000)),
+    ("tivver-strip-1e-9", "tivver", lambda: tivver_strip_height(1e-9, "strip_tiny")),
+    ("tivver-strip-1e30", "tivver", lambda: tivver_strip_height(1e30, "strip_huge")),
+]
+
+
+def run(arguments, cores, stdin_bytes, folder, guard):
+    """Runs one engine; answers (exit code, wall seconds, peak RSS MiB, stdout, stderr)."""
+    command = (["taskset", "-c", cores] if cores else []) + arguments
+    with open(folder / "stdin", "wb") as handle:
+        handle.write(stdin_bytes)
+    start = time.monotonic()
+    with open(folder / "stdin", "rb") as source, open(folder / "stdout", "wb") as out, \
+            open(folder / "stderr", "wb") as err:
+        child = subprocess.Popen(command, cwd=folder, stdin=source, stdout=out, stderr=err)
+        while True:
+            pid, status, usage = os.wait4(child.pid, os.WNOHANG)
+            if pid == child.pid:
+                break
+            if time.monotonic() - start > guard:
+                child.kill()
+            time.sleep(0.02)
+    seconds = time.monotonic() - start
+    return (os.waitstatus_to_exitcode(status), seconds, usage.ru_maxrss / 1024.0,
+            (folder / "stdout").read_bytes(), (folder / "stderr").read_bytes())
+
+
+def run_rectangle(program, instance, limit, cores, folder):
+    request = {"seconds": limit, "instance": instance}
+    code, seconds, memory, stdout, stderr = run([str(program)], cores, json.dumps(request).encode(), folder,
+                                                limit * 5 + 60)
+    row = {"exit_code": code, "seconds": round(seconds, 2), "peak_memory_mib": round(memory, 1)}
+    if code != 0:
+        row["result"] = "exit %d: %s" % (code, (stdout + stderr).decode(errors="replace")[:200])
+        row["valid"] = False
+        return row
+    partial = instance["objective"] == "knapsack"
+    ok, message = check_answer(request, stdout.decode("utf-8"), partial)
+    answer = json.loads(stdout)
+    solution = answer["output"]["Solution"]
+    if instance["objective"] == "knapsack":
+        row["result"] = "profit %s, %s items" % (solution.get("ItemProfit"), solution.get("NumberOfItems"))
+    else:
+        row["result"] = "%s bins (bound %s)" % (solution.get("NumberOfBins"), answer["output"].get("BinPackingBound"))
+    row["valid"] = ok
+    if not ok:
+        row["result"] += "; checker: " + message[:200]
+    return row
+
+
+def run_tivver(program, instance, limit, workers, cores, folder):
+    (folder / "input.json").write_text(json.dumps(instance))
+    code, seconds, memory, _, stderr = run(
+        [str(program), "-i", "input.json", "-t", "%g" % limit, "--workers", str(workers)], cores, b"", folder,
+        limit * 5 + 60)
+    row = {"exit_code": code, "seconds": round(seconds, 2), "peak_memory_mib": round(memory, 1)}
+    text = stderr.decode(errors="replace").strip().splitlines()
+    if code == 0:
+        solution_file = folder / "output" / ("final_%s.json" % instance["name"])
+        check = subprocess.run([PYTHON, "-W", "ignore", str(ROOT / "bench" / "strip" / "check_feasible.py"),
+                                str(solution_file)], capture_output=True, text=True)
+        row["valid"] = check.returncode == 0
+        density = json.loads(solution_file.read_text())["solution"]["density"] if solution_file.exists() else None
+        row["result"] = "density %s" % density if row["valid"] else "infeasible: " + check.stderr[:200]
+    elif code == 1 and text:
+        # A clear refusal: exit 1 and a message (the degenerate strips).
+        row["result"] = "refused: " + text[-1][:200]
+        row["valid"] = instance["name"].startswith("strip_")
+    else:
+        row["result"] = "exit %d: %s" % (code, text[-1][:200] if text else "")
+        row["valid"] = False
+    return row
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=str(ROOT / "build" / "bench"))
+    parser.add_argument("--time", type=float, default=10.0)
+    parser.add_argument("--cores", default="0,1", help="taskset core list ('' for none)")
+    parser.add_argument("--tivver", default="tivver_match")
+    parser.add_argument("--only", nargs="*", help="case names to run (default: all)")
+    args = parser.parse_args()
+
+    build = Path(args.build)
+    def program(name, folder):
+        placed = build / "binaries" / name
+        return (placed if placed.exists() else build / folder / name).resolve()
+
+    rectangle = program("brennholt_rectangle", "rectangle")
+    tivver = program(args.tivver, "tivver")
+    workers = len(args.cores.split(",")) if args.cores else os.cpu_count()
+    cases = [c for c in CASES if not args.only or c[0] in args.only]
+    rows = []
+    with tempfile.TemporaryDirectory(prefix="scale-bench-") as work:
+        for name, engine, make in cases:
+            engine_program = rectangle if engine == "rectangle" else tivver
+            if not os.access(engine_program, os.X_OK):
+                print("skipped %s: no %s" % (name, engine_program), file=sys.stderr)
+                continue
+            folder = Path(work) / name
+            folder.mkdir()
+            instance = make()
+            if engine == "rectangle":
+                row = run_rectangle(engine_program, instance, args.time, args.cores, folder)
+            else:
+                row = run_tivver(engine_program, instance, args.time, workers, args.cores, folder)
+            row["case"] = name
+            row["on_time"] = row["seconds"] <= args.time + MARGIN_SECONDS
+            rows.append(row)
+            print("  %-30s %6.1f s %8.1f MiB  %s" % (name, row["seconds"], row["peak_memory_mib"], row["result"]),
+                  file=sys.stderr, flush=True)
+
+    print("\nlimit %g s on cores %s, load average %.1f (%d cores)" % (args.time, args.cores or "all",
+                                                                    os.getloadavg()[0], os.cpu_count()))
+    header = "%-30s %8s %9s %7s %6s  %s" % ("case", "wall s", "peak MiB", "on time", "valid", "result")
+    print(header)
+    print("-" * len(header))
+    for row in rows:
+        print("%-30s %8.2f %9.1f %7s %6s  %s" % (row["case"], row["seconds"], row["peak_memory_mib"],
+                                                  row["on_time"], row["valid"], row["result"]))
+    results = HERE / "results"
+    results.mkdir(exist_ok=True)
+    (results / "scale_bench.json").write_text(json.dumps({"time_limit": args.time, "cores": args.cores,
+                                                          "runs": rows}, indent=1) + "\n")
+    return 0 if all(r["on_time"] and r["valid"] for r in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
