@@ -16,6 +16,13 @@ if(BRENNHOLT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Debug builds link many test programs, each carrying the debug information of everything it
+# links; compressed, it takes a fraction of the disk (the sanitizers' reports still read it).
+# Only the link step changes, so the compiler cache keeps serving the objects.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+
 # The fuzz build: every library carries libFuzzer's coverage counters and the address and
 # undefined-behaviour sanitizers; only the fuzz targets link libFuzzer itself.
 option(BRENNHOLT_FUZZ "Build the fuzz targets (clang only)" OFF)
