@@ -36,10 +36,10 @@
     return rows;
   }
 
-  function barRow(row, y, unit) {
+  function barRow(row, y, unit, say) {
     const { bar } = row;
     const scale = BAR_WIDTH / bar.stockLength;
-    const parts = [text(LEFT, y, 3.2, `${row.title} · залишиться ${unit(bar.free)}${bar.keep ? ' · ЗБЕРЕГТИ' : ''}`, ' font-weight="bold"')];
+    const parts = [text(LEFT, y, 3.2, say(`${row.title} · залишиться ${unit(bar.free)}${bar.keep ? ' · ЗБЕРЕГТИ' : ''}`), ' font-weight="bold"')];
     const top = y + 2;
     const height = 7;
     parts.push(rect(LEFT, top, BAR_WIDTH, height, '#ffffff', ' stroke="#333" stroke-width="0.25"'));
@@ -51,7 +51,7 @@
       const x = LEFT + piece.start * scale;
       const width = piece.length * scale;
       parts.push(rect(x, top, width, height, printColour(piece.boxNumber), ' stroke="#333" stroke-width="0.2"'));
-      if (width > 17) parts.push(text(x + width / 2, top + 4.6, 2.6, `${piece.mark} · ${unit(piece.length)}`, ' text-anchor="middle"'));
+      if (width > 17) parts.push(text(x + width / 2, top + 4.6, 2.6, say(`${piece.mark} · ${unit(piece.length)}`), ' text-anchor="middle"'));
       if (k) {
         const kx = x - (piece.start - (bar.pieces[k - 1].start + bar.pieces[k - 1].length)) * scale / 2;
         parts.push(`<line x1="${n(kx)}" y1="${n(top - 0.8)}" x2="${n(kx)}" y2="${n(top + height + 0.8)}" stroke="#d56a00" stroke-width="0.35"/>`);
@@ -61,7 +61,7 @@
   }
 
   // The frame drawn into 254 × 78 mm at (x0, y0), members thicker than to scale.
-  function frameDiagram(entry, x0, y0, unit) {
+  function frameDiagram(entry, x0, y0, unit, say) {
     const box = entry.fields;
     const plan = Frame.framePlanOf(box);
     const t = box.tubeH;
@@ -77,7 +77,7 @@
     const parts = [];
     const member = (x, y, w, h, label, lx, ly, vertical) => {
       parts.push(rect(x, y, w, h, colour, ' stroke="#222" stroke-width="0.8"'));
-      parts.push(text(lx, ly, 2.6, label, vertical ? ` text-anchor="middle" transform="rotate(-90 ${n(lx)} ${n(ly)})"` : ' text-anchor="middle"'));
+      parts.push(text(lx, ly, 2.6, say(label), vertical ? ` text-anchor="middle" transform="rotate(-90 ${n(lx)} ${n(ly)})"` : ' text-anchor="middle"'));
     };
     const insetTop = (c) => (o[c] === 'v' ? k + gap : 0);
     const insetSide = (c) => (o[c] === 'h' ? k + gap : 0);
@@ -106,29 +106,30 @@
     parts.push(text(ox + W / 2, oy + Hh + 9.5, 3, unit(plan.outerWidth), ' text-anchor="middle"'));
     parts.push(`<line x1="${n(ox - 4)}" y1="${n(oy)}" x2="${n(ox - 4)}" y2="${n(oy + Hh)}" stroke="#444" stroke-width="0.25"/>`);
     parts.push(text(ox - 5.5, oy + Hh / 2, 3, unit(plan.outerHeight), ` text-anchor="middle" transform="rotate(-90 ${n(ox - 5.5)} ${n(oy + Hh / 2)})"`));
-    parts.push(text(LEFT, oy + Hh + 14, 2.6, NOTE));
+    parts.push(text(LEFT, oy + Hh + 14, 2.6, say(NOTE)));
     return parts.join('');
   }
 
-  function page({ subtitle, body, date, number, count, inches }) {
+  function page({ subtitle, body, date, number, count, inches, say }) {
     const footer = inches ? 'in · ↔/↕ = суцільна труба в куті · контур профілю 0,0315 in' : 'мм · ↔/↕ = суцільна труба в куті · контур профілю 0,8 мм';
     return [
       '<?xml version="1.0" encoding="UTF-8"?>',
       '<svg xmlns="http://www.w3.org/2000/svg" width="297mm" height="210mm" viewBox="0 0 297 210">',
       rect(0, 0, 297, 210, '#ffffff'),
-      text(LEFT, 11, 5, TITLE, ' font-weight="bold"'),
-      text(LEFT, 17, 3.2, subtitle),
+      text(LEFT, 11, 5, say(TITLE), ' font-weight="bold"'),
+      text(LEFT, 17, 3.2, say(subtitle)),
       text(287, 11, 3.2, date, ' text-anchor="end"'),
       body,
-      text(LEFT, 204, 2.8, footer),
-      text(287, 204, 3, `Аркуш ${number}/${count}`, ' text-anchor="end"'),
+      text(LEFT, 204, 2.8, say(footer)),
+      text(287, 204, 3, say(`Аркуш ${number}/${count}`), ' text-anchor="end"'),
       '</svg>',
     ].join('\n');
   }
 
   // `selected`: [{id, number, fields}]; `cutPlan()`: the cutting list of those boxes (a promise);
-  // `unit(mm)`: a length with its unit for display. Answers {pages, plan, skipped} or {error}.
-  async function productionSchemePages({ selected, cutPlan, unit, date, inches = false }) {
+  // `unit(mm)`: a length with its unit for display; `say(text)`: the Ukrainian text in the page's
+  // language. Answers {pages, plan, skipped} or {error}.
+  async function productionSchemePages({ selected, cutPlan, unit, date, inches = false, say = (text) => text }) {
     if (!selected.length) return { error: 'Позначте галочкою хоча б один короб.' };
     const skipped = [];
     const framed = [];
@@ -150,15 +151,15 @@
       const box = entry.fields;
       const fp = Frame.framePlanOf(box);
       const subtitle = `К${entry.number} · ${box.boxName} · рама ${n(fp.outerWidth)} × ${unit(fp.outerHeight)} · профіль ${n(box.tubeW)} × ${unit(box.tubeH)} · спільний розкрій: ${selected.length} поз.`;
-      const body = [frameDiagram(entry, 21.5, 26, unit), text(LEFT, 128, 3.6, 'СПІЛЬНИЙ РОЗКРІЙ ПОЗНАЧЕНИХ КОРОБІВ', ' font-weight="bold"')];
-      rows.slice(0, ROWS_ON_FRAME_PAGE).forEach((row, k) => body.push(barRow(row, 135 + k * 16, unit)));
-      pages.push(page({ subtitle, body: body.join(''), date, number: i + 1, count, inches }));
+      const body = [frameDiagram(entry, 21.5, 26, unit, say), text(LEFT, 128, 3.6, say('СПІЛЬНИЙ РОЗКРІЙ ПОЗНАЧЕНИХ КОРОБІВ'), ' font-weight="bold"')];
+      rows.slice(0, ROWS_ON_FRAME_PAGE).forEach((row, k) => body.push(barRow(row, 135 + k * 16, unit, say)));
+      pages.push(page({ subtitle, body: body.join(''), date, number: i + 1, count, inches, say }));
     });
     continuation.forEach((chunk, i) => {
       const subtitle = `Позначених коробів: ${selected.length} · профілів: ${plan.groups.length} · пропил ${unit(plan.kerf)}`;
-      const body = [text(LEFT, 25, 3.6, 'СПІЛЬНИЙ РОЗКРІЙ — ПРОДОВЖЕННЯ', ' font-weight="bold"')];
-      chunk.forEach((row, k) => body.push(barRow(row, 32 + k * 15.5, unit)));
-      pages.push(page({ subtitle, body: body.join(''), date, number: framed.length + i + 1, count, inches }));
+      const body = [text(LEFT, 25, 3.6, say('СПІЛЬНИЙ РОЗКРІЙ — ПРОДОВЖЕННЯ'), ' font-weight="bold"')];
+      chunk.forEach((row, k) => body.push(barRow(row, 32 + k * 15.5, unit, say)));
+      pages.push(page({ subtitle, body: body.join(''), date, number: framed.length + i + 1, count, inches, say }));
     });
     return { pages, plan, skipped, rows };
   }

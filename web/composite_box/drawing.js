@@ -120,7 +120,7 @@
           const px = 10 + piece.start * scale;
           const pw = piece.length * scale;
           rows.push(`<rect x="${n(px)}" y="${y + 3}" width="${n(pw)}" height="20" fill="${Sheets.screenColour(piece.boxNumber)}"/>`);
-          if (piece.length > 95) rows.push(`<text x="${n(px + pw / 2)}" y="${y + 17}" font-size="11" text-anchor="middle" fill="#fff">${escapeXml(`${piece.mark} · ${texts.length(piece.length)}`)}</text>`);
+          if (piece.length > 95) rows.push(`<text x="${n(px + pw / 2)}" y="${y + 17}" font-size="11" text-anchor="middle" fill="#fff">${escapeXml(`${texts.mark(piece.mark)} · ${texts.length(piece.length)}`)}</text>`);
         }
         y += 40;
       }

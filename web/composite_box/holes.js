@@ -401,7 +401,8 @@
     const first = axisText(box.holeAxisFirst, firstAxis(box), frame ? `½ ширини труби ${fmt(box.tubeW)} + втоплення ${fmt(box.recess)}` : 'Без рами: ½ умовної труби 20 мм');
     const second = axisText(box.holeAxisReturn, returnAxis(box), frame ? `½ висоти труби ${fmt(box.tubeH)} + втоплення ${fmt(box.recess)}` : 'Без рами: ½ умовної труби 20 мм');
     const active = names.length ? names.join(' + ') : 'Отвори вимкнено. Натисніть сірі отвори на кресленні або перемикач вище, щоб увімкнути.';
-    return `Активні отвори: ${active}. Перший загин: ${first}. Другий загин: ${second}. На кожному малому клапані — окремий отвір. Бажаний крок: ${fmt(box.holeTargetH)} / ${fmt(box.holeTargetV)} мм.`;
+    // The switched-off text is a sentence of its own and brings its full stop.
+    return `Активні отвори: ${active}${active.endsWith('.') ? '' : '.'} Перший загин: ${first}. Другий загин: ${second}. На кожному малому клапані — окремий отвір. Бажаний крок: ${fmt(box.holeTargetH)} / ${fmt(box.holeTargetV)} мм.`;
   }
 
   global.BrennholtBoxHoles = Object.freeze({

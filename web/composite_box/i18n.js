@@ -163,17 +163,99 @@
     'Сторінка A4 містить некоректний SVG.': 'An A4 page holds invalid SVG.',
     'передача {0} елементів…': 'sending {0} items…',
     '{0} елементів': '{0} items',
+    'К{0}': 'K{0}',
+    'авто': 'auto',
+    // Notes of the second fold.
+    'Короб на рамі: полиця {0} мм продовжена на кутові клапани. V-підріз {1}° має глибину {2} мм і розкриття {3} мм; вершина лежить на другому V-CUT.':
+      'Box on a frame: the {0} mm lip continues onto the corner tabs. The {1}° V-notch is {2} mm deep and {3} mm wide; its apex lies on the second V-CUT.',
+    'Фасадна касета: полиця {0} мм обмежена бортом. Бірюзовий пунктир — другий V-CUT. Відступ отворів на цих бортах рахується від другого згину.':
+      'Facade cassette: the {0} mm lip is bounded by the flange. The cyan dashes are the second V-CUT. Hole distances on these flanges are measured from the second fold.',
+    // Notes of the corner joints.
+    '{0} пара із зазором {1} мм не вміщується в борт {2} мм із технологічним запасом. Геометричний мінімум для повнорозмірного замка — близько {3} мм.':
+      '{0} pair with a {1} mm clearance does not fit a {2} mm flange with the technological margin. The geometric minimum for a full-size lock is about {3} mm.',
+    '{0} пари із зазором {1} мм не вміщується в борт {2} мм із технологічним запасом. Геометричний мінімум для повнорозмірного замка — близько {3} мм.':
+      '{0} pairs with a {1} mm clearance do not fit a {2} mm flange with the technological margin. The geometric minimum for a full-size lock is about {3} mm.',
+    'Метелик: клапан {0} мм = борт {1} − (ширина труби {2} + втоплення {3}).': 'Butterfly: ear {0} mm = flange {1} − (tube width {2} + recess {3}).',
+    'Метелик: клапан {0} мм = борт {1} − товщина матеріалу {2}.': 'Butterfly: ear {0} mm = flange {1} − material thickness {2}.',
+    'Метелик: клапан {0} мм = борт {1} − втоплення {2}.': 'Butterfly: ear {0} mm = flange {1} − recess {2}.',
+    'Стик розташовано на вибраному борту.': 'The seam lies on the chosen flange.',
+    'Переходи CUT перпендикулярні до діагональних V-CUT; за рівності борт = {0} × глибина підрізу переходи сходяться в точку.':
+      'The CUT shoulders stand perpendicular to the diagonal V-CUTs; when the flange equals {0} × the notch depth, the shoulders meet in one point.',
+    'Парні отвори розміщено за {0} мм від початкових діагоналей (до зміщення V-CUT), дзеркально від центрального згину; щонайменше {1} мм до центрального V-CUT і {2} мм до CUT.':
+      'The paired holes lie {0} mm from the original diagonals (before the V-CUT offset), mirrored about the centre fold; at least {1} mm from the centre V-CUT and {2} mm from the CUT.',
+    '{0} пара отворів на кожному куті ({1} на розгортці).': '{0} pair of holes at each corner ({1} on the flat pattern).',
+    '{0} пари отворів на кожному куті ({1} на розгортці).': '{0} pairs of holes at each corner ({1} on the flat pattern).',
+    'Пороги клапана: {0}/{1}/{2}/{3} мм → {4}/{5}/{6}/{7} пари.': 'Ear thresholds: {0}/{1}/{2}/{3} mm → {4}/{5}/{6}/{7} pairs.',
+    'Діагональні V-CUT зміщено назовні на {0} мм по нормалі.': 'The diagonal V-CUTs are offset outward by {0} mm along the normal.',
+    'Посадку згину перевірте на пробному куті.': 'Check the fit of the fold on a trial corner.',
+    'Метелик: клапан {0} мм. Потрібна глибина від {1} мм, Ø отворів <{2} мм та достатній інтервал між ними. Зменште ширину труби/втоплення або збільшіть борт.':
+      'Butterfly: ear {0} mm. It needs a depth of at least {1} mm, holes under Ø{2} mm and enough spacing between them. Reduce the tube width/recess or deepen the flange.',
+    // The hole summary and warnings.
+    'Перший загин: ½ ширини труби {0} + втоплення {1} = {2} мм.': 'First fold: ½ tube width {0} + recess {1} = {2} mm.',
+    'Другий загин: ½ висоти труби {0} + втоплення {1} = {2} мм.': 'Second fold: ½ tube height {0} + recess {1} = {2} mm.',
+    'Перший загин: ручна вісь {0} мм.': 'First fold: manual axis {0} mm.',
+    'Другий загин: ручна вісь {0} мм.': 'Second fold: manual axis {0} mm.',
+    'Перший загин: Без рами: ½ умовної труби {0} мм = {1} мм.': 'First fold: no frame: ½ of a nominal {0} mm tube = {1} mm.',
+    'Другий загин: Без рами: ½ умовної труби {0} мм = {1} мм.': 'Second fold: no frame: ½ of a nominal {0} mm tube = {1} mm.',
+    'Активні отвори: Отвори вимкнено.': 'Active holes: holes are off.',
+    'Натисніть сірі отвори на кресленні або перемикач вище, щоб увімкнути.': 'Click the grey holes in the drawing or the switch above to turn them on.',
+    'На кожному малому клапані — окремий отвір.': 'Each small tab gets a hole of its own.',
+    'Бажаний крок: {0} / {1} мм.': 'Wished pitch: {0} / {1} mm.',
+    'На малому клапані другого загину не вміщується отвір Ø{0} мм із технологічним запасом. Зменште полицю/діаметр або збільшіть борт.':
+      'A Ø{0} mm hole does not fit on a small second-fold tab with the technological margin. Reduce the lip/diameter or deepen the flange.',
+    'Немає місця для отворів із запасом {0} мм від краю отвору до стику рами. Збільшіть розмір короба або змініть параметри отворів/рами.':
+      'There is no room for holes {0} mm from the hole edge to a frame joint. Enlarge the box or change the hole/frame settings.',
+    // The frame card and the cutting summary.
+    'Зовнішній габарит рами: {0} × {1} мм (лице − {2} × {3} мм)': 'Outer frame size: {0} × {1} mm (face − {2} × {3} mm)',
+    'Розкрій: {0} × {1} мм': 'Cutting: {0} × {1} mm',
+    'разом {0} мм': 'total {0} mm',
+    'перемичка {0}': 'brace {0}',
+    'некоректних коробів: {0}': 'invalid boxes: {0}',
+    'не помістилось відрізків: {0}': 'pieces that did not fit: {0}',
+    'Нативний модуль порізки доступний у програмі Brennholt.': 'The native cutting module is available in the Brennholt program.',
+    // The A4 production pages and their print window.
+    'BRENNHOLT · ВИРОБНИЧА СХЕМА КАРКАСУ': 'BRENNHOLT · FRAME PRODUCTION SCHEME',
+    'рама {0} × {1} мм': 'frame {0} × {1} mm',
+    'профіль {0} × {1} мм': 'profile {0} × {1} mm',
+    'спільний розкрій: {0} поз.': 'common cutting list: {0} items',
+    'СПІЛЬНИЙ РОЗКРІЙ ПОЗНАЧЕНИХ КОРОБІВ': 'COMMON CUTTING LIST OF THE SELECTED BOXES',
+    'СПІЛЬНИЙ РОЗКРІЙ — ПРОДОВЖЕННЯ': 'COMMON CUTTING LIST — CONTINUED',
+    'Позначених коробів: {0} · профілів: {1} · пропил {2} мм': 'Selected boxes: {0} · profiles: {1} · kerf {2} mm',
+    'Суцільна труба доходить до кута; коротка зупиняється перед нею. Пропорції рами збережено, товщину профілю на схемі умовно збільшено.':
+      'The continuous tube runs to the corner; the short one stops against it. The frame keeps its proportions; the profile is drawn thicker than to scale.',
+    'залишиться {0} мм': '{0} mm left',
+    'ЗБЕРЕГТИ': 'KEEP',
+    'мм · ↔/↕ = суцільна труба в куті · контур профілю {0} мм': 'mm · ↔/↕ = continuous tube at the corner · profile outline 0.8 mm',
+    'in · ↔/↕ = суцільна труба в куті · контур профілю {0} in': 'in · ↔/↕ = continuous tube at the corner · profile outline 0.0315 in',
+    'Аркуш {0}/{1}': 'Sheet {0}/{1}',
+    'К{0} без труби': 'K{0} without tube',
+    'К{0} — некоректна рама': 'K{0} — invalid frame',
+    'Пропущено: {0}.': 'Skipped: {0}.',
+    'Brennholt — виробничий пакет рам': 'Brennholt — frame production pack',
+    'Друк / Зберегти PDF': 'Print / Save PDF',
   };
+
+  // The active hole layers in any combination, as the hole summary lists them.
+  const LAYER_NAMES = [['перший загин', 'first fold'], ['другий загин', 'second fold'], ['парні отвори метелика', 'paired butterfly holes']];
+  for (let mask = 1; mask < 1 << LAYER_NAMES.length; mask++) {
+    const chosen = LAYER_NAMES.filter((_, i) => mask & (1 << i));
+    EN[`Активні отвори: ${chosen.map(([uk]) => uk).join(' + ')}.`] = `Active holes: ${chosen.map(([, en]) => en).join(' + ')}.`;
+  }
 
   const NUMBER = /-?\d+(?:[.,]\d+)?/g;
 
-  // The English of one whole text or template; null without an entry.
+  // The English of one whole text or template; null without an entry. Lengths already written
+  // with a Latin unit (mm, in) find the template in мм and keep their unit.
   function lookup(whole) {
     if (Object.hasOwn(EN, whole)) return EN[whole];
     const values = [];
     const template = whole.replace(NUMBER, (match) => `{${values.push(match) - 1}}`);
-    if (values.length && Object.hasOwn(EN, template)) return EN[template].replace(/\{(\d+)\}/g, (_, i) => values[Number(i)] ?? '');
-    return null;
+    if (!values.length) return null;
+    const fill = (english) => english.replace(/\{(\d+)\}/g, (_, i) => values[Number(i)] ?? '');
+    if (Object.hasOwn(EN, template)) return fill(EN[template]);
+    const millimetres = template.replace(/\} (?:mm|in)\b/g, '} мм');
+    if (millimetres === template || !Object.hasOwn(EN, millimetres)) return null;
+    return /\} in\b/.test(template) ? fill(EN[millimetres]).replace(/(\d) mm\b/g, '$1 in') : fill(EN[millimetres]);
   }
 
   const unitOnly = (text) => text.replace(/мм(?=\s|$|[.,·)/])/g, 'mm');

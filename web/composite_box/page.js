@@ -315,6 +315,7 @@
     profile: (w, h) => tr(`Профіль ${numberText(w)} × ${numberText(h)} мм`).replace(/мм|mm$/, state.units.length === 'in' ? 'in' : tr('мм')),
     bar: (i) => tr(`Хлист ${i}`),
     remnant: (i) => tr(`Залишок ${i}`),
+    mark: (mark) => tr(mark),
     free: (mm, keep) => `${state.language === 'en' ? 'left' : 'залишиться'} ${lengthText(mm)}${keep ? (state.language === 'en' ? ' · keep' : ' · зберегти') : ''}`,
     empty: tr('Немає труб для розкладки'),
   });
@@ -349,7 +350,7 @@
       const label = doc.createElement('span');
       label.className = 'grow';
       label.dataset.noTranslate = '';
-      label.textContent = `К${i + 1} · ${fields.boxName || tr('Без назви')}`;
+      label.textContent = `${tr(`К${i + 1}`)} · ${fields.boxName || tr('Без назви')}`;
       const meta = doc.createElement('span');
       meta.className = 'meta';
       meta.textContent = inchify(tr(`${P.clean(fields.faceW)} × ${P.clean(fields.faceH)} мм · борт ${P.clean(fields.side)} мм · ${fields.quantity} шт.`));
@@ -565,6 +566,7 @@
         unit: (mm) => lengthText(mm),
         date: new Date().toLocaleDateString(state.language === 'en' ? 'en-US' : 'uk-UA'),
         inches: state.units.length === 'in',
+        say: tr,
       });
     } catch (error) {
       notice(error.message, 'bad');
@@ -574,7 +576,7 @@
       notice(result.error, 'bad');
       return;
     }
-    const pages = result.pages.map((page) => (state.language === 'en' ? page : page));
+    const { pages } = result;
     try {
       if (Messages.sameOriginParent()) await Messages.request('BRENNHOLT_PRINT_COMPOSITE_SCHEME', { pages });
       else printInOwnWindow(pages);
@@ -591,7 +593,7 @@
     if (!win) throw new Error(tr('Браузер заблокував вікно друку. Дозвольте спливаючі вікна для цієї сторінки.'));
     const body = pages.map((page) => `<div class="page">${page.replace(/^<\?xml[^>]*>\s*/, '')}</div>`).join('');
     win.document.write(
-      `<!doctype html><html><head><meta charset="utf-8"><title>Brennholt — виробничий пакет рам</title><style>@page { size: A4 landscape; margin: 0; } body { margin: 0; } .page { width: 297mm; height: 210mm; page-break-after: always; } .page svg { width: 297mm; height: 210mm; display: block; } @media print { button { display: none; } }</style></head><body><button onclick="print()">Друк / Зберегти PDF</button>${body}</body></html>`,
+      `<!doctype html><html><head><meta charset="utf-8"><title>${tr('Brennholt — виробничий пакет рам')}</title><style>@page { size: A4 landscape; margin: 0; } body { margin: 0; } .page { width: 297mm; height: 210mm; page-break-after: always; } .page svg { width: 297mm; height: 210mm; display: block; } @media print { button { display: none; } }</style></head><body><button onclick="print()">${tr('Друк / Зберегти PDF')}</button>${body}</body></html>`,
     );
     win.document.close();
     global.setTimeout(() => win.print(), 450);

@@ -15,6 +15,8 @@ export const BOX_SCRIPTS = [
   'composite_box/tube_cutting.js',
   'composite_box/a4_pages.js',
   'composite_box/3d/preview_geometry.js',
+  'composite_box/3d/fold_model.js',
+  'composite_box/3d/panel_solid.js',
 ];
 
 // Runs in this realm, so that answers compare with plain arrays and objects.

@@ -112,6 +112,46 @@ describe('the boxes page', { timeout: 240000 }, () => {
     await context.close();
   });
 
+  test('in English the notes, the hole summary, the frame card and the A4 pages carry no Cyrillic', async () => {
+    const { page, frame, context } = await openBoxes(browser);
+    await page.evaluate(() => document.getElementById('compositeModeFrame').contentWindow.postMessage({ type: 'BRENNHOLT_COMPOSITE_LANGUAGE', language: 'en' }, location.origin));
+    await frame.waitForFunction(() => document.title === 'Brennholt — Composite Boxes');
+    await type(frame, 'boxName', 'Showcase');
+    const areas = ['returnNote', 'jointNote', 'holeWarning', 'holeSummaryText', 'frameOuter', 'frameMembers', 'frameBraces', 'frameSummary', 'tubeSummary', 'summaryBlank', 'summaryLengths'];
+    const cyrillic = async (step) => {
+      const found = await frame.evaluate((ids) => ids.map((id) => [id, document.getElementById(id).textContent]).filter(([, value]) => /[\u0400-\u04FF]/.test(value)), areas);
+      assert.deepEqual(found, [], step);
+    };
+    const steps = [
+      ['default', []],
+      ['puzzle that does not fit', [['cornerJoint', 'puzzle'], ['side', '35'], ['puzzleCount', '3']]],
+      ['butterfly with a frame', [['side', '50'], ['cornerJoint', 'folded']]],
+      ['butterfly refused', [['side', '49']]],
+      ['butterfly, two folds, no frame', [['side', '60'], ['withFrame', false], ['folds', '2']]],
+      ['frame-kind lip', [['withFrame', true], ['returnType', 'frame'], ['cornerJoint', 'v45']]],
+      ['lip holes against the frame joints', [['holeDiameter', '30']]],
+      ['holes off, a brace', [['holeDiameter', '4'], ['holesFirst', false], ['holesReturn', false], ['faceW', '2400']]],
+    ];
+    for (const [step, fields] of steps) {
+      for (const [key, value] of fields) await type(frame, key, value);
+      await cyrillic(step);
+    }
+    assert.match(await text(frame, 'holeSummaryText'), /^Active holes: holes are off\. Click the grey holes/);
+    await type(frame, 'cornerJoint', 'folded');
+    await type(frame, 'side', '50');
+    assert.match(await text(frame, 'jointNote'), /^Butterfly: ear 27 mm = flange 50 − \(tube width 20 \+ recess 3\)\. The seam lies/);
+    await frame.selectOption('#lengthUnit', 'in');
+    await cyrillic('inches');
+    assert.match(await text(frame, 'frameOuter'), /^Outer frame size: 94\.252 × 39\.134 in \(face − 2 × 0\.118 in\)$/);
+    await frame.click('#printA4');
+    assert.match(await noticeText(frame), /^Production pack: 1 A4 sheets\./);
+    const pages = await page.evaluate(() => window.requests.at(-1).pages);
+    const words = pages.flatMap((svg) => [...svg.matchAll(/>([^<>]+)</g)].map((match) => match[1]));
+    assert.ok(words.includes('BRENNHOLT · FRAME PRODUCTION SCHEME') && words.includes('Sheet 1/1'), words.join(' | '));
+    assert.deepEqual(words.filter((word) => /[\u0400-\u04FF]/.test(word)), []);
+    await context.close();
+  });
+
   test('no reply within 45 s fails the request', async () => {
     const { page, frame, context } = await openBoxesWithClock();
     await page.evaluate(() => (window.answer = () => null));

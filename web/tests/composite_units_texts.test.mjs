@@ -28,6 +28,10 @@ test('English: whole texts, templates with their values, joined messages', () =>
     ['Заготовка CUT: 1140 × 1140 мм · Отворів: 20', 'CUT blank: 1140 × 1140 mm · Holes: 20'],
     ['Полиці перекриваються після складання. Зменште їхню ширину. Виберіть щонайменше один борт.', 'The lips overlap after folding. Reduce their width. Select at least one side.'],
     ['Текст без перекладу 5 мм', 'Текст без перекладу 5 mm'],
+    ['Активні отвори: перший загин + парні отвори метелика. Перший загин: ручна вісь 12.5 мм.', 'Active holes: first fold + paired butterfly holes. First fold: manual axis 12.5 mm.'],
+    ['Бажаний крок: 9.843 / 9.843 in.', 'Wished pitch: 9.843 / 9.843 in.'],
+    ['Хлист 2 · 20 × 20 мм · 6000 mm · залишиться 251.6 mm · ЗБЕРЕГТИ', 'Bar 2 · 20 × 20 mm · 6000 mm · 251.6 mm left · KEEP'],
+    ['Розкрій: 4 × 994 мм · 2 × 954 мм · 1 × 600 мм · разом 5084 мм', 'Cutting: 4 × 994 mm · 2 × 954 mm · 1 × 600 mm · total 5084 mm'],
   ];
   for (const [uk, en] of cases) assert.equal(T(uk), en);
   assert.equal(globalThis.BrennholtCompositeI18n.translate('uk', 'Короб 2'), 'Короб 2');

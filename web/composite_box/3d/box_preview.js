@@ -15,6 +15,8 @@
     'composite_box/frame.js',
     'composite_box/holes.js',
     'composite_box/3d/preview_geometry.js',
+    'composite_box/3d/fold_model.js',
+    'composite_box/3d/panel_solid.js',
     'composite_box/3d/frame_boot.js',
   ];
   const assetCache = new Map(); // asset folder → promise of the texts

@@ -44,37 +44,12 @@ fill.position.set(600, 400, -500);
 scene.add(fill);
 
 const coating = new THREE.MeshStandardMaterial({ color: state.faceColor, roughness: 0.55, metalness: 0.1, side: THREE.DoubleSide });
+const primer = new THREE.MeshStandardMaterial({ color: COLOURS.primer, roughness: 0.8 });
 const edges = new THREE.MeshStandardMaterial({ color: COLOURS.cut, roughness: 0.8 });
 const frameMaterial = new THREE.MeshStandardMaterial({ color: COLOURS.frame, roughness: 0.6, metalness: 0.3 });
 const screwMaterial = new THREE.MeshStandardMaterial({ color: 0x444a50, metalness: 0.6, roughness: 0.4 });
 
 let model = null;
-
-function matrixOf({ o, u, v, n }) {
-  return new THREE.Matrix4().makeBasis(new THREE.Vector3(...u), new THREE.Vector3(...v), new THREE.Vector3(...n)).setPosition(...o);
-}
-
-// A rigid motion from `from` to `to` as a turn about a fixed line plus a slide along it.
-function motion(from, to) {
-  const relative = to.clone().multiply(from.clone().invert());
-  const q = new THREE.Quaternion().setFromRotationMatrix(relative);
-  const t = new THREE.Vector3().setFromMatrixPosition(relative);
-  const angle = 2 * Math.acos(Math.min(1, Math.abs(q.w)));
-  if (angle < 1e-6) return { q, pivot: new THREE.Vector3(), slide: t };
-  const k = new THREE.Vector3(q.x, q.y, q.z).normalize().multiplyScalar(Math.sign(q.w) || 1);
-  const along = k.clone().multiplyScalar(k.dot(t));
-  const perpendicular = t.clone().sub(along);
-  const pivot = perpendicular.clone().add(k.clone().cross(perpendicular).multiplyScalar(1 / Math.tan(angle / 2))).multiplyScalar(0.5);
-  return { q, pivot, slide: along };
-}
-
-function atProgress(m, s) {
-  const q = new THREE.Quaternion().slerp(m.q, s);
-  return new THREE.Matrix4()
-    .makeTranslation(m.pivot.x + m.slide.x * s, m.pivot.y + m.slide.y * s, m.pivot.z + m.slide.z * s)
-    .multiply(new THREE.Matrix4().makeRotationFromQuaternion(q))
-    .multiply(new THREE.Matrix4().makeTranslation(-m.pivot.x, -m.pivot.y, -m.pivot.z));
-}
 
 function phaseOf(panel, joint) {
   if (panel.kind === 'return') return 'return';
@@ -83,11 +58,6 @@ function phaseOf(panel, joint) {
   if (panel.label === 'left' || panel.label === 'right') return 'side';
   if (panel.label === 'top' || panel.label === 'bottom') return 'top';
   return null;
-}
-
-function tabBase(label, corners) {
-  if (corners[label] === 'h') return label === 'tl' || label === 'bl' ? 'left' : 'right';
-  return label === 'tl' || label === 'tr' ? 'top' : 'bottom';
 }
 
 function buildPlan() {
@@ -116,38 +86,16 @@ function build() {
   }
   const d = doc.dimensions;
   const group = new THREE.Group();
-  const flat = matrixOf({ o: [-d.side - d.width / 2, 0, -d.side - d.height / 2], u: [1, 0, 0], v: [0, 0, 1], n: [0, -1, 0] });
+  const folding = window.BrennholtFoldModel.create(doc);
   const panels = new Map();
   for (const panel of doc.panels) {
-    const shape = new THREE.Shape(panel.poly.map(([x, y]) => new THREE.Vector2(x, y)));
-    for (const hole of panel.holes) {
-      const path = new THREE.Path();
-      path.absarc(hole.x, hole.y, doc.holeDiameter / 2, 0, Math.PI * 2, true);
-      shape.holes.push(path);
-    }
-    const geometry = new THREE.ExtrudeGeometry(shape, { depth: d.thickness, bevelEnabled: false, curveSegments: 10 });
-    const mesh = new THREE.Mesh(geometry, [coating, edges]);
+    const geometry = window.BrennholtPanelSolid.geometry(THREE, panel, { thickness: d.thickness, holeDiameter: doc.holeDiameter });
+    const mesh = new THREE.Mesh(geometry, [coating, primer, edges]);
     mesh.matrixAutoUpdate = false;
     group.add(mesh);
     const outline = new THREE.LineSegments(new THREE.EdgesGeometry(geometry, 30), new THREE.LineBasicMaterial({ color: COLOURS.outline }));
     mesh.add(outline);
-    const base = panel.kind === 'tab' ? tabBase(panel.label, doc.cornerCuts) : panel.kind === 'wing' || panel.kind === 'return' ? panel.base : null;
-    panels.set(panel.label, { panel, mesh, fold: matrixOf(panel.transform), base, phase: phaseOf(panel, doc.joint) });
-  }
-  for (const entry of panels.values()) {
-    const world = motion(flat, entry.fold);
-    entry.world = world;
-  }
-  // Motions relative to the base panel's own, so that a lip or tab rides along with its wall.
-  for (const entry of panels.values()) {
-    const base = entry.base && panels.get(entry.base);
-    if (!base) {
-      entry.local = entry.world;
-      continue;
-    }
-    const baseFull = atProgress(base.world, 1);
-    const ownFull = atProgress(entry.world, 1);
-    entry.local = motion(new THREE.Matrix4(), baseFull.clone().invert().multiply(ownFull));
+    panels.set(panel.label, { panel, mesh, phase: phaseOf(panel, doc.joint) });
   }
   const frame = new THREE.Group();
   let layout = null;
@@ -170,7 +118,7 @@ function build() {
   screw.visible = false;
   group.add(screw);
   scene.add(group);
-  model = { group, panels, flat, frame, layout, screw, plan: buildPlan() };
+  model = { group, panels, folding, frame, layout, screw, plan: buildPlan() };
   document.getElementById('frameToggle').disabled = !layout.enabled;
   document.getElementById('frameToggle').checked = state.frameVisible && layout.enabled;
   controls.maxDistance = Math.max(2600, 6 * d.width, 6 * d.height);
@@ -190,17 +138,12 @@ function currentPhase(time) {
 }
 
 function pose(time) {
-  const matrices = new Map();
-  const resolve = (entry) => {
-    if (matrices.has(entry.panel.label)) return matrices.get(entry.panel.label);
-    const own = entry.phase ? atProgress(entry.local, progressOf(entry.phase, time)) : new THREE.Matrix4();
-    const base = entry.base && model.panels.get(entry.base);
-    const matrix = base ? resolve(base).clone().multiply(own) : own;
-    matrices.set(entry.panel.label, matrix);
-    return matrix;
-  };
+  const matrices = model.folding.pose((label) => {
+    const phase = model.panels.get(label).phase;
+    return phase ? progressOf(phase, time) : 1;
+  });
   for (const entry of model.panels.values()) {
-    entry.mesh.matrix.copy(resolve(entry).clone().multiply(model.flat));
+    entry.mesh.matrix.fromArray(matrices.get(entry.panel.label));
     entry.mesh.matrixWorldNeedsUpdate = true;
   }
   const frameShown = model.layout.enabled && state.frameVisible;
@@ -214,7 +157,7 @@ function pose(time) {
 function holeWorld(label, hole, lift) {
   const entry = model.panels.get(label);
   const p = new THREE.Vector3(hole.x, hole.y, 0).applyMatrix4(entry.mesh.matrix);
-  const n = new THREE.Vector3(0, 0, -1).transformDirection(entry.mesh.matrix);
+  const n = new THREE.Vector3(0, 0, 1).transformDirection(entry.mesh.matrix); // the coated, outer side
   return { position: p.add(n.clone().multiplyScalar(lift)), normal: n };
 }
 

@@ -36,6 +36,21 @@
     return add(c, [0, 1, 2].map((i) => d[i] * cos + kx[i] * sin + k[i] * kd * (1 - cos)));
   }
 
+  const placeOf = ({ o, u, v }, [x, y]) => [0, 1, 2].map((i) => o[i] + x * u[i] + y * v[i]);
+
+  // The two farthest flat points of `panel` that it and `base` put at the same place in space: the
+  // ends of the hinge between them; null when they share no edge.
+  function sharedEnds(panel, base) {
+    const shared = panel.poly.filter((p) => {
+      const a = placeOf(panel.transform, p);
+      const b = placeOf(base.transform, p);
+      return Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) < 1e-6 * Math.max(1, Math.hypot(...a));
+    });
+    let best = null;
+    for (const a of shared) for (const b of shared) if (!best || Math.hypot(b[0] - a[0], b[1] - a[1]) > best.length) best = { a, b, length: Math.hypot(b[0] - a[0], b[1] - a[1]) };
+    return best && best.length > 1e-6 ? best : null;
+  }
+
   // Edge-by-edge clipping of a polygon to an axis-aligned rectangle.
   function clipRect(points, [x0, y0, x1, y1]) {
     const eps = 1e-8;
@@ -250,12 +265,16 @@
         const length = Math.hypot(b[0] - a[0], b[1] - a[1]);
         return { wingLabel: panel.label, baseLabel: panel.base, origin: a, axis: [(b[0] - a[0]) / length, (b[1] - a[1]) / length], a, b, length };
       });
+    // A lip turns about the stretch of its wall's rim that it touches.
     document.returnHinges = document.panels
       .filter((panel) => panel.kind === 'return')
       .map((panel) => {
         const base = byLabel.get(panel.base);
         if (!base) throw new Error(`Lip without its wall: ${panel.label}`);
-        return { wingLabel: panel.label, baseLabel: panel.base, origin: panel.poly[0], axis: [1, 0], a: panel.poly[0], b: panel.poly[1], length: 0, mode: document.mode };
+        const ends = sharedEnds(panel, base);
+        if (!ends) throw new Error(`Lip off its wall's rim: ${panel.label}`);
+        const axis = [(ends.b[0] - ends.a[0]) / ends.length, (ends.b[1] - ends.a[1]) / ends.length];
+        return { wingLabel: panel.label, baseLabel: panel.base, origin: ends.a, axis, a: ends.a, b: ends.b, length: ends.length, mode: document.mode };
       });
     return document;
   }
@@ -341,6 +360,6 @@
     },
   };
 
-  global.BrennholtPreviewGeometry = Object.freeze({ exportCurrent, prepare, validateDocument, R1_TEXT, transformOf, clipRect });
+  global.BrennholtPreviewGeometry = Object.freeze({ exportCurrent, prepare, validateDocument, R1_TEXT, transformOf, clipRect, sharedEnds });
   global.BrennholtFrameLayout = Object.freeze(FrameLayout);
 })(typeof window !== 'undefined' ? window : globalThis);
