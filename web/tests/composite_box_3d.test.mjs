@@ -42,6 +42,27 @@ describe('the 3-D preview', { timeout: 240000 }, () => {
     await context.close();
   });
 
+  test('a cassette offers the frame-kind second fold and shows it folded', async () => {
+    const { frame, context, errors } = await open3d(async (f) => {
+      await f.selectOption('#field-folds', '2');
+      await f.fill('#field-side', '60');
+    });
+    await viewerReady(frame);
+    const result = await frame.evaluate(async () => {
+      const viewer = window.BrennholtCompositePage.viewer();
+      await viewer.seek(1000);
+      const refused = await viewer.setReturnMode('single').then(() => null, (error) => error.message);
+      await viewer.setReturnMode('frame');
+      return { refused, state: await viewer.getState(), probe: await viewer.probe() };
+    });
+    assert.equal(result.refused, 'Mode not in the document');
+    assert.equal(result.state.returnMode, 'frame');
+    assert.equal(result.state.assembly.phase, 'finish');
+    assert.ok(result.probe.differing > result.probe.width * result.probe.height * 0.05, JSON.stringify(result.probe));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('material of 0.8 mm is refused with the reason', async () => {
     const { frame, context } = await open3d((f) => f.fill('#field-material', '0.8'));
     await frame.waitForFunction(() => document.getElementById('message3d').textContent.startsWith('Для 3D'));

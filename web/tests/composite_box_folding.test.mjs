@@ -68,6 +68,28 @@ describe('folding the panels', () => {
   });
 });
 
+describe('second-fold models', () => {
+  test('a two-fold box carries its other sound second-fold kind; one fold carries none', () => {
+    const doc = G.exportCurrent(box({ folds: 2, side: 60, returnLip: 23 }));
+    assert.deepEqual(Object.keys(doc.returnModels), ['frame']);
+    const frame = doc.returnModels.frame;
+    assert.deepEqual([frame.mode, frame.joint, frame.dimensions], ['frame', doc.joint, doc.dimensions]);
+    assert.ok(frame.panels.some((panel) => panel.label === 'tl-return'));
+    assert.ok(Fold.create(frame).hinges.size > 0);
+    assert.equal(G.exportCurrent(box()).returnModels, undefined);
+    // A frame-kind notch that does not fit leaves that kind out.
+    assert.deepEqual(Object.keys(G.exportCurrent(box({ folds: 2, side: 30, returnLip: 40, returnLayout: 'lr' })).returnModels), []);
+  });
+
+  test('a second-fold model of another joint or size is refused', () => {
+    for (const change of [{ joint: 'puzzle' }, { dimensions: { width: 999, height: 1000, side: 60, thickness: 3, bendRadius: 1 } }, { mode: 'cassette' }]) {
+      const doc = G.exportCurrent(box({ folds: 2, side: 60, returnLip: 23 }));
+      Object.assign(doc.returnModels.frame, change);
+      assert.throws(() => G.validateDocument(doc), { message: 'Invalid second-fold model frame' });
+    }
+  });
+});
+
 describe('panel solids', () => {
   test('the coated skin lies on the outside of the box, the primer inside, the thickness within', () => {
     const doc = G.exportCurrent(box({ folds: 2 }));

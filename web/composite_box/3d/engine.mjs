@@ -9,12 +9,14 @@ const COLOURS = { primer: 0xa9adb0, cut: 0x92979a, frame: 0x858b90, outline: 0x3
 const EASE = (x) => 3 * x * x - 2 * x * x * x;
 const reducedMotion = window.matchMedia?.('(prefers-reduced-motion: reduce)').matches === true;
 
-let doc = host.document;
+// `source` is the document as the page sent it; `doc` the second-fold mode shown from it.
+let source = host.document;
+let doc = source;
 const saved = host.savedState ?? {};
 const state = {
   faceColor: saved.faceColor ?? '#c9cccf',
   view: saved.view ?? 'corner',
-  returnMode: doc.mode,
+  returnMode: source.mode,
   frameVisible: saved.frameVisible !== false,
   theme: host.theme ?? 'light',
   elapsed: Math.max(0, Number(saved.elapsed) || 0),
@@ -50,6 +52,13 @@ const frameMaterial = new THREE.MeshStandardMaterial({ color: COLOURS.frame, rou
 const screwMaterial = new THREE.MeshStandardMaterial({ color: 0x444a50, metalness: 0.6, roughness: 0.4 });
 
 let model = null;
+
+const modesOf = (document) => [document.mode, ...Object.keys(document.returnModels ?? {})];
+const shownModel = () => (state.returnMode === source.mode ? source : { ...source.returnModels[state.returnMode], frameInput: source.frameInput });
+if (modesOf(source).includes(saved.returnMode)) {
+  state.returnMode = saved.returnMode;
+  doc = shownModel();
+}
 
 function phaseOf(panel, joint) {
   if (panel.kind === 'return') return 'return';
@@ -119,6 +128,10 @@ function build() {
   group.add(screw);
   scene.add(group);
   model = { group, panels, folding, frame, layout, screw, plan: buildPlan() };
+  const modes = document.getElementById('returnMode');
+  modes.hidden = source.mode === 'single';
+  for (const option of modes.options) option.hidden = !modesOf(source).includes(option.value);
+  modes.value = state.returnMode;
   document.getElementById('frameToggle').disabled = !layout.enabled;
   document.getElementById('frameToggle').checked = state.frameVisible && layout.enabled;
   controls.maxDistance = Math.max(2600, 6 * d.width, 6 * d.height);
@@ -305,7 +318,9 @@ function probe() {
 
 const COMMANDS = {
   update(value) {
-    doc = value;
+    source = value;
+    if (!modesOf(source).includes(state.returnMode)) state.returnMode = source.mode;
+    doc = shownModel();
     build();
     state.elapsed = Math.min(state.elapsed, total());
   },
@@ -327,9 +342,13 @@ const COMMANDS = {
     setCamera(value);
   },
   setReturnMode(value) {
-    if (value !== doc.mode) throw new Error('Mode not in the document');
+    if (!modesOf(source).includes(value)) throw new Error('Mode not in the document');
     state.returnMode = value;
+    doc = shownModel();
+    build();
+    state.elapsed = Math.min(state.elapsed, total());
   },
+
   setTheme(value) {
     state.theme = value === 'dark' ? 'dark' : 'light';
   },
@@ -377,6 +396,10 @@ for (const button of document.querySelectorAll('[data-turn]')) {
     report();
   });
 }
+document.getElementById('returnMode').addEventListener('change', (event) => {
+  COMMANDS.setReturnMode(event.target.value);
+  report();
+});
 document.getElementById('frameToggle').addEventListener('change', (event) => {
   state.frameVisible = event.target.checked;
   model.plan = buildPlan();

@@ -33,6 +33,9 @@
     ['Повернути ліворуч на 15°', 'Turn left by 15°'],
     ['Повернути праворуч на 15°', 'Turn right by 15°'],
     ['Рама', 'Frame'],
+    ['Другий загин', 'Second fold'],
+    ['Фасадна касета', 'Facade cassette'],
+    ['Короб на рамі', 'Box on a frame'],
   ].sort((a, b) => b[0].length - a[0].length);
 
   function localise(text) {

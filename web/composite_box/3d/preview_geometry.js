@@ -201,7 +201,17 @@
     return wings;
   }
 
-  function exportCurrent(box) {
+  // The same box in the other second-fold kinds whose lips are sound, for the viewer's selector.
+  function otherReturnModels(box, mode) {
+    const models = {};
+    for (const kind of ['cassette', 'frame']) {
+      const other = { ...box, returnType: kind };
+      if (kind !== mode && P.returnPlan(other).valid) models[kind] = exportCurrent(other, { otherModes: false });
+    }
+    return models;
+  }
+
+  function exportCurrent(box, { otherModes = true } = {}) {
     if (!(box.faceW > 0 && box.faceH > 0 && box.side > 0)) throw new Error('Invalid box size');
     if (box.mode !== 'manual') throw new Error('Preview v1 supports rectangular manual boxes only');
     if (!['v45', 'puzzle', 'folded'].includes(box.cornerJoint)) throw new Error('Invalid corner joint');
@@ -251,6 +261,7 @@
         plan: Frame.framePlanOf(box),
       },
     };
+    if (otherModes && mode !== 'single') document.returnModels = otherReturnModels(box, mode);
     return validateDocument(prepare(document));
   }
 
@@ -304,6 +315,11 @@
     if (Math.abs(Math.max(...xs) - Math.min(...xs) - d.width) > 0.001 || Math.abs(Math.max(...ys) - Math.min(...ys) - d.height) > 0.001) fail('Face panel does not match the dimensions');
     for (const hinge of [...document.wingHinges, ...document.returnHinges]) if (!labels.has(hinge.wingLabel) || !labels.has(hinge.baseLabel)) fail('Hinge names a missing panel');
     if (document.joint === 'folded') for (const corner of P.CORNERS) for (const i of [0, 1]) if (!labels.has(`${corner}-wing-${i}`)) fail('Missing butterfly wing');
+    for (const [kind, model] of Object.entries(document.returnModels ?? {})) {
+      const same = model?.mode === kind && model.joint === document.joint && ['width', 'height', 'side', 'thickness'].every((key) => model.dimensions?.[key] === d[key]);
+      if (!same || model.returnModels) fail(`Invalid second-fold model ${kind}`);
+      validateDocument(model);
+    }
     const frame = document.frameInput;
     if (frame?.enabled) {
       if (frame.face.width !== d.width || frame.face.height !== d.height || frame.side !== d.side || frame.material !== d.thickness) fail('Frame input does not match the box');
