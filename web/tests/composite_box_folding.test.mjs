@@ -112,3 +112,57 @@ describe('panel solids', () => {
     }
   });
 });
+
+describe('bends', () => {
+  const Solid = g.BrennholtPanelSolid;
+  const r = Solid.BEND_RADIUS;
+
+  test('a bend joins the 45° ends of a folded tab, ear or lip to its base on both skins', () => {
+    for (const fields of [{}, { cornerJoint: 'folded' }, { folds: 2 }, { folds: 2, returnType: 'frame', returnLip: 23, side: 60 }]) {
+      const doc = G.exportCurrent(box(fields));
+      const m = doc.dimensions.thickness;
+      const model = Fold.create(doc);
+      const placed = model.pose(() => 1);
+      const hinges = [...model.hinges.values()].filter((hinge) => hinge.kind !== 'wall');
+      assert.ok(hinges.length >= 4);
+      for (const hinge of hinges) {
+        const flatAt = (from, direction, distance, z) => [from[0] + direction[0] * distance, from[1] + direction[1] * distance, z];
+        const into = hinge.across.map((value) => -value);
+        // Profile points of the bend where it meets the child's and the base's ends, and those ends.
+        const meets = hinge.inward
+          ? [[[0, r], hinge.label, flatAt(hinge.a, hinge.across, r, 0)], [[m, r + m], hinge.label, flatAt(hinge.a, hinge.across, r + m, -m)], [[r, 0], hinge.base, flatAt(hinge.a, into, r, 0)], [[r + m, m], hinge.base, flatAt(hinge.a, into, r + m, -m)]]
+          : [[[0, -r], hinge.label, flatAt(hinge.a, hinge.across, r, 0)], [[-m, -r], hinge.label, flatAt(hinge.a, hinge.across, r, -m)], [[r, 0], hinge.base, flatAt(hinge.a, into, r, 0)], [[r, m], hinge.base, flatAt(hinge.a, into, r, -m)]];
+        const profile = Solid.bendProfile(m, hinge.inward).points;
+        for (const [[X, Y], label, end] of meets) {
+          assert.ok(profile.some(([px, py]) => Math.abs(px - X) < 1e-9 && Math.abs(py - Y) < 1e-9), `${hinge.label} profile has ${X}, ${Y}`);
+          const fromBend = Fold.apply(placed.get(hinge.base), flatAt(hinge.a, into, X, -Y));
+          assert.ok(near(fromBend, Fold.apply(placed.get(label), end), 1e-6), `${hinge.label} meets ${label} at ${X}, ${Y}`);
+        }
+      }
+      assert.ok(hinges.some((hinge) => !hinge.inward) === (fields.folds === 2 && !fields.returnType), 'only cassette lips fold outward');
+    }
+  });
+
+  test('panel ends are pulled back by the radius and cut at 45° where they fold towards the primer', () => {
+    const doc = G.exportCurrent(box());
+    const m = doc.dimensions.thickness;
+    const hinge = Fold.create(doc).hinges.get('tl');
+    const tab = doc.panels.find((panel) => panel.label === 'tl');
+    const geometry = Solid.geometry(THREE, tab, { thickness: m, holeDiameter: doc.holeDiameter, trims: [{ a: hinge.a, b: hinge.b, into: hinge.across, inward: hinge.inward }] });
+    const position = geometry.getAttribute('position');
+    const distances = { 0: [], [-m]: [] };
+    for (let i = 0; i < position.count; i++) {
+      const z = Math.round(position.getZ(i) * 1e6) / 1e6;
+      const d = (position.getX(i) - hinge.a[0]) * hinge.across[0] + (position.getY(i) - hinge.a[1]) * hinge.across[1];
+      distances[z === 0 ? 0 : -m].push(d);
+    }
+    assert.ok(Math.abs(Math.min(...distances[0]) - r) < 1e-6 && Math.abs(Math.min(...distances[-m]) - (r + m)) < 1e-6);
+    const face = Solid.geometry(THREE, doc.panels.find((panel) => panel.label === 'face'), { thickness: m, holeDiameter: 4 });
+    face.computeBoundingBox();
+    assert.deepEqual([face.boundingBox.min.x, face.boundingBox.max.x], [50, 1050]);
+    const corner = face.getAttribute('position');
+    const sharpCorner = Array.from({ length: corner.count }, (_, i) => [corner.getX(i), corner.getY(i)]).some(([x, y]) => Math.hypot(x - 50, y - 50) < 0.29);
+    assert.equal(sharpCorner, false, 'the face corner is rounded');
+  });
+});
+

@@ -48,6 +48,7 @@ scene.add(fill);
 const coating = new THREE.MeshStandardMaterial({ color: state.faceColor, roughness: 0.55, metalness: 0.1, side: THREE.DoubleSide });
 const primer = new THREE.MeshStandardMaterial({ color: COLOURS.primer, roughness: 0.8 });
 const edges = new THREE.MeshStandardMaterial({ color: COLOURS.cut, roughness: 0.8 });
+const bendMaterials = [coating, primer, edges].map((material) => Object.assign(material.clone(), { side: THREE.DoubleSide }));
 const frameMaterial = new THREE.MeshStandardMaterial({ color: COLOURS.frame, roughness: 0.6, metalness: 0.3 });
 const screwMaterial = new THREE.MeshStandardMaterial({ color: 0x444a50, metalness: 0.6, roughness: 0.4 });
 
@@ -96,9 +97,15 @@ function build() {
   const d = doc.dimensions;
   const group = new THREE.Group();
   const folding = window.BrennholtFoldModel.create(doc);
+  // Corner tabs, ears and lips meet their base panel in a bend; walls stand on the face's edge.
+  const bent = [...folding.hinges.values()].filter((hinge) => hinge.kind !== 'wall');
+  const trimsOf = (label) => [
+    ...bent.filter((hinge) => hinge.label === label).map((hinge) => ({ a: hinge.a, b: hinge.b, into: hinge.across, inward: hinge.inward })),
+    ...bent.filter((hinge) => hinge.base === label).map((hinge) => ({ a: hinge.a, b: hinge.b, into: hinge.across.map((value) => -value), inward: hinge.inward })),
+  ];
   const panels = new Map();
   for (const panel of doc.panels) {
-    const geometry = window.BrennholtPanelSolid.geometry(THREE, panel, { thickness: d.thickness, holeDiameter: doc.holeDiameter });
+    const geometry = window.BrennholtPanelSolid.geometry(THREE, panel, { thickness: d.thickness, holeDiameter: doc.holeDiameter, trims: trimsOf(panel.label) });
     const mesh = new THREE.Mesh(geometry, [coating, primer, edges]);
     mesh.matrixAutoUpdate = false;
     group.add(mesh);
@@ -106,6 +113,12 @@ function build() {
     mesh.add(outline);
     panels.set(panel.label, { panel, mesh, phase: phaseOf(panel, doc.joint) });
   }
+  const bends = bent.map((hinge) => {
+    const mesh = new THREE.Mesh(window.BrennholtPanelSolid.bend(THREE, hinge, { thickness: d.thickness }), bendMaterials);
+    mesh.matrixAutoUpdate = false;
+    group.add(mesh);
+    return { hinge, mesh };
+  });
   const frame = new THREE.Group();
   let layout = null;
   try {
@@ -127,7 +140,7 @@ function build() {
   screw.visible = false;
   group.add(screw);
   scene.add(group);
-  model = { group, panels, folding, frame, layout, screw, plan: buildPlan() };
+  model = { group, panels, folding, bends, frame, layout, screw, plan: buildPlan() };
   const modes = document.getElementById('returnMode');
   modes.hidden = source.mode === 'single';
   for (const option of modes.options) option.hidden = !modesOf(source).includes(option.value);
@@ -151,13 +164,20 @@ function currentPhase(time) {
 }
 
 function pose(time) {
-  const matrices = model.folding.pose((label) => {
+  const progress = (label) => {
     const phase = model.panels.get(label).phase;
     return phase ? progressOf(phase, time) : 1;
-  });
+  };
+  const matrices = model.folding.pose(progress);
   for (const entry of model.panels.values()) {
     entry.mesh.matrix.fromArray(matrices.get(entry.panel.label));
     entry.mesh.matrixWorldNeedsUpdate = true;
+  }
+  // A bend is the shape of a finished fold; until then the 45° ends show the open groove.
+  for (const { hinge, mesh } of model.bends) {
+    mesh.visible = progress(hinge.label) >= 1;
+    mesh.matrix.fromArray(matrices.get(hinge.base));
+    mesh.matrixWorldNeedsUpdate = true;
   }
   const frameShown = model.layout.enabled && state.frameVisible;
   const hasFramePhase = model.plan.some((phase) => phase.id === 'frame');
@@ -328,6 +348,7 @@ const COMMANDS = {
     if (!/^#[0-9a-f]{6}$/i.test(value)) throw new Error('Invalid colour');
     state.faceColor = value;
     coating.color.set(value);
+    bendMaterials[0].color.set(value);
   },
   setFramePlan(value) {
     doc.frameInput = value;

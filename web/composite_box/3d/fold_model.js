@@ -71,7 +71,10 @@
     const turned = apply(relative, far).map((value, i) => value - origin[i]);
     const kw = [axis[1] * w[2] - axis[2] * w[1], axis[2] * w[0] - axis[0] * w[2], axis[0] * w[1] - axis[1] * w[0]];
     const angle = Math.atan2(turned[0] * kw[0] + turned[1] * kw[1] + turned[2] * kw[2], turned[0] * w[0] + turned[1] * w[1] + turned[2] * w[2]);
-    return { label: panel.label, base: base.label, a: ends.a, b: ends.b, length: ends.length, origin, axis, angle };
+    // `across`: the unit flat direction from the hinge into the panel; `inward`: the panel folds
+    // towards the base's inner (primed) side.
+    const across = w.map((value) => value / Math.hypot(...w));
+    return { label: panel.label, kind: panel.kind, base: base.label, a: ends.a, b: ends.b, length: ends.length, origin, axis, angle, across, inward: turned[2] < 0 };
   }
 
   // The folding of a document: the hinge of every panel and the panels' places at any progress.
