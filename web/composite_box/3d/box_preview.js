@@ -46,7 +46,7 @@
   const STYLE = `html,body{margin:0;height:100%;overflow:hidden;font:12px system-ui,sans-serif;background:#eef0f2;color:#1b1f24}
 #stage{position:absolute;inset:0 0 44px 0}#stage canvas{width:100%;height:100%;display:block}
 #controls{position:absolute;left:0;right:0;bottom:0;height:44px;display:flex;gap:6px;align-items:center;padding:0 8px;background:rgba(255,255,255,.9)}
-#controls input[type=range]{flex:1}button{padding:3px 8px}`;
+#controls input[type=range]{flex:1;min-width:60px}button,select{padding:3px 8px;white-space:nowrap}`;
   const CONTROLS = `<div id="stage"></div><div id="controls"><button id="play" type="button">▶ Збирання</button><input id="seek" type="range" min="0" max="1000" value="0" aria-label="Позиція збирання"><span id="time">0:00.0</span><button type="button" data-view="whole">Увесь короб</button><button type="button" data-view="corner">Кут</button><button type="button" data-view="flat">Розгортка</button><button type="button" data-turn="-15" title="Повернути ліворуч на 15°">⟲</button><button type="button" data-turn="15" title="Повернути праворуч на 15°">⟳</button><select id="returnMode" aria-label="Другий загин" hidden><option value="cassette">Фасадна касета</option><option value="frame">Короб на рамі</option></select><label><input id="frameToggle" type="checkbox" checked> Рама</label></div>`;
 
   function frameText({ channel, document, options, assets }) {
