@@ -164,5 +164,21 @@ describe('bends', () => {
     const sharpCorner = Array.from({ length: corner.count }, (_, i) => [corner.getX(i), corner.getY(i)]).some(([x, y]) => Math.hypot(x - 50, y - 50) < 0.29);
     assert.equal(sharpCorner, false, 'the face corner is rounded');
   });
-});
 
+  test('a frame-kind lip runs round the corner as one bend; the corner bend stops below it', () => {
+    const doc = G.exportCurrent(box({ folds: 2, returnType: 'frame', returnLip: 23, side: 60 }));
+    const model = Fold.create(doc);
+    const ends = Fold.bendEnds(model, doc.mode, r);
+    const corner = model.hinges.get('tl');
+    const rimEnd = [corner.a, corner.b].findIndex((end) => end[0] === 0);
+    assert.deepEqual(ends.get('tl').trim, rimEnd === 0 ? [r, 0] : [0, r]);
+    const open = (label) => [model.hinges.get(label).a, model.hinges.get(label).b].filter((_, i) => !ends.get(label).cap[i]);
+    assert.deepEqual(open('left-return'), [[0, 60], [0, 1060]]);
+    assert.deepEqual(open('tl-return'), [[0, 60]]);
+    const cassette = G.exportCurrent(box({ folds: 2, side: 60 }));
+    assert.ok([...Fold.bendEnds(Fold.create(cassette), cassette.mode, r).values()].every((end) => end.cap.every(Boolean) && end.trim.every((t) => t === 0)));
+    const bend = Solid.bend(THREE, model.hinges.get('tl-return'), { thickness: 3, ...ends.get('tl-return') });
+    const withCaps = Solid.bend(THREE, model.hinges.get('tl-return'), { thickness: 3 });
+    assert.ok(bend.groups[2].count < withCaps.groups[2].count && bend.groups[2].count > 0);
+  });
+});

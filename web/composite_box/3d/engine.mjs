@@ -113,8 +113,9 @@ function build() {
     mesh.add(outline);
     panels.set(panel.label, { panel, mesh, phase: phaseOf(panel, doc.joint) });
   }
+  const bendEnds = window.BrennholtFoldModel.bendEnds(folding, doc.mode, window.BrennholtPanelSolid.BEND_RADIUS);
   const bends = bent.map((hinge) => {
-    const mesh = new THREE.Mesh(window.BrennholtPanelSolid.bend(THREE, hinge, { thickness: d.thickness }), bendMaterials);
+    const mesh = new THREE.Mesh(window.BrennholtPanelSolid.bend(THREE, hinge, { thickness: d.thickness, ...bendEnds.get(hinge.label) }), bendMaterials);
     mesh.matrixAutoUpdate = false;
     group.add(mesh);
     return { hinge, mesh };

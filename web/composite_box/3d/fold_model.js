@@ -77,6 +77,26 @@
     return { label: panel.label, kind: panel.kind, base: base.label, a: ends.a, b: ends.b, length: ends.length, origin, axis, angle, across, inward: turned[2] < 0 };
   }
 
+  const onLine = (point, { a, b, length }) => Math.abs((point[0] - a[0]) * (b[1] - a[1]) - (point[1] - a[1]) * (b[0] - a[0])) / length < 1e-6;
+
+  // How each bend ends, at its hinge's ends a and b: `trim` pulls it back, `cap` closes it. Where a
+  // frame-kind lip runs on round a corner from a wall to its tab, the corner's bend stops one bend
+  // radius below the rim and the two lip bends meet open-ended, as one bend.
+  function bendEnds(model, mode, radius) {
+    const ends = new Map();
+    const bent = [...model.hinges.values()].filter((hinge) => hinge.kind !== 'wall');
+    for (const hinge of bent) ends.set(hinge.label, { trim: [0, 0], cap: [true, true] });
+    if (mode !== 'frame') return ends;
+    for (const corner of bent.filter((hinge) => hinge.kind === 'tab')) {
+      const wallLip = model.hinges.get(`${corner.base}-return`);
+      const tabLip = model.hinges.get(`${corner.label}-return`);
+      if (!wallLip || !tabLip) continue;
+      [corner.a, corner.b].forEach((end, i) => onLine(end, wallLip) && (ends.get(corner.label).trim[i] = radius));
+      for (const lip of [wallLip, tabLip]) [lip.a, lip.b].forEach((end, i) => onLine(end, corner) && (ends.get(lip.label).cap[i] = false));
+    }
+    return ends;
+  }
+
   // The folding of a document: the hinge of every panel and the panels' places at any progress.
   function create(document) {
     const panels = new Map(document.panels.map((panel) => [panel.label, panel]));
@@ -111,5 +131,5 @@
     return { hinges, pose, flat };
   }
 
-  global.BrennholtFoldModel = Object.freeze({ create, matrixOf, apply, tabBase });
+  global.BrennholtFoldModel = Object.freeze({ create, bendEnds, matrixOf, apply, tabBase });
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -102,11 +102,12 @@
     return { points: [...coatedFace, ...back], coated: BEND_STEPS };
   }
 
-  function bend(THREE, hinge, { thickness }) {
+  // `trim` and `cap` at the hinge's ends a and b: how far the bend stops short, whether it is closed.
+  function bend(THREE, hinge, { thickness, trim = [0, 0], cap = [true, true] }) {
     const { points, coated } = bendProfile(thickness, hinge.inward);
     const into = hinge.across.map((value) => -value); // from the hinge into the base
     const place = ([X, Y], s) => [hinge.a[0] + hinge.axis[0] * s + into[0] * X, hinge.a[1] + hinge.axis[1] * s + into[1] * X, -Y];
-    const ends = [0, hinge.length];
+    const ends = [trim[0], hinge.length - trim[1]];
     const coatingFaces = [];
     const otherFaces = [];
     points.forEach((p, i) => {
@@ -116,8 +117,8 @@
     });
     const caps = [];
     for (const triangle of THREE.ShapeUtils.triangulateShape(points.map(([x, y]) => new THREE.Vector2(x, y)), [])) {
-      caps.push(...triangle.map((k) => place(points[k], ends[0])));
-      caps.push(...[...triangle].reverse().map((k) => place(points[k], ends[1])));
+      if (cap[0]) caps.push(...triangle.map((k) => place(points[k], ends[0])));
+      if (cap[1]) caps.push(...[...triangle].reverse().map((k) => place(points[k], ends[1])));
     }
     const out = new THREE.BufferGeometry();
     out.setAttribute('position', new THREE.Float32BufferAttribute([...coatingFaces, ...otherFaces, ...caps].flat(), 3));
