@@ -180,5 +180,6 @@ describe('bends', () => {
     const bend = Solid.bend(THREE, model.hinges.get('tl-return'), { thickness: 3, ...ends.get('tl-return') });
     const withCaps = Solid.bend(THREE, model.hinges.get('tl-return'), { thickness: 3 });
     assert.ok(bend.groups[2].count < withCaps.groups[2].count && bend.groups[2].count > 0);
+    assert.deepEqual([bend.userData.rims.length, withCaps.userData.rims.length], [1, 2]);
   });
 });

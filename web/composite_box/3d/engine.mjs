@@ -49,6 +49,7 @@ const coating = new THREE.MeshStandardMaterial({ color: state.faceColor, roughne
 const primer = new THREE.MeshStandardMaterial({ color: COLOURS.primer, roughness: 0.8 });
 const edges = new THREE.MeshStandardMaterial({ color: COLOURS.cut, roughness: 0.8 });
 const bendMaterials = [coating, primer, edges].map((material) => Object.assign(material.clone(), { side: THREE.DoubleSide }));
+const outlineMaterial = new THREE.LineBasicMaterial({ color: COLOURS.outline });
 const frameMaterial = new THREE.MeshStandardMaterial({ color: COLOURS.frame, roughness: 0.6, metalness: 0.3 });
 const screwMaterial = new THREE.MeshStandardMaterial({ color: 0x444a50, metalness: 0.6, roughness: 0.4 });
 
@@ -109,7 +110,7 @@ function build() {
     const mesh = new THREE.Mesh(geometry, [coating, primer, edges]);
     mesh.matrixAutoUpdate = false;
     group.add(mesh);
-    const outline = new THREE.LineSegments(new THREE.EdgesGeometry(geometry, 30), new THREE.LineBasicMaterial({ color: COLOURS.outline }));
+    const outline = new THREE.LineSegments(new THREE.EdgesGeometry(geometry, 30), outlineMaterial);
     mesh.add(outline);
     panels.set(panel.label, { panel, mesh, phase: phaseOf(panel, doc.joint) });
   }
@@ -117,6 +118,7 @@ function build() {
   const bends = bent.map((hinge) => {
     const mesh = new THREE.Mesh(window.BrennholtPanelSolid.bend(THREE, hinge, { thickness: d.thickness, ...bendEnds.get(hinge.label) }), bendMaterials);
     mesh.matrixAutoUpdate = false;
+    for (const rim of mesh.geometry.userData.rims) mesh.add(new THREE.LineLoop(new THREE.BufferGeometry().setFromPoints(rim.map((p) => new THREE.Vector3(...p))), outlineMaterial));
     group.add(mesh);
     return { hinge, mesh };
   });

@@ -103,6 +103,7 @@
   }
 
   // `trim` and `cap` at the hinge's ends a and b: how far the bend stops short, whether it is closed.
+  // The closed ends' outlines come with the geometry as `userData.rims`.
   function bend(THREE, hinge, { thickness, trim = [0, 0], cap = [true, true] }) {
     const { points, coated } = bendProfile(thickness, hinge.inward);
     const into = hinge.across.map((value) => -value); // from the hinge into the base
@@ -121,6 +122,8 @@
       if (cap[1]) caps.push(...[...triangle].reverse().map((k) => place(points[k], ends[1])));
     }
     const out = new THREE.BufferGeometry();
+    // Only a closed end is a free rim of the sheet; it alone gets an outline.
+    out.userData.rims = [0, 1].filter((i) => cap[i]).map((i) => points.map((p) => place(p, ends[i])));
     out.setAttribute('position', new THREE.Float32BufferAttribute([...coatingFaces, ...otherFaces, ...caps].flat(), 3));
     out.addGroup(0, coatingFaces.length, GROUPS.coating);
     out.addGroup(coatingFaces.length, otherFaces.length, GROUPS.primer);
