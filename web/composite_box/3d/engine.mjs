@@ -372,7 +372,6 @@ const COMMANDS = {
     build();
     state.elapsed = Math.min(state.elapsed, total());
   },
-
   setTheme(value) {
     state.theme = value === 'dark' ? 'dark' : 'light';
   },
