@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +73,32 @@ Instance build_instance(const nlohmann::json& document)
     for (const auto& [length, count] : copies)
         builder.set_item_type_copies(builder.add_item_type(length), count);
     return builder.build();
+}
+
+// The machine's load averages over 1, 5 and 15 minutes: on a shared machine the wall-time
+// figures mean little without them.
+std::vector<double> load_averages()
+{
+    std::ifstream file("/proc/loadavg");
+    std::vector<double> averages(3, 0.0);
+    for (double& average : averages)
+        file >> average;
+    return averages;
+}
+
+// Per set and time limit: the runs that reached the optimum and those that also proved it.
+void print_summary(const std::vector<Run>& runs)
+{
+    std::map<std::pair<std::string, double>, std::array<int, 3>> counts;
+    for (const Run& run : runs) {
+        std::array<int, 3>& count = counts[{run.set, run.seconds}];
+        ++count[0];
+        count[1] += run.bins == run.optimum ? 1 : 0;
+        count[2] += run.bins == run.optimum && run.bound == run.optimum ? 1 : 0;
+    }
+    for (const auto& [key, count] : counts)
+        std::printf("%-10s %5.1fs  optimum found %2d/%d, proved %2d/%d\n", key.first.c_str(), key.second, count[1],
+                    count[0], count[2], count[0]);
 }
 
 // The processors this process may run on.
@@ -215,6 +243,7 @@ int main(int argc, char** argv)
     if (time_limits.empty())
         time_limits = {1, 10};
 
+    const std::vector<double> load_at_start = load_averages();
     std::vector<Run> runs;
     for (const std::string set : {"triplets", "cut_bins"}) {
         std::ifstream file(std::string(BRENNHOLT_SOURCE_DIR) + "/bench/rectangle/onedimensional/" + set + ".json");
@@ -236,9 +265,16 @@ int main(int argc, char** argv)
         }
     }
 
+    print_summary(runs);
+    const std::vector<double> load_at_end = load_averages();
+    std::printf("load averages: at start %.2f %.2f %.2f, at end %.2f %.2f %.2f; %d cpus\n", load_at_start[0],
+                load_at_start[1], load_at_start[2], load_at_end[0], load_at_end[1], load_at_end[2], number_of_cpus());
+
     nlohmann::json document = {{"runs", nlohmann::json::array()},
                                {"algorithm", whole_optimizer ? "optimize" : "tree_search"},
-                               {"cpus", number_of_cpus()}};
+                               {"cpus", number_of_cpus()},
+                               {"load_averages_at_start", load_at_start},
+                               {"load_averages_at_end", load_at_end}};
     if (whole_optimizer)
         document["engine_squares_seconds"] = time_engine_squares();
     for (const Run& run : runs)

@@ -10,7 +10,11 @@ namespace {
 
 // Above this many word operations for one expanded node, the reachable sums cost more than the
 // children they tell apart; the exact test of a gap that one more item at most can enter stays.
-constexpr std::size_t kMaximumWordOperations = std::size_t{1} << 15;
+// The sums are made once per expanded node and serve all its children, which on long bins are
+// hundreds: a budget of about two million word operations (a fraction of a millisecond) keeps
+// them on bins of 100000 with a thousand items, where a perfect packing is found in the first
+// pass instead of after many wider ones.
+constexpr std::size_t kMaximumWordOperations = std::size_t{1} << 21;
 
 Length added_length(const ItemType& item_type) { return item_type.length - item_type.nesting_length; }
 
