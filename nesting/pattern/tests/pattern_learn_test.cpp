@@ -18,8 +18,9 @@ PatternMask mask_of(const Bitmap& b, std::int32_t r, const StopFlag& stop) {
   return std::move(*mask);
 }
 
-// The collision walk written out step by step: every part run walks the dilated row from
-// its left end, and the poll follows each row step.
+// The collision walk written out step by step: one walk along the dilated row takes the
+// part runs in turn, a step for every dilated run passed or compared, and the poll follows
+// each row step.
 struct LiteralWalk {
   bool collides = false;
   std::uint64_t work = 0;
@@ -32,11 +33,13 @@ LiteralWalk literal_walk(const PatternMask& mask, const RunRows& rows, std::int3
     if (work % 4096 == 0 && (mask.stop->load() || work > kPairSearchWorkLimit)) return {true, work};
     const std::int64_t frame_y = y + dy + mask.r;
     if (frame_y < 0 || frame_y >= mask.dh) continue;
+    const auto zones = mask.dilated_runs.row(static_cast<std::size_t>(frame_y));
+    std::size_t next = 0;
     for (const Run& run : rows.row(static_cast<std::size_t>(y)))
-      for (const Run& zone : mask.dilated_runs.row(static_cast<std::size_t>(frame_y))) {
+      for (; next < zones.size(); ++next) {
         ++work;
-        if (zone.end - mask.r >= run.start + dx) {
-          if (zone.start - mask.r <= run.end + dx) return {true, work};
+        if (zones[next].end - mask.r >= run.start + dx) {
+          if (zones[next].start - mask.r <= run.end + dx) return {true, work};
           break;
         }
       }
@@ -98,8 +101,7 @@ TEST(PatternMask, LatticeChecks) {
   EXPECT_TRUE(lattice_is_clear(mask, {5, 0}, {2, 5}, 3, 3));
 }
 
-// The run walk that resumes where the last run stopped counts, answers and polls exactly
-// like the walk that starts every run at the left.
+// The run walk counts, answers and polls exactly like the walk written out step by step.
 TEST(PatternMask, WalkMatchesTheLiteralWalkStepForStep) {
   const StopFlag running{false};
   std::mt19937 random(4711);
@@ -120,6 +122,19 @@ TEST(PatternMask, WalkMatchesTheLiteralWalkStepForStep) {
       EXPECT_EQ(mask.work, expected.work);
     }
   }
+}
+
+// A comb of 100 one-pixel teeth per row, shifted by one column into its own gaps: each row
+// costs its row step and, for each tooth, the tooth passed and the next one compared. The
+// budget counts the steps made, not a walk from the left end for every tooth.
+TEST(PatternMask, ACombRowCostsAStepPerRunNotPerRunPair) {
+  const StopFlag running{false};
+  Bitmap comb = filled(200, 10, 0);
+  for (std::size_t i = 0; i < comb.cells.size(); i += 2) comb.cells[i] = 1;
+  PatternMask mask = mask_of(comb, 0, running);
+  const std::uint64_t before = mask.work;
+  EXPECT_FALSE(pattern_collides_at(mask, 1, 0));
+  EXPECT_EQ(mask.work - before, 10u * (1 + 2 * 99 + 1));
 }
 
 TEST(PatternMask, FullMemoKeepsAnswering) {
