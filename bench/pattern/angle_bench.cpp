@@ -13,20 +13,27 @@
 // reference, outside the timing), seconds per stage, peak RSS.
 // BM_Staged: the staged search alone on its widest path (28 pairs, baselineTile 0).
 //
-// Figures of 17 Dec 2026, one core each (taskset), on a shared machine at load 28–36, so the
-// wall times run up to twice the processor times:
-//   BM_Angle A200 gap 8: 8.9 s wall (4.9 s processor) in all; first pass 0.43 s per angle;
-//     FAST continuation 2.0 s; deep pass not needed (first pass strong enough); 217 searches;
+// Figures of 17 Dec 2026, one core each (taskset), on a shared machine at load 34–39, so the
+// wall times run four to six times the processor times; processor times in brackets:
+//   BM_Angle A200 gap 8: 23.4 s wall (5.1 s) in all; first pass 1.25 s wall per angle (about
+//     0.25 s processor); FAST continuation 3.3 s wall; deep pass not needed; 217 searches;
 //     786,120 variant pixels; peak RSS 11 MB; best cell density 0.68; 15 patterns.
-//   BM_Basis 300 × 300 deep: 54 ms, 120 repeat vectors, density 0.79, peak RSS 8 MB.
-//   BM_AngleOptimum triangle 200: 0.99 (target ≥ 0.95) in 0.38 s; pentagon 200: 0.895
-//     (target ≥ 0.88, optimum 0.921) in 0.58 s.
-//   BM_Pipeline triangle 100 gap 0: best 0.986 against the single-orientation reference 0.689
-//     (ratio 1.43) in 8.3 s wall (5.5 s processor): learning 0.35 s, angle search 7.6 s,
-//     growth 0.36 s; peak RSS 11 MB.
-//   BM_Pipeline A120 gap 0: fails with "Pattern pair search exceeds work limit" (open).
-//   BM_Staged widest (28 pairs of A120): 0.21 s, no record.
-// The other pipeline cases were not run in the time of this change.
+//   BM_Basis 300 × 300 deep: 212 ms wall (51 ms), 120 repeat vectors, density 0.79, 9 MB.
+//   BM_AngleOptimum triangle 200: 0.990 (target ≥ 0.95) in 0.47 s; pentagon 200: 0.895
+//     (target ≥ 0.88, optimum 0.921) in 0.66 s.
+//   BM_Pipeline, best answered density against the single-orientation reference (ratio), in
+//     processor seconds: square 1.000/1.000 (7.9 s) and 0.857/0.863 = 0.994 (18.4 s); disk
+//     0.896/0.911 = 0.984 (6.9 s) and 0.778/0.783 = 0.993 (7.4 s); triangle 0.986/0.689 = 1.43
+//     (5.1 s) and 0.776/0.577 = 1.34 (2.8 s); pentagon 0.897/0.831 = 1.08 (6.1 s) and
+//     0.763/0.713 = 1.07 (8.6 s); A120 0.819/0.669 = 1.22 (4.5 s) and 0.617/0.563 = 1.10
+//     (2.2 s), at gaps 0 and 8; A300 at gap 0 0.833/0.666 = 1.25 (7.6 s processor, 99 s
+//     wall); peak RSS 13–16 MB, 44 MB for A300. The angle search's first pass takes most
+//     of every run.
+//   BM_Pipeline A300 gap 8: fails with "Pattern growth exceeds work limit": building and
+//     testing the 32-copy growth clusters at radius 8 spends the growth search's
+//     2,000,000,000 steps (open).
+//   BM_Staged widest (28 pairs of A120): 0.18 s, no record.
+// The other letters were not run in the time of this change.
 
 #include <benchmark/benchmark.h>
 

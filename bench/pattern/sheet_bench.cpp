@@ -9,10 +9,14 @@
 // BM_FitAtBound: one fit whose phases × copies × lattice steps come to the 150,000,000 bound.
 // BM_Families: 1,000 parts of 200 × 200 pixels with 50-point loops, the request read from
 // its JSON text.
+// BM_Chain: the whole road of one sheet for the 100 mm letter: the families of a drawing of 24
+// letters, the pipeline on the family's part (16 relative angles, free growth), the layout of
+// its densest pattern at 0° and the compaction of that layout; seconds per stage.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -28,6 +32,7 @@
 #include "nesting/pattern/pattern_family.hpp"
 #include "nesting/pattern/pattern_fit.hpp"
 #include "nesting/pattern/pattern_layout.hpp"
+#include "nesting/pattern/pattern_pipeline.hpp"
 
 namespace {
 
@@ -247,6 +252,99 @@ void families(benchmark::State& state, bool read, bool group) {
   state.counters["request_mb"] = static_cast<double>(text.size()) / 1e6;
 }
 
+std::vector<models::pattern::Trig> trig_table() {
+  std::vector<models::pattern::Trig> rows;
+  for (int i = 0; i < 720; ++i) {
+    const double a = i * 0.5 * std::numbers::pi / 180;
+    rows.push_back({std::cos(a), std::sin(a), std::cos(-a), std::sin(-a)});
+  }
+  return rows;
+}
+
+double number_at(const nlohmann::json& record, const char* key) {
+  const auto it = record.find(key);
+  return it != record.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+void chain(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const ReferenceRaster letter = bench::letter_part(0, 200).raster;
+  models::pattern_family::Families drawing{1, {}};
+  for (int k = 0; k < 24; ++k)
+    drawing.parts.push_back({std::nullopt, {}, static_cast<std::size_t>(letter.w), static_cast<std::size_t>(letter.h),
+                             1, letter.cells, 1000});
+  std::map<std::string, double> seconds;
+  std::size_t copies = 0;
+  double density = 0;
+  for (auto _ : state) {
+    auto mark = Clock::now();
+    const auto lap = [&](const char* stage) {
+      const auto now = Clock::now();
+      seconds[stage] += std::chrono::duration<double>(now - mark).count();
+      mark = now;
+    };
+    auto families = pattern::build_pattern_families({drawing}, kRunning);
+    if (!families) return state.SkipWithError(families.error().c_str());
+    const std::size_t member =
+        std::get<models::pattern_family::FamiliesAnswer>(*families).families.front().indices.front();
+    const models::pattern_family::Part& part = drawing.parts[member];
+    lap("families");
+
+    pattern::PipelineRequest run;
+    run.w = part.w, run.h = part.h, run.mask = part.mask, run.gap_px = kGapPx;
+    run.area = static_cast<double>(std::count(part.mask.begin(), part.mask.end(), 1));
+    run.max_pairs = 36, run.max_patterns = 12, run.res_mm = 0.5, run.free_growth = true, run.growth_window_mm = 100;
+    for (int k = 0; k < 16; ++k) run.rel_angles.push_back(22.5 * k);
+    run.trig = trig_table();
+    auto found = pattern::run_pattern_pipeline(std::move(run), kRunning, {});
+    if (!found) return state.SkipWithError(found.error().c_str());
+    const auto best = std::max_element(found->patterns.begin(), found->patterns.end(), [](const auto& a, const auto& b) {
+      return number_at(a, "density") < number_at(b, "density");
+    });
+    if (best == found->patterns.end()) return state.SkipWithError("no pattern");
+    density = number_at(*best, "density");
+    lap("pipeline");
+
+    // The copies of the pattern's basis, each with the raster of its turn.
+    std::vector<double> angles;
+    pattern::LayoutRequest layout;
+    layout.fit.part_w = static_cast<double>(letter.w), layout.fit.part_h = static_cast<double>(letter.h);
+    layout.fit.family_count = 100000, layout.fit.sheet_w = kSheetW, layout.fit.sheet_h = kSheetH;
+    layout.fit.v1 = {number_at((*best)["v1"], "dx"), number_at((*best)["v1"], "dy")};
+    layout.fit.v2 = {number_at((*best)["v2"], "dx"), number_at((*best)["v2"], "dy")};
+    layout.fit.phase_grid = 8;
+    std::vector<models::pattern::Variant> variants;
+    const nlohmann::json basis = best->contains("basis") ? (*best)["basis"]
+                                                         : nlohmann::json::array({{{"cx", 0}, {"cy", 0}, {"angle", 0}}});
+    for (const auto& b : basis) {
+      const double angle = number_at(b, "angle");
+      const ReferenceRaster raster = bench::turn_raster(letter, angle);
+      layout.fit.basis.push_back({number_at(b, "cx"), number_at(b, "cy"), angle, static_cast<double>(raster.w),
+                                  static_cast<double>(raster.h), std::nullopt});
+      angles.push_back(angle);
+      variants.push_back(raw_variant(raster));
+    }
+    auto laid = pattern::run_pattern_layout(layout, kRunning);
+    if (!laid) return state.SkipWithError(laid.error().c_str());
+    lap("layout");
+
+    pattern::CompactRequest compact{{}, variants, static_cast<double>(kGapPx), true};
+    for (const auto& p : laid->placed) {
+      const auto k = static_cast<std::size_t>(std::find(angles.begin(), angles.end(), p.angle) - angles.begin());
+      const std::size_t v = k < variants.size() ? k : 0;
+      compact.items.push_back({p.x, p.y, p.cx, p.cy, static_cast<double>(variants[v].w),
+                               static_cast<double>(variants[v].h), {}, v});
+    }
+    auto compacted = pattern::compact_pattern_layout(std::move(compact), kRunning);
+    if (!compacted) return state.SkipWithError(compacted.error().c_str());
+    copies = compacted->placed.size();
+    lap("compaction");
+  }
+  for (const auto& [stage, s] : seconds) state.counters[stage + "_s"] = s / static_cast<double>(state.iterations());
+  state.counters["copies"] = static_cast<double>(copies);
+  state.counters["density"] = density;
+}
+
 std::string stage_name(std::string_view size, std::string_view stage) {
   std::string name = "BM_SheetStage/";
   name += size;
@@ -277,6 +375,7 @@ void register_benchmarks() {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Families/group_only", [](benchmark::State& s) { families(s, false, true); })
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Chain/100mm", chain)->Unit(benchmark::kSecond)->Iterations(1);
 }
 
 }  // namespace

@@ -30,11 +30,14 @@ bool step_rows(PatternMask& mask, std::uint64_t rows) {
 enum class Walk { clear, collides, ended };
 
 // Walks the rows of a raster placed at (dx, dy) against the dilated rows. Each part row is
-// one work step; each part run walks the dilated runs of its frame row from the left, one
-// step per dilated run visited, until one reaches past the run's start: that one either
-// overlaps the run (a collision) or lies wholly to its right. Runs within a row are sorted,
-// so the walk of the next run resumes where the last one stopped; the steps are counted as
-// if every walk began at the left.
+// one work step. One comparison of the row's extent with the frame row's (one step) ends a
+// row that lies wholly beside the gap zone, as rows of wide clusters shifted by most of
+// their width often do. Otherwise one walk goes along the dilated runs of the frame row
+// from the left and takes the part runs in turn: a dilated run that ends before the part
+// run starts is passed (one step); the first one that reaches past its start is compared
+// with it (one step) and either overlaps it (a collision) or lies wholly to its right, and
+// the walk goes on there with the next part run. The budget counts these steps as they are
+// made, so a test costs about one step per row and run, however many runs a row holds.
 Walk walk_rows(PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int32_t dy) {
   const std::int64_t row_count = static_cast<std::int64_t>(rows.row_count());
   const std::int64_t shift = static_cast<std::int64_t>(dy) + mask.r;
@@ -52,17 +55,20 @@ Walk walk_rows(PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int
     if (++work % kWorkPollPeriod == 0 && budget_spent(mask, work)) return leave(Walk::ended);
     const std::span<const Run> part = rows.row(static_cast<std::size_t>(y));
     const std::span<const Run> frame = mask.dilated_runs.row(static_cast<std::size_t>(y + shift));
+    if (part.empty() || frame.empty()) continue;
+    ++work;
+    if (part.front().start + column_shift > frame.back().end || part.back().end + column_shift < frame.front().start)
+      continue;
     const std::size_t n = frame.size();
     std::size_t j = 0;
-    for (std::size_t k = 0; k < part.size(); ++k) {
-      const std::int64_t start = part[k].start + column_shift;
+    for (const Run& run : part) {
+      const std::int64_t start = run.start + column_shift;
+      const std::size_t passed_from = j;
       while (j < n && frame[j].end < start) ++j;
-      if (j == n) {
-        work += n * (part.size() - k);
-        break;
-      }
-      work += j + 1;
-      if (frame[j].start <= part[k].end + column_shift) return leave(Walk::collides);
+      work += j - passed_from;
+      if (j == n) break;  // no dilated run left that the rest of the row could meet
+      ++work;
+      if (frame[j].start <= run.end + column_shift) return leave(Walk::collides);
     }
   }
   mask.work = work;

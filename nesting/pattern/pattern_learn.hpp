@@ -6,7 +6,7 @@
 //
 // Offsets (dx, dy) place the second copy dx columns right of and dy rows below the first.
 // The dilated frame is the part grown by the gap radius r on every side; part pixel (x, y)
-// is frame pixel (x + r, y + r). Tests walk run rows, about one step per row and run pair;
+// is frame pixel (x + r, y + r). Tests walk run rows, one step per row and per run met;
 // every step counts against one work budget per mask, and the stop flag is polled only
 // when a row step lands the count on a multiple of 4096.
 

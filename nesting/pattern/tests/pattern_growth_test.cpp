@@ -112,6 +112,25 @@ TEST(FreeGrowth, NoMotifsAnswerNothingAndTheSameRequestTheSameRecords) {
   }
 }
 
+// A wide row cluster holds many runs per row (a 32-copy row of letters holds about 50). Its
+// lattice evaluation makes some 20 million run steps; a count that charged every run a walk
+// from the row's left end passed the 500,000,000-step budget and failed the whole pipeline.
+TEST(FreeGrowth, AWideClusterWithManyRunsPerRowIsEvaluatedWithinTheBudget) {
+  const StopFlag running{false};
+  const GrowthRequest request = growth_request(testing::triangle(8), 0, {{8, 0, 180}});
+  GrowthContext context(request, running);
+  GrowthCluster comb;
+  comb.width = 1552, comb.height = 40;
+  comb.bitmap.assign(comb.width * comb.height, 0);
+  for (std::uint64_t y = 0; y < comb.height; ++y)
+    for (std::uint64_t x = 0; x < comb.width; ++x) comb.bitmap[y * comb.width + x] = x % 12 < 4;
+  comb.placements.assign(32, {});
+  const GrowthWindowMeasure measure{0.3, 0.3, 0.3, 40};
+  auto records = evaluate_growth_lattices(context, comb, measure);
+  ASSERT_TRUE(records) << records.error();
+  EXPECT_LT(context.work, 100'000'000u);
+}
+
 TEST(FreeGrowth, SignatureTokens) {
   std::vector<GrowthPlacement> placements;
   for (int i = 0; i < 32; ++i) placements.push_back({i * 10.0, 5.0, 182.0});

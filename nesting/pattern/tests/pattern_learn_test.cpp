@@ -18,8 +18,10 @@ PatternMask mask_of(const Bitmap& b, std::int32_t r, const StopFlag& stop) {
   return std::move(*mask);
 }
 
-// The collision walk written out step by step: every part run walks the dilated row from
-// its left end, and the poll follows each row step.
+// The collision walk written out step by step: a step for the row, one for the comparison
+// of its extent with the dilated row's, then one walk along the dilated row that takes the
+// part runs in turn, a step for every dilated run passed or compared; the poll follows each
+// row step.
 struct LiteralWalk {
   bool collides = false;
   std::uint64_t work = 0;
@@ -32,11 +34,18 @@ LiteralWalk literal_walk(const PatternMask& mask, const RunRows& rows, std::int3
     if (work % 4096 == 0 && (mask.stop->load() || work > kPairSearchWorkLimit)) return {true, work};
     const std::int64_t frame_y = y + dy + mask.r;
     if (frame_y < 0 || frame_y >= mask.dh) continue;
-    for (const Run& run : rows.row(static_cast<std::size_t>(y)))
-      for (const Run& zone : mask.dilated_runs.row(static_cast<std::size_t>(frame_y))) {
+    const auto zones = mask.dilated_runs.row(static_cast<std::size_t>(frame_y));
+    const auto runs = rows.row(static_cast<std::size_t>(y));
+    if (runs.empty() || zones.empty()) continue;
+    ++work;
+    if (runs.front().start + dx > zones.back().end - mask.r || runs.back().end + dx < zones.front().start - mask.r)
+      continue;
+    std::size_t next = 0;
+    for (const Run& run : runs)
+      for (; next < zones.size(); ++next) {
         ++work;
-        if (zone.end - mask.r >= run.start + dx) {
-          if (zone.start - mask.r <= run.end + dx) return {true, work};
+        if (zones[next].end - mask.r >= run.start + dx) {
+          if (zones[next].start - mask.r <= run.end + dx) return {true, work};
           break;
         }
       }
@@ -98,8 +107,7 @@ TEST(PatternMask, LatticeChecks) {
   EXPECT_TRUE(lattice_is_clear(mask, {5, 0}, {2, 5}, 3, 3));
 }
 
-// The run walk that resumes where the last run stopped counts, answers and polls exactly
-// like the walk that starts every run at the left.
+// The run walk counts, answers and polls exactly like the walk written out step by step.
 TEST(PatternMask, WalkMatchesTheLiteralWalkStepForStep) {
   const StopFlag running{false};
   std::mt19937 random(4711);
@@ -120,6 +128,23 @@ TEST(PatternMask, WalkMatchesTheLiteralWalkStepForStep) {
       EXPECT_EQ(mask.work, expected.work);
     }
   }
+}
+
+// A comb of 100 one-pixel teeth per row, shifted by one column into its own gaps: each row
+// costs its row step, the extent comparison and, for each tooth, the tooth passed and the
+// next one compared. The budget counts the steps made, not a walk from the left end for
+// every tooth. Shifted wholly beside itself, a row costs two steps.
+TEST(PatternMask, ACombRowCostsAStepPerRunNotPerRunPair) {
+  const StopFlag running{false};
+  Bitmap comb = filled(200, 10, 0);
+  for (std::size_t i = 0; i < comb.cells.size(); i += 2) comb.cells[i] = 1;
+  PatternMask mask = mask_of(comb, 0, running);
+  const std::uint64_t before = mask.work;
+  EXPECT_FALSE(pattern_collides_at(mask, 1, 0));
+  EXPECT_EQ(mask.work - before, 10u * (1 + 1 + 2 * 99 + 1));
+  const std::uint64_t beside = mask.work;
+  EXPECT_FALSE(pattern_collides_at(mask, 200, 0));
+  EXPECT_EQ(mask.work - beside, 10u * 2);
 }
 
 TEST(PatternMask, FullMemoKeepsAnswering) {
