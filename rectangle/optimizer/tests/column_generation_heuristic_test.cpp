@@ -135,7 +135,10 @@ TEST(RectangleColumnGenerationHeuristic, ItsDualPricingRunsTheBendersDecompositi
     parameters.use_column_generation = true;
     parameters.linear_programming_solver_name = columngeneration::SolverName::Highs;
     BendersRuns runs;
+    // The decompositions and their solvers print nothing: the engine's answer stays one line.
+    ::testing::internal::CaptureStdout();
     const Output output = optimize(instance, parameters, recording_benders(runs));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     ASSERT_TRUE(output.solution_pool.best().feasible());
     ASSERT_FALSE(runs.instances.empty());
     for (const std::string& run : runs.instances)
