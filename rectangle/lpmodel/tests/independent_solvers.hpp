@@ -44,6 +44,22 @@ inline void write_lines(const std::string& path, const std::vector<std::string>&
         file << line << '\n';
 }
 
+// Writes `lines` as the program's copy of the MPS file, runs `command(input, solution)` and
+// returns the lines of the solution file it writes; both files are removed.
+template <typename Command>
+std::vector<std::string> solve_copy(const std::string& mps_path, const std::string& program,
+                                    const std::vector<std::string>& lines, const Command& command)
+{
+    const std::string input = mps_path + "." + program + ".mps";
+    const std::string solution = mps_path + "." + program + ".sol";
+    write_lines(input, lines);
+    std::system((command(input, solution) + " >/dev/null 2>&1").c_str());
+    std::vector<std::string> answer = file_lines(solution);
+    std::filesystem::remove(input);
+    std::filesystem::remove(solution);
+    return answer;
+}
+
 // cbc's solution file starts "Optimal - objective value V"; anything else is no optimum (NaN).
 inline double cbc_optimum(const std::string& mps_path, bool maximise)
 {
@@ -51,15 +67,10 @@ inline double cbc_optimum(const std::string& mps_path, bool maximise)
     if (lines.empty() || lines.front() != "NAME")
         return std::nan("");
     lines.front() = "NAME model FREE";
-    const std::string input = mps_path + ".cbc.mps";
-    const std::string solution = mps_path + ".cbc.sol";
-    write_lines(input, lines);
-    std::system(("cbc " + input + (maximise ? " -max" : " -min") + " solve solu " + solution
-                 + " quit >/dev/null 2>&1")
-                    .c_str());
-    const std::vector<std::string> answer = file_lines(solution);
-    std::filesystem::remove(input);
-    std::filesystem::remove(solution);
+    const std::vector<std::string> answer =
+        solve_copy(mps_path, "cbc", lines, [maximise](const std::string& input, const std::string& solution) {
+            return "cbc " + input + (maximise ? " -max" : " -min") + " solve solu " + solution + " quit";
+        });
     const std::string optimal = "Optimal - objective value ";
     if (answer.empty() || answer.front().rfind(optimal, 0) != 0)
         return std::nan("");
@@ -74,15 +85,10 @@ inline double glpsol_optimum(const std::string& mps_path, bool maximise)
     const auto sense = std::find(lines.begin(), lines.end(), "OBJSENSE");
     if (sense != lines.end())
         lines.erase(sense, sense + std::min<std::ptrdiff_t>(2, lines.end() - sense));
-    const std::string input = mps_path + ".glpsol.mps";
-    const std::string solution = mps_path + ".glpsol.sol";
-    write_lines(input, lines);
-    std::system(("glpsol --freemps " + input + (maximise ? " --max" : " --min") + " -w " + solution
-                 + " >/dev/null 2>&1")
-                    .c_str());
-    const std::vector<std::string> answer = file_lines(solution);
-    std::filesystem::remove(input);
-    std::filesystem::remove(solution);
+    const std::vector<std::string> answer =
+        solve_copy(mps_path, "glpsol", lines, [maximise](const std::string& input, const std::string& solution) {
+            return "glpsol --freemps " + input + (maximise ? " --max" : " --min") + " -w " + solution;
+        });
     for (const std::string& line : answer) {
         std::istringstream fields(line);
         std::vector<std::string> words;

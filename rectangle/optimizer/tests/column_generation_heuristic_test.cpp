@@ -17,14 +17,20 @@ namespace {
 
 using testing::read_instance;
 
-// The pricing knapsacks solved as the optimiser's job solves them.
-Output solve_knapsack(const Instance& knapsack, columngeneration::PricingSolver::PricingType)
+OptimizeParameters silent_optimizer(OptimizationMode mode)
 {
     OptimizeParameters parameters;
     parameters.verbosity_level = 0;
-    parameters.optimization_mode = OptimizationMode::NotAnytimeSequential;
+    parameters.timer.time_limit = 60;
+    parameters.optimization_mode = mode;
     parameters.linear_programming_solver_name = columngeneration::SolverName::Highs;
-    return optimize(knapsack, parameters);
+    return parameters;
+}
+
+// The pricing knapsacks solved as the optimiser's job solves them.
+Output solve_knapsack(const Instance& knapsack, columngeneration::PricingSolver::PricingType)
+{
+    return optimize(knapsack, silent_optimizer(OptimizationMode::NotAnytimeSequential));
 }
 
 ColumnGenerationHeuristicParameters silent_heuristic()
@@ -128,12 +134,8 @@ TEST(RectangleColumnGenerationHeuristic, ItsDualPricingRunsTheBendersDecompositi
         "bin_types": [{"x": 10, "y": 10, "copies": 6}],
         "item_types": [{"x": 7, "y": 4, "copies": 3, "oriented": true}, {"x": 4, "y": 7, "copies": 3, "oriented": true},
                        {"x": 3, "y": 3, "copies": 3, "oriented": true}]})");
-    OptimizeParameters parameters;
-    parameters.verbosity_level = 0;
-    parameters.timer.time_limit = 60;
-    parameters.optimization_mode = OptimizationMode::NotAnytimeSequential;
+    OptimizeParameters parameters = silent_optimizer(OptimizationMode::NotAnytimeSequential);
     parameters.use_column_generation = true;
-    parameters.linear_programming_solver_name = columngeneration::SolverName::Highs;
     BendersRuns runs;
     // The decompositions and their solvers print nothing: the engine's answer stays one line.
     ::testing::internal::CaptureStdout();
@@ -154,11 +156,7 @@ TEST(RectangleColumnGenerationHeuristic, APricingKnapsackTakesTheBoundOfTheBende
         "item_types": [{"x": 6, "y": 5, "profit": 31, "copies": 4, "oriented": true},
                        {"x": 5, "y": 6, "profit": 30, "copies": 4, "oriented": true},
                        {"x": 3, "y": 4, "profit": 13, "copies": 4, "oriented": true}]})");
-    OptimizeParameters parameters;
-    parameters.verbosity_level = 0;
-    parameters.timer.time_limit = 60;
-    parameters.optimization_mode = OptimizationMode::NotAnytimeDeterministic;
-    parameters.linear_programming_solver_name = columngeneration::SolverName::Highs;
+    OptimizeParameters parameters = silent_optimizer(OptimizationMode::NotAnytimeDeterministic);
     const Output cheap = optimize(knapsack, parameters, AlgorithmWrappers{});
 
     parameters.use_benders_decomposition = true;
