@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libgeos-dev chromium xvfb x11-utils xauth
   python3 python3-ezdxf python3-shapely python3-scipy python3-skimage python3-pefile jq time inkscape librecad libxml2-utils
   poppler-utils qpdf admesh mono-devel xsltproc
+  # independent solvers that read the MPS files the rectangle engine writes
+  glpk-utils coinor-cbc
   # fuzz targets (libFuzzer); clang 19, as clang 14 cannot compile std::expected of libstdc++ 12
   clang-19 libclang-rt-19-dev
 )

@@ -13,9 +13,12 @@ namespace packing::rectangle {
 // optimise parameters, runs it on the instance, and passes its solutions and bounds to the
 // formatter.
 using AlgorithmWrapper = std::function<void(const Instance&, const OptimizeParameters&, AlgorithmFormatter&)>;
-// The column generation also starts from the bin-packing bound known when its job is created.
-using ColumnGenerationWrapper = std::function<void(const Instance&, const OptimizeParameters&, AlgorithmFormatter&,
-                                                   BinCount initial_bin_packing_bound)>;
+struct AlgorithmWrappers;
+// The column generation also starts from the bin-packing bound known when its job is created,
+// and solves its pricing knapsacks with the optimiser's own algorithms.
+using ColumnGenerationWrapper =
+    std::function<void(const Instance&, const OptimizeParameters&, AlgorithmFormatter&,
+                       BinCount initial_bin_packing_bound, const AlgorithmWrappers& pricing_algorithms)>;
 
 // The algorithms the optimiser can run, one entry per job kind in the order the jobs are
 // created. An empty entry is an algorithm the engine does not carry: its job is not started.
@@ -56,9 +59,11 @@ void run_dichotomic_search(const Instance& instance, const OptimizeParameters& p
                            AlgorithmFormatter& formatter);
 
 // The column-generation heuristic, as a job: subset-row cuts in every round, each pricing
-// knapsack solved by the optimiser; reports "CG " and the heuristic's comment, and its bounds.
+// knapsack solved by the optimiser with the given algorithms (a dual pricing with the Benders
+// decomposition too); reports "CG " and the heuristic's comment, and its bounds.
 void run_column_generation(const Instance& instance, const OptimizeParameters& parameters,
-                           AlgorithmFormatter& formatter, BinCount initial_bin_packing_bound);
+                           AlgorithmFormatter& formatter, BinCount initial_bin_packing_bound,
+                           const AlgorithmWrappers& pricing_algorithms);
 
 // The Benders decomposition, as a job: reports "BD " and its iteration count, and its bounds.
 void run_benders_decomposition(const Instance& instance, const OptimizeParameters& parameters,

@@ -2,8 +2,7 @@
 // and the bar relaxation.
 
 #include "rectangle/bar_relaxation/bar_relaxation.hpp"
-#include "rectangle/benders/benders_decomposition.hpp"
-#include "rectangle/optimizer/benders_contiguity_job.hpp"
+#include "rectangle/optimizer/benders_jobs.hpp"
 #include "rectangle/conservative_scales/conservative_scales.hpp"
 #include "rectangle/optimizer/algorithm_wrappers.hpp"
 
@@ -30,8 +29,8 @@ OptimizationMode bound_mode(OptimizationMode mode)
 
 }  // namespace
 
-void run_benders_decomposition(const Instance& instance, const OptimizeParameters& parameters,
-                               AlgorithmFormatter& formatter)
+BendersDecompositionParameters benders_decomposition_job_parameters(const OptimizeParameters& parameters,
+                                                                    AlgorithmFormatter& formatter)
 {
     BendersDecompositionParameters benders;
     silence(benders, parameters, formatter);
@@ -44,7 +43,13 @@ void run_benders_decomposition(const Instance& instance, const OptimizeParameter
             "BD " + std::to_string(dynamic_cast<const BendersDecompositionOutput&>(output).number_of_iterations));
         formatter.update_bounds(output);
     };
-    benders_decomposition(instance, benders);
+    return benders;
+}
+
+void run_benders_decomposition(const Instance& instance, const OptimizeParameters& parameters,
+                               AlgorithmFormatter& formatter)
+{
+    benders_decomposition(instance, benders_decomposition_job_parameters(parameters, formatter));
 }
 
 BendersDecompositionContiguityParameters benders_decomposition_contiguity_job_parameters(

@@ -9,7 +9,8 @@
 namespace packing::rectangle {
 
 void run_column_generation(const Instance& instance, const OptimizeParameters& parameters,
-                           AlgorithmFormatter& formatter, BinCount initial_bin_packing_bound)
+                           AlgorithmFormatter& formatter, BinCount initial_bin_packing_bound,
+                           const AlgorithmWrappers& pricing_algorithms)
 {
     ColumnGenerationHeuristicParameters heuristic;
     heuristic.verbosity_level = 0;
@@ -28,15 +29,16 @@ void run_column_generation(const Instance& instance, const OptimizeParameters& p
     };
 
     // Each pricing knapsack is solved by the optimiser itself, not anytime, with the column
-    // generation's queue sizes; a dual pricing may also use the Benders decomposition.
-    const auto pricing_solve = [&parameters, &formatter](const Instance& knapsack,
-                                                         columngeneration::PricingSolver::PricingType type) {
+    // generation's queue sizes; a dual pricing also runs the Benders decomposition, whose
+    // bound the pricing's bound term then takes.
+    const auto pricing_solve = [&parameters, &formatter, &pricing_algorithms](
+                                   const Instance& knapsack, columngeneration::PricingSolver::PricingType type) {
         OptimizeParameters knapsack_parameters = subproblem_parameters(parameters, formatter);
         knapsack_parameters.not_anytime_tree_search_queue_size = parameters.column_generation_subproblem_queue_size;
         knapsack_parameters.tree_search_maximal_spaces_queue_size =
             parameters.column_generation_subproblem_maximal_spaces_queue_size;
         knapsack_parameters.use_benders_decomposition = type == columngeneration::PricingSolver::PricingType::Dual;
-        return optimize(knapsack, knapsack_parameters);
+        return optimize(knapsack, knapsack_parameters, pricing_algorithms);
     };
     column_generation_heuristic(instance, pricing_solve, heuristic, initial_bin_packing_bound);
 }

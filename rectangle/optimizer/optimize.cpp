@@ -69,11 +69,12 @@ void create_jobs(const Instance& instance, const AlgorithmChoice& choice, const 
         add_job(jobs, instance, algorithms.sequential_value_correction);
     if (on.dichotomic_search)
         add_job(jobs, instance, algorithms.dichotomic_search);
-    // The column generation starts from the bin-packing bound known when its job is created.
+    // The column generation starts from the bin-packing bound known when its job is created;
+    // its pricing sub-runs use the same algorithms.
     if (on.column_generation && algorithms.column_generation)
-        jobs.add([&instance, &wrapper = algorithms.column_generation, bound = output.bin_packing_bound](
-                     const OptimizeParameters& parameters, AlgorithmFormatter& formatter) {
-            wrapper(instance, parameters, formatter, bound);
+        jobs.add([&instance, &algorithms, bound = output.bin_packing_bound](const OptimizeParameters& parameters,
+                                                                            AlgorithmFormatter& formatter) {
+            algorithms.column_generation(instance, parameters, formatter, bound, algorithms);
         });
     if (on.conservative_scales)
         add_job(jobs, instance, algorithms.conservative_scales);

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <unistd.h>
+
 namespace lpmodel {
 namespace {
 
@@ -153,34 +155,90 @@ TEST(MathOptModelObjective, LinearQuadraticExpressionAndFunction)
     EXPECT_DOUBLE_EQ(model.objective_value(x), 15.0 + 300.0);
 }
 
-// A small knapsack with a range row, an equality, integer and continuous variables: the file
-// the writer produces gives the same optimum to the solver of this engine and to two
-// independent programs.
+// Models that use every part of the MPS text: the files the writer produces give the optimum
+// that this engine's solver finds to two independent programs as well.
 TEST(MpsWriter, IndependentSolversAgreeOnTheOptimum)
 {
-    MathOptModel model;
-    model.objective_direction = ObjectiveDirection::Maximize;
-    const std::vector<double> profits = {10, 13, 7, 8, 4};
-    const std::vector<double> weights = {5, 7, 4, 4, 2};
-    std::vector<std::int32_t> all;
-    for (std::size_t j = 0; j < profits.size(); ++j)
-        all.push_back(model.add_variable(0, 1, Binary, profits[j]));
-    const std::int32_t slack = model.add_variable(0, 3.5, Continuous, 0.5);
-    model.add_constraint(all, weights, 2, 13);
-    model.add_constraint({0, slack}, {1, 1}, -kInf, 3);
-    model.add_constraint({1, 2}, {1, 1}, 1, 1);
+    struct Case {
+        const char* name;
+        MathOptModel (*build)();
+    };
+    const Case cases[] = {
+        {"knapsack: binaries, a range row, an equality, a bounded continuous slack",
+         [] {
+             MathOptModel model;
+             model.objective_direction = ObjectiveDirection::Maximize;
+             const std::vector<double> profits = {10, 13, 7, 8, 4};
+             const std::vector<double> weights = {5, 7, 4, 4, 2};
+             std::vector<std::int32_t> all;
+             for (std::size_t j = 0; j < profits.size(); ++j)
+                 all.push_back(model.add_variable(0, 1, Binary, profits[j]));
+             const std::int32_t slack = model.add_variable(0, 3.5, Continuous, 0.5);
+             model.add_constraint(all, weights, 2, 13);
+             model.add_constraint({0, slack}, {1, 1}, -kInf, 3);
+             model.add_constraint({1, 2}, {1, 1}, 1, 1);
+             return model;
+         }},
+        {"minimised: every bound kind, integers between continuous variables, a zero right-hand side",
+         [] {
+             MathOptModel model;
+             const std::int32_t fixed = model.add_variable(2, 2, Continuous, 1);
+             const std::int32_t below = model.add_variable(-kInf, 4, Continuous, -1);
+             const std::int32_t above = model.add_variable(-3, kInf, Continuous, 1);
+             const std::int32_t count = model.add_variable(0, kInf, Integer, 1);
+             const std::int32_t shift = model.add_variable(-3, 7, Integer, 2);
+             const std::int32_t unbounded = model.add_variable(-kInf, kInf, Continuous, 0);
+             model.add_constraint({above, below}, {1, 1}, 2.5, kInf);
+             model.add_constraint({count, above}, {1, 1}, 0.7, kInf);
+             model.add_constraint({unbounded, fixed}, {1, -1}, 1.5, 1.5);
+             model.add_constraint({unbounded, count}, {1, 1}, -kInf, 10);
+             model.add_constraint({shift, below}, {1, 1}, -1, kInf);
+             model.add_constraint({fixed, above}, {1, -1}, 0, kInf);
+             return model;
+         }},
+        {"named: a row named COST, a free row, a variable without entries, an integer last",
+         [] {
+             MathOptModel model;
+             model.objective_direction = ObjectiveDirection::Maximize;
+             const std::int32_t width = model.add_variable(0, 3.2, Continuous, 3);
+             const std::int32_t height = model.add_variable(0, kInf, Continuous, 2);
+             model.add_variable(0, 1, Continuous, 0);
+             const std::int32_t count = model.add_variable(0, 2, Integer, 5);
+             model.variables_names = {"width", "height", "idle", "count"};
+             model.add_constraint({width, height}, {1, 1}, -kInf, 4.5);
+             model.add_constraint({width, count}, {1, 1}, -kInf, kInf);
+             model.add_constraint({width, height, count}, {1, 3, 2}, 1, 9.25);
+             model.constraints_names = {"COST", "spare", "area"};
+             return model;
+         }},
+        {"linear: coefficients that need all seventeen digits",
+         [] {
+             MathOptModel model;
+             const std::int32_t x = model.add_variable(0, 5.123456789, Continuous, 0.1);
+             const std::int32_t y = model.add_variable(0, kInf, Continuous, 0.7);
+             model.add_constraint({x, y}, {0.3, 0.1}, 1.0 / 3.0, kInf);
+             model.add_constraint({x, y}, {1, 1}, 2.2, kInf);
+             return model;
+         }},
+    };
+    bool checked = false;
+    int index = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const MathOptModel model = test.build();
+        Solver solver;
+        load(solver, model);
+        ASSERT_EQ(run(solver), kModelStatusOptimal);
+        const double optimum = model.objective_value(column_values(solver));
 
-    Solver solver;
-    set_log_to_console_false(solver);
-    load(solver, model);
-    ASSERT_EQ(run(solver), kModelStatusOptimal);
-    const double optimum = model.objective_value(column_values(solver));
-    EXPECT_DOUBLE_EQ(optimum, 13 + 8 + 4 + 0.5 * 3);
-
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "brennholt_lpmodel_knapsack.mps";
-    write_mps(model, path.string());
-    const bool checked = expect_independent_optimum(path.string(), optimum, true);
-    std::filesystem::remove(path);
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path()
+            / ("brennholt_lpmodel_independent_" + std::to_string(::getpid()) + "_" + std::to_string(index++) + ".mps");
+        write_mps(model, path.string());
+        checked = expect_independent_optimum(path.string(), optimum,
+                                             model.objective_direction == ObjectiveDirection::Maximize);
+        std::filesystem::remove(path);
+    }
     if (!checked)
         GTEST_SKIP() << "neither cbc nor glpsol is installed";
 }

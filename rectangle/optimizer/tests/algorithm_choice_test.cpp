@@ -37,7 +37,7 @@ public:
         wrappers.sequential_value_correction = named("value correction");
         wrappers.dichotomic_search = named("dichotomic search");
         wrappers.column_generation = [this](const Instance&, const OptimizeParameters&, AlgorithmFormatter&,
-                                            BinCount initial_bin_packing_bound) {
+                                            BinCount initial_bin_packing_bound, const AlgorithmWrappers&) {
             write("column generation from " + std::to_string(initial_bin_packing_bound));
         };
         wrappers.conservative_scales = named("conservative scales");

@@ -1,26 +1,36 @@
 #include "rectangle/optimizer/algorithm_formatter.hpp"
 #include "rectangle/optimizer/algorithm_wrappers.hpp"
+#include "rectangle/optimizer/benders_jobs.hpp"
 #include "rectangle/optimizer/column_generation_heuristic.hpp"
 #include "rectangle/optimizer/optimize.hpp"
 #include "rectangle/tests/test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace packing::rectangle {
 namespace {
 
 using testing::read_instance;
 
-// The pricing knapsacks solved as the optimiser's job solves them.
-Output solve_knapsack(const Instance& knapsack, columngeneration::PricingSolver::PricingType)
+OptimizeParameters silent_optimizer(OptimizationMode mode)
 {
     OptimizeParameters parameters;
     parameters.verbosity_level = 0;
-    parameters.optimization_mode = OptimizationMode::NotAnytimeSequential;
+    parameters.timer.time_limit = 60;
+    parameters.optimization_mode = mode;
     parameters.linear_programming_solver_name = columngeneration::SolverName::Highs;
-    return optimize(knapsack, parameters);
+    return parameters;
+}
+
+// The pricing knapsacks solved as the optimiser's job solves them.
+Output solve_knapsack(const Instance& knapsack, columngeneration::PricingSolver::PricingType)
+{
+    return optimize(knapsack, silent_optimizer(OptimizationMode::NotAnytimeSequential));
 }
 
 ColumnGenerationHeuristicParameters silent_heuristic()
@@ -89,6 +99,75 @@ TEST(RectangleColumnGenerationHeuristic, TheOptimiserRunsItAsAJob)
     ASSERT_TRUE(output.solution_pool.best().feasible());
     EXPECT_EQ(output.solution_pool.best().number_of_bins(), 3);
     EXPECT_EQ(output.solution_pool.best_comment().rfind("CG ", 0), 0U) << output.solution_pool.best_comment();
+}
+
+// What the Benders decompositions of a run were asked and proved.
+struct BendersRuns {
+    std::mutex mutex;
+    std::vector<std::string> instances;
+    std::vector<double> knapsack_bounds;
+};
+
+// The engine's algorithms with a Benders decomposition that records its runs.
+AlgorithmWrappers recording_benders(BendersRuns& runs)
+{
+    AlgorithmWrappers algorithms = engine_algorithm_wrappers();
+    algorithms.benders_decomposition = [&runs](const Instance& instance, const OptimizeParameters& parameters,
+                                               AlgorithmFormatter& formatter) {
+        const BendersDecompositionOutput output =
+            benders_decomposition(instance, benders_decomposition_job_parameters(parameters, formatter));
+        std::lock_guard lock(runs.mutex);
+        std::ostringstream name;
+        name << instance.objective() << " in " << instance.number_of_bins() << " bin";
+        runs.instances.push_back(name.str());
+        runs.knapsack_bounds.push_back(output.knapsack_bound);
+    };
+    return algorithms;
+}
+
+TEST(RectangleColumnGenerationHeuristic, ItsDualPricingRunsTheBendersDecomposition)
+{
+    // The bounds say 3 bins; the feasibility sequence's master for 3 bins keeps artificial
+    // columns, so the column generation asks for dual pricings, whose knapsacks the optimiser
+    // solves with the Benders decomposition of the caller's algorithms.
+    const Instance instance = read_instance(R"({"objective": "bin-packing",
+        "bin_types": [{"x": 10, "y": 10, "copies": 6}],
+        "item_types": [{"x": 7, "y": 4, "copies": 3, "oriented": true}, {"x": 4, "y": 7, "copies": 3, "oriented": true},
+                       {"x": 3, "y": 3, "copies": 3, "oriented": true}]})");
+    OptimizeParameters parameters = silent_optimizer(OptimizationMode::NotAnytimeSequential);
+    parameters.use_column_generation = true;
+    BendersRuns runs;
+    // The decompositions and their solvers print nothing: the engine's answer stays one line.
+    ::testing::internal::CaptureStdout();
+    const Output output = optimize(instance, parameters, recording_benders(runs));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(output.solution_pool.best().feasible());
+    ASSERT_FALSE(runs.instances.empty());
+    for (const std::string& run : runs.instances)
+        EXPECT_EQ(run, "Knapsack in 1 bin");
+}
+
+TEST(RectangleColumnGenerationHeuristic, APricingKnapsackTakesTheBoundOfTheBendersDecomposition)
+{
+    // The pricing's optimiser call (not anytime, the Benders decomposition switched on), here
+    // with no other algorithm: its bound is the decomposition's, below the cheap bounds.
+    const Instance knapsack = read_instance(R"({"objective": "knapsack",
+        "bin_types": [{"x": 10, "y": 10}],
+        "item_types": [{"x": 6, "y": 5, "profit": 31, "copies": 4, "oriented": true},
+                       {"x": 5, "y": 6, "profit": 30, "copies": 4, "oriented": true},
+                       {"x": 3, "y": 4, "profit": 13, "copies": 4, "oriented": true}]})");
+    OptimizeParameters parameters = silent_optimizer(OptimizationMode::NotAnytimeDeterministic);
+    const Output cheap = optimize(knapsack, parameters, AlgorithmWrappers{});
+
+    parameters.use_benders_decomposition = true;
+    BendersRuns runs;
+    AlgorithmWrappers only_benders;
+    only_benders.benders_decomposition = recording_benders(runs).benders_decomposition;
+    const Output output = optimize(knapsack, parameters, only_benders);
+    ASSERT_EQ(runs.knapsack_bounds.size(), 1U);
+    EXPECT_DOUBLE_EQ(output.knapsack_bound, runs.knapsack_bounds[0]);
+    EXPECT_LT(output.knapsack_bound, cheap.knapsack_bound);
+    EXPECT_EQ(output.solution_pool.best_comment().rfind("BD ", 0), 0U);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(RectangleOptimize, AnItemLargerThanEveryBinProvesInfeasibilityBeforeAnyJob)
     AlgorithmWrappers algorithms;
     algorithms.tree_search = [&jobs](const Instance&, const OptimizeParameters&, AlgorithmFormatter&) { ++jobs; };
     algorithms.column_generation = [&jobs](const Instance&, const OptimizeParameters&, AlgorithmFormatter&,
-                                           BinCount) { ++jobs; };
+                                           BinCount, const AlgorithmWrappers&) { ++jobs; };
     const Output output = optimize(knapsack, silent_parameters(), algorithms);
     EXPECT_FALSE(output.is_proven_infeasible);
     EXPECT_DOUBLE_EQ(output.knapsack_bound, 25.0);
@@ -145,8 +145,10 @@ TEST(RectangleOptimize, TheLaterCreatedFailingJobsExceptionIsRaised)
                                                     AlgorithmFormatter& formatter) {
             formatter.update_solution(one_item_per_bin(job_instance), "SVC it 1");
         };
-        algorithms.column_generation = [](const Instance&, const OptimizeParameters&, AlgorithmFormatter&,
-                                          BinCount) { throw std::invalid_argument("column generation failed"); };
+        algorithms.column_generation = [](const Instance&, const OptimizeParameters&, AlgorithmFormatter&, BinCount,
+                                          const AlgorithmWrappers&) {
+            throw std::invalid_argument("column generation failed");
+        };
         try {
             optimize(instance, parameters, algorithms);
             FAIL() << "no exception";
@@ -182,7 +184,8 @@ TEST(RectangleOptimize, DeterministicModeMergesTheJobsInCreationOrder)
     // The tree search reports last but was created first.
     algorithms.tree_search = reporter("TS", std::chrono::milliseconds(50));
     algorithms.sequential_value_correction = reporter("SVC", std::chrono::milliseconds(0));
-    algorithms.column_generation = [](const Instance&, const OptimizeParameters&, AlgorithmFormatter&, BinCount) {};
+    algorithms.column_generation = [](const Instance&, const OptimizeParameters&, AlgorithmFormatter&, BinCount,
+                                      const AlgorithmWrappers&) {};
 
     OptimizeParameters parameters = silent_parameters(OptimizationMode::NotAnytimeDeterministic);
     parameters.use_tree_search = true;

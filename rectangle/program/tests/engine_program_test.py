@@ -72,8 +72,9 @@ class EngineProgram(unittest.TestCase):
     def test_bound_methods_print_nothing_but_the_answer(self):
         # A sheet knapsack of at most 100 x 100 (the bar relaxation), an oriented bin packing of
         # few parts (conservative scales) and a bin packing whose column generation prices
-        # knapsacks (dual pricing runs the Benders decomposition and the assignment model): the
-        # solvers beneath write nothing of their own.
+        # knapsacks with the optimiser: the solvers beneath write nothing of their own. (The
+        # Benders decomposition of a dual pricing, which these short runs seldom reach, is
+        # checked for silence in column_generation_heuristic_test.cpp.)
         sheet = {"objective": "knapsack", "bin_types": [{"x": 30, "y": 20}],
                  "item_types": [{"x": 4 + (5 * k) % 13, "y": 3 + (7 * k) % 11, "profit": 10 + (13 * k) % 40,
                                  "copies": 2, "oriented": k % 2 == 0} for k in range(10)]}

@@ -194,7 +194,8 @@ TEST(RectangleSidecar, AFailingJobIsAnswered)
     algorithms.sequential_value_correction = [](const Instance&, const OptimizeParameters&, AlgorithmFormatter&) {
         throw std::runtime_error("value correction failed");
     };
-    algorithms.column_generation = [](const Instance&, const OptimizeParameters&, AlgorithmFormatter&, BinCount) {
+    algorithms.column_generation = [](const Instance&, const OptimizeParameters&, AlgorithmFormatter&, BinCount,
+                                      const AlgorithmWrappers&) {
         throw std::runtime_error("column generation failed");
     };
     const std::string request = R"({"seconds":1,"instance":{"objective":"bin-packing",
