@@ -76,8 +76,10 @@ void LinearProgrammingSolverHighs::add_columns(const std::vector<std::vector<std
 }
 
 // The primal simplex continues from the last basis, which stays primal feasible when columns
-// are appended at their lower bound 0.
-int LinearProgrammingSolverHighs::solve() { return solver_->primal(); }
+// are appended at their lower bound 0. Its work areas and factorisation are kept between solves
+// (start-finish option 1): column generation solves hundreds of times, and building and freeing
+// them on every solve took about half of its time.
+int LinearProgrammingSolverHighs::solve() { return solver_->primal(0, 1); }
 
 bool LinearProgrammingSolverHighs::infeasible() const { return solver_->isProvenPrimalInfeasible(); }
 
