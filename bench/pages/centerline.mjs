@@ -11,9 +11,9 @@ import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSyn
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { sign, signPicture } from './centerline_sign.mjs';
 import { launchChromium, root, startProgram } from './serve_program.mjs';
 import { PROFILES, loadCenterline, rasterizeParts } from '../../web/tests/centerline_harness.mjs';
+import { sign, signPicture } from '../../web/tests/centerline_sign.mjs';
 
 const MASK_W = 4200;
 const MASK_H = 2000;

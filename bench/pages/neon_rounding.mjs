@@ -7,7 +7,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import path from 'node:path';
 
-import { sign } from './centerline_sign.mjs';
+import { sign } from '../../web/tests/centerline_sign.mjs';
 import { root } from './serve_program.mjs';
 import { PIPELINE_MODULES, loadCenterline, rasterizeParts } from '../../web/tests/centerline_harness.mjs';
 import { roundEditableCurves, roundingSamples } from '../../web/modules/neon-rounding.mjs';

@@ -194,19 +194,47 @@ describe('centreline pipeline in Chromium', { timeout: 600000 }, () => {
     }
   });
 
-  test('a rounded stroke end keeps the stroke radius of material at its trimmed tip', async () => {
+  test('a rounded stroke end whose tail nears the outline is trimmed where the clearance reaches 98 % of the radius', async () => {
     const input = drawing([[capsule(20, 15, 75, 5)], [box(40, 10, 10, 70)]], 60, 90);
-    const result = await prepare(input);
+    // The capsule's line, as the refinements leave it, runs on to 1 mm from each round tip.
+    // Letter coordinates: the round ends are centred on (5, 5) and (5, 65), radius 5.
+    await page.evaluate(() => {
+      const refine = window.BrennholtCenterlineRefinement;
+      refine.realJunctions = refine.refineCurveJunctions;
+      refine.refineCurveJunctions = (lines, part, clearance) => {
+        const refined = refine.realJunctions(lines, part, clearance);
+        if (part.polys[0].length <= 4) return refined;
+        return refined.map((line) => {
+          const segments = [...line.segments];
+          const tip = (p) => ({ x: 5, y: p.y < 35 ? 1 : 69 });
+          if (line.startEnd) segments.unshift({ type: 'L', p: [tip(segments[0].p[0]), segments[0].p[0]] });
+          if (line.endEnd) segments.push({ type: 'L', p: [segments.at(-1).p.at(-1), tip(segments.at(-1).p.at(-1))] });
+          return { ...line, segments };
+        });
+      };
+    });
+    let result;
+    try {
+      result = await prepare(input);
+    } finally {
+      await page.evaluate(() => {
+        const refine = window.BrennholtCenterlineRefinement;
+        refine.refineCurveJunctions = refine.realJunctions;
+      });
+    }
     assert.ok(result.ok, result.message);
     const [letter] = result.letters;
     assert.equal(letter.lines.length, 1);
+    assert.equal(letter.meta.terminalTrims, 2);
     const line = letter.lines[0];
-    // Letter coordinates: the round ends are centred on (5, 5) and (5, 65), radius 5.
     const clearance = (p) => 5 - Math.hypot(p.x - 5, p.y - Math.min(65, Math.max(5, p.y)));
-    for (const p of [line.segments[0].p[0], line.segments.at(-1).p.at(-1)]) assert.ok(clearance(p) >= 0.49 * 5, JSON.stringify(p));
-    if (letter.meta.terminalTrims) {
-      const trimmed = (line.terminalTrims || []).map((t) => t.radius);
-      assert.ok(trimmed.every((r) => r > 4 && r <= 5.01), JSON.stringify(trimmed));
+    for (const trim of line.terminalTrims) {
+      const p = trim.end === 'start' ? line.segments[0].p[0] : line.segments.at(-1).p.at(-1);
+      assert.ok(Math.abs(trim.radius - 5) < 0.05, JSON.stringify(trim));
+      // The round cap is a polygon of 24 sides to the half circle: its walls lie up to
+      // r (1 − cos(π/48)) ≈ 0.011 inside the circle this clearance is measured to.
+      const over = clearance(p) - 0.98 * trim.radius;
+      assert.ok(over > -1e-3 && over < 0.012, `${JSON.stringify(p)} at radius ${trim.radius}`);
     }
   });
 

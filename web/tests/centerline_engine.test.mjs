@@ -40,6 +40,20 @@ describe('centreline engine on drawn masks', () => {
     assert.equal(result.stats.endpoints, 3);
   });
 
+  test('an O whose counter closed up to a diagonal crack loses the filled cycle the crack leaves', () => {
+    // The two crack pixels touch only at a corner, so the thinning keeps two cycles; one of them
+    // encloses no background pixel centre and is the filled cycle.
+    const mask = drawMask(100, 100, (x, y) => Math.hypot(x - 50, y - 50) < 30);
+    mask[50 * 100 + 56] = 0;
+    mask[51 * 100 + 57] = 0;
+    for (const profile of ['curves', 'mixed', 'geometric']) {
+      const result = run(mask, 100, 100, profile);
+      assert.equal(result.stats.before.cycles, 2, profile);
+      assert.equal(result.stats.filledCycles, 1, profile);
+      assert.equal(result.stats.cycles, 0, profile);
+    }
+  });
+
   test('an X is one crossing node with four straight arms', () => {
     const a = (30 * Math.PI) / 180;
     const [c, s] = [Math.cos(a) * 50, Math.sin(a) * 50];

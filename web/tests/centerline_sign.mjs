@@ -2,11 +2,8 @@
 // outline of its stroked skeleton (12 mm strokes, 100 mm capitals), united with Clipper into
 // one outer ring and its holes. Millimetres, y down.
 import { createRequire } from 'node:module';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const ClipperLib = createRequire(path.join(root, 'web/package.json'))('clipper-lib');
+const ClipperLib = createRequire(import.meta.url)('clipper-lib');
 
 const STROKE = 12;
 const SCALE = 1000;
