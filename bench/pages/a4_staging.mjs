@@ -2,7 +2,9 @@
 // 300 KB of SVG each (a cutting plan's worth of paths and labels), handed to the host's
 // `printProductionPages` and timed up to the moment it calls the print dialog (stubbed, so that
 // no dialog opens). Target: under 1.5 s (median of 3); the 1-minute load average and the page
-// thread's CPU time are recorded with the figures.
+// thread's CPU time are recorded with the figures, and so is the time the browser takes to parse
+// the same pages into SVG documents and nothing more (`parseOnlyMs`), the floor of any staging
+// that builds the pages' elements.
 //   node bench/pages/a4_staging.mjs [path/to/velmora_desktop] [result.json]
 import { loadavg } from 'node:os';
 import path from 'node:path';
@@ -48,6 +50,12 @@ await runPageBenchmark(binary, output, async (workbench, cdp) => {
       ),
     );
   }
+  const parseOnly = await timedPageStep(workbench, cdp, () => {
+    const started = performance.now();
+    const parser = new DOMParser();
+    for (const text of window.benchPages) parser.parseFromString(text, 'image/svg+xml');
+    return { ms: performance.now() - started };
+  });
   const sorted = runs.map((r) => r.ms).sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)];
   return {
@@ -57,6 +65,8 @@ await runPageBenchmark(binary, output, async (workbench, cdp) => {
     runsMs: runs.map((r) => Math.round(r.ms)),
     cpuMs: runs.map((r) => Math.round(r.cpuMs)),
     medianMs: Math.round(median),
+    parseOnlyMs: Math.round(parseOnly.ms),
+    parseOnlyCpuMs: Math.round(parseOnly.cpuMs),
     targetMs: TARGET_MS,
     met: median < TARGET_MS,
     load1: loadavg()[0],

@@ -268,6 +268,12 @@ describe('sections and module frames', () => {
     assert.equal(await stage([a4('4'), '<html xmlns="http://www.w3.org/1999/xhtml"/>']), 'Сторінка A4 містить некоректний SVG.');
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#bhCompositePrintHost .bh-composite-print-page text')].map((t) => t.textContent)), ['1', '2', '3']);
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('bhCompositePrintHost')).display), 'none');
+    // A drawing's label that equals a workbench label is printed as drawn, not translated.
+    assert.equal(await stage([a4('Width, mm')]), 1);
+    await page.waitForFunction(() => window.printed === 2);
+    assert.equal(await page.evaluate(() => document.querySelector('#bhCompositePrintHost text').textContent), 'Width, mm');
+    await stage([a4('1'), a4('2'), a4('3')]);
+    await page.waitForFunction(() => window.printed === 3);
 
     const pdf = path.join(work, 'pages.pdf');
     writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true }));

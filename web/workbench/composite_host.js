@@ -159,6 +159,9 @@ function stageCompositePrint(pages) {
   if (!host) {
     host = document.createElement('div');
     host.id = 'bhCompositePrintHost';
+    // The pages print as the caller drew them: the workbench dictionary, which translates every
+    // node added to the page, must not rewrite a drawing's labels (nor walk its text at all).
+    host.setAttribute('translate', 'no');
     document.body.append(host);
   }
   const parser = new DOMParser();
