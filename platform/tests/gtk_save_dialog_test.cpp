@@ -90,9 +90,27 @@ SaveDialogAnswer ask_and_answer(const std::function<void(GtkFileChooser*)>& fill
   if (!chooser) return std::unexpected("no chooser was shown");
   fill(chooser);
   pump(std::chrono::milliseconds(500));
-  answer(chooser);
-  while (asked.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) g_main_context_iteration(nullptr, FALSE);
-  return asked.get();
+  // A chooser still loading its folder ignores the click, as it would a user's: like the user,
+  // answer again while it stays on screen (a new click replaces the check of the one before).
+  // Past the deadline it is cancelled, so the test fails instead of waiting for ever.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto next_answer = std::chrono::steady_clock::now();
+  bool gave_up = false;
+  while (asked.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    g_main_context_iteration(nullptr, FALSE);
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_chooser() != chooser || now < next_answer) continue;
+    if (now > give_up) {
+      gave_up = true;
+      gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    } else {
+      answer(chooser);
+    }
+    next_answer = now + std::chrono::seconds(2);
+  }
+  auto answered = asked.get();
+  if (gave_up) return std::unexpected("the chooser did not answer");
+  return answered;
 }
 
 TEST(GtkSaveDialog, ShowsTheChooserAndAnswersTheUsersChoice) {
