@@ -1,6 +1,7 @@
-// Measures PRE-FILL and the Finish post-pass through the real program: a drawing of 400 parts
-// (twenty copies of the browser test's lettering: six large capitals with counters, eight dots
-// and six small rings each) at 0.5 mm per pixel with quarter turns.
+// Measures PRE-FILL and the Finish post-pass through the real program: a drawing of 500 parts
+// (25 copies of the browser test's lettering: six large capitals with counters, eight dots and
+// six small rings each) at 0.5 mm per pixel with quarter turns. PRE-FILL locks the small parts
+// into the counters, which leaves the LEFT pass about 150 roots.
 //   1. PRE-FILL through the page (REBUILD PRE-FILL): the native engine run and the replay on the
 //      page's records and groups; the figure is the time of `__velmoraPreClusterFill`.
 //   2. The automatic LEFT pass after a 15 s maximum-compression run (1 run × 2 workers): the
@@ -21,7 +22,7 @@ import { launchChromium, root, startProgram } from './serve_program.mjs';
 const binary = process.argv[2] ?? path.join(root, 'build/release/app/velmora_desktop');
 const cores = process.argv[4] ?? '0,1';
 const output = process.argv[3] || path.join(root, 'bench/pages/results/prefill_finish.json');
-const COPIES = 20;
+const COPIES = 25;
 const TARGET_LEFT_MS = 3000;
 const SETTINGS = { sheetW: 6000, sheetH: 1200, margin: 10, gap: 4, postRes: '0.5', rotationSearch: '90', uiTivverTime: 15, uiTivverRuns: 1, bh0325WorkersSelect: 2 };
 
@@ -29,7 +30,8 @@ function drawing() {
   const fixture = readFileSync(path.join(root, 'tests/e2e/fixtures/prefill_finish/counters.svg'), 'utf8');
   const paths = [...fixture.matchAll(/<path [^>]*\/>/g)].map((match) => match[0].replace(/ id="[^"]*"/, ''));
   const blocks = Array.from({ length: COPIES }, (_, i) => `<g transform="translate(${(i % 4) * 1100} ${Math.floor(i / 4) * 250})">${paths.join('')}</g>`);
-  return `<svg xmlns="http://www.w3.org/2000/svg" width="4400mm" height="1250mm" viewBox="0 0 4400 1250"><g fill="#292827">${blocks.join('')}</g></svg>`;
+  const height = Math.ceil(COPIES / 4) * 250;
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="4400mm" height="${height}mm" viewBox="0 0 4400 ${height}"><g fill="#292827">${blocks.join('')}</g></svg>`;
 }
 
 // Times every call of the two page functions (page clock).
@@ -63,7 +65,7 @@ async function main() {
     const page = await browser.newPage({ viewport: { width: 1500, height: 950 } });
     await page.goto(await program.url);
     await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
-    await page.setInputFiles('#bhSourceFiles', { name: 'counters400.svg', mimeType: 'image/svg+xml', buffer: Buffer.from(drawing()) });
+    await page.setInputFiles('#bhSourceFiles', { name: 'counters500.svg', mimeType: 'image/svg+xml', buffer: Buffer.from(drawing()) });
     await page.waitForFunction((count) => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === count, COPIES * 20, { timeout: 180000 });
     await page.evaluate((settings) => {
       for (const [id, value] of Object.entries(settings)) {
@@ -74,6 +76,8 @@ async function main() {
       const nest = document.getElementById('allowPartNesting');
       nest.checked = true;
       nest.dispatchEvent(new Event('change', { bubbles: true }));
+      // REBUILD PRE-FILL lives in the PRE-FILL panel, closed by default.
+      document.getElementById('prefillDetails').open = true;
     }, { ...SETTINGS, solverMode: 'tivver', partOrientation: 'free' });
     await page.evaluate(instrument);
 

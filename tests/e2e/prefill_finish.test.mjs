@@ -15,7 +15,9 @@ import { clickExport, launchBrowser, openWorkbench, startDesktop } from './deskt
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.join(here, 'fixtures/prefill_finish');
-const SHEET = { widthMm: 1500, heightMm: 400, marginMm: 10, gapMm: 4 };
+// A tall sheet: the letters stand in about one column, so the engine narrows the strip to the
+// width of a single letter and must go on searching there.
+const SHEET = { widthMm: 1500, heightMm: 1000, marginMm: 10, gapMm: 4 };
 const SMALL_MM2 = 500;
 
 describe('PRE-FILL and the Finish post-pass through the real program', () => {
@@ -116,20 +118,26 @@ describe('PRE-FILL and the Finish post-pass through the real program', () => {
     await page.waitForFunction(() => window.bh059Busy === false && !window.bhAnySolverBusy(), null, { timeout: 120000 });
     const down = await page.evaluate(() => ({
       direction: window.tivverRenderedSvg.getAttribute('data-brennholt-finish-direction'),
+      moved: Number(window.tivverRenderedSvg.getAttribute('data-brennholt-finish-moved')),
       check: window.preclusterContext.lastGeometryCheck?.ok,
       label: document.getElementById('bh059FinishDown').textContent,
+      areaDisabled: document.getElementById('bh059FinishArea').disabled,
       status: document.getElementById('bh059FinishStatus').textContent,
       state: window.bh059Direction,
     }));
     if (down.direction !== 'down') {
-      // The raster repack found no complete plan in the used box: the LEFT state stays.
+      // The repack found no complete plan, or none lower than the LEFT layout: LEFT stays.
       assert.match(down.status, /^СПАКУВАТИ ВНИЗ не застосовано · /);
       assert.deepEqual([down.state, down.label], ['left', 'СПАКУВАТИ ВНИЗ']);
       assert.equal(await page.evaluate(() => window.tivverRenderedSvg === window.__e2eLeft), true);
       return;
     }
+    assert.match(down.status, /^Спаковано вниз · /);
+    assert.ok(down.moved > 0);
+    assert.equal(down.state, 'down');
     assert.equal(down.check, true);
     assert.equal(down.label, 'ПОВЕРНУТИ ПАКУВАННЯ ВЛІВО');
+    assert.equal(down.areaDisabled, true, 'MINIMUM AREA waits while DOWN is applied');
 
     const calls = [];
     page.on('request', (request) => {
@@ -145,6 +153,7 @@ describe('PRE-FILL and the Finish post-pass through the real program', () => {
     assert.equal(restored.direction, 'left');
     assert.notEqual(restored.applied, 'down');
     assert.equal(restored.label, 'СПАКУВАТИ ВНИЗ');
+    assert.equal(await page.evaluate(() => window.tivverRenderedSvg === window.__e2eLeft), true, 'the LEFT drawing itself comes back');
     assert.deepEqual(calls, []);
   });
 });

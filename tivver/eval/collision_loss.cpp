@@ -48,7 +48,10 @@ bool quantify_overlap_scalar(CollisionLoss& state, const geometry::SimplePolygon
   const float value =
       other.weight * (std::sqrt(epsilon * epsilon + quantify::kPi * sum) *
                       quantify::shape_factor(candidate.area(), other.shape->area()));
-  if (state.loss_bound - state.running_loss >= value) {
+  // Without a bound nothing is refused, even once the weights have driven the loss to
+  // infinity (where bound − loss is NaN): the separation worker relies on it for the item's
+  // current placement.
+  if (std::isinf(state.loss_bound) || state.loss_bound - state.running_loss >= value) {
     state.running_loss += value;
     return state.running_loss > state.loss_bound;
   }

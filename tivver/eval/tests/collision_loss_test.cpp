@@ -104,6 +104,19 @@ TEST(CollisionLoss, AddsTheWeightedProxyWithoutABound) {
   }
 }
 
+// Weights that grew without end (an item that fits nowhere in a narrowed strip) drive the
+// loss to infinity; a search without a bound must still take the sample, or the separation
+// worker finds no placement for the item where it stands.
+TEST(CollisionLoss, AnInfiniteLossIsNotRefusedWithoutABound) {
+  Scene s = square_scene();
+  for (ProxyForm form : available_forms()) {
+    auto [shape, state] = s.candidate({0, {51.5f, 50.5f}});
+    state.running_loss = kInfinity;
+    EXPECT_FALSE(quantify_overlap(form, state, shape, s.other_hazard())) << name(form);
+    EXPECT_EQ(state.running_loss, kInfinity) << name(form);
+  }
+}
+
 TEST(CollisionLoss, ZeroBoundRefusesItemsAtOnceAndExteriorsAfterAdding) {
   Scene s = square_scene();
   for (ProxyForm form : available_forms()) {
