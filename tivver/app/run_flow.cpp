@@ -93,6 +93,11 @@ ImportSettings import_settings(const EngineConfig& config) {
 
 std::expected<void, Error> run_flow(const EngineConfig& config, const MainCli& cli,
                                     Xoshiro256PlusPlus& rng, const BuildProfile& build) {
+  // From here every step polls the stop controls and the run's time budget.
+  Terminator terminator = install_stop_controls();
+  start_run_budget(terminator, config);
+  const StopCheck stop = [&terminator] { return terminator.should_stop(); };
+
   auto text = read_input_text(cli.input);
   if (!text) return std::unexpected(std::move(text.error()));
   auto document = read_input_document(*text);
@@ -100,11 +105,6 @@ std::expected<void, Error> run_flow(const EngineConfig& config, const MainCli& c
   const std::string name = document->instance.name;
   // The name becomes part of every output path; it is checked before any path is formed.
   if (auto checked = check_run_name(name); !checked) return std::unexpected(checked.error());
-
-  // From here every step polls the stop controls and the run's time budget.
-  Terminator terminator = install_stop_controls();
-  start_run_budget(terminator, config);
-  const StopCheck stop = [&terminator] { return terminator.should_stop(); };
 
   auto instance = import_instance(document->instance, import_settings(config), stop);
   if (!instance && terminator.should_stop()) {

@@ -64,7 +64,7 @@ std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shap
     const float tolerance = *config.simplify_tolerance;
     working = simplify_shape(working, mode, tolerance, stop);
     if (config.narrow_concavity_cutoff_limit) {
-      working = close_narrow_concavities(working, mode, *config.narrow_concavity_cutoff_limit);
+      working = close_narrow_concavities(working, mode, *config.narrow_concavity_cutoff_limit, stop);
       working = simplify_shape(working, mode, tolerance / 10.0f, stop);
     }
   }

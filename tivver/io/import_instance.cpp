@@ -36,7 +36,7 @@ std::vector<Point> to_points(const std::vector<ExtPoint>& points) {
   return result;
 }
 
-std::expected<SimplePolygon, std::string> import_shape(const ExtShape& shape) {
+std::expected<SimplePolygon, std::string> import_shape(const ExtShape& shape, const StopCheck& stop) {
   if (const auto* rectangle = std::get_if<ExtRectangle>(&shape)) {
     const float x_max = rectangle->x_min + rectangle->width;
     const float y_max = rectangle->y_min + rectangle->height;
@@ -56,11 +56,11 @@ std::expected<SimplePolygon, std::string> import_shape(const ExtShape& shape) {
                                    {rect->x_min, rect->y_max}});
   }
   if (const auto* simple = std::get_if<ExtSimplePolygon>(&shape)) {
-    return geometry::import_simple_polygon(to_points(simple->points));
+    return geometry::import_simple_polygon(to_points(simple->points), stop);
   }
   if (const auto* polygon = std::get_if<ExtPolygon>(&shape)) {
     spdlog::warn("No native support for polygons yet, ignoring the holes");
-    return geometry::import_simple_polygon(to_points(polygon->outer));
+    return geometry::import_simple_polygon(to_points(polygon->outer), stop);
   }
   return std::unexpected(std::string("No support for multipolygons yet"));
 }
@@ -215,7 +215,8 @@ std::expected<layout::ItemDemand, std::string> import_item(const ExtItem& item,
     return std::unexpected(fmt::format(fmt::runtime(text), item.id));
   };
   if (stop_requested(stop)) return stopped(kImportStoppedText);
-  auto shape = import_shape(item.shape);
+  auto shape = import_shape(item.shape, stop);
+  if (stop_requested(stop)) return stopped(kImportStoppedText);
   if (!shape) return std::unexpected(std::move(shape.error()));
 
   const Point c = centroid(*shape);

@@ -157,8 +157,8 @@ TEST(ImportItem, CentresTheShapeOnItsCentroid) {
 }
 
 // Every step of an item's import polls the stop check; the one under way when it fires is
-// named. Fired at the n-th poll: the first poll is before any shape work, the second inside
-// the simplification, the last ones inside and after the surrogate's pole search.
+// named. Fired at the n-th poll: the first two are before and after reading the shape, the
+// third inside the simplification, the last ones inside and after the surrogate's pole search.
 TEST(ImportItem, AStopNamesTheStepThatDidNotFinish) {
   const ExtItem item = rectangle_item(3, 4, 2);
   int polls = 0;
@@ -170,7 +170,8 @@ TEST(ImportItem, AStopNamesTheStepThatDidNotFinish) {
     std::string text;
   };
   const Case cases[] = {{1, "the import of item 3 did not finish"},
-                        {2, "the simplification of item 3 did not finish"},
+                        {2, "the import of item 3 did not finish"},
+                        {3, "the simplification of item 3 did not finish"},
                         {total - 1, "the surrogate of item 3 did not finish"},
                         {total, "the surrogate of item 3 did not finish"}};
   for (const Case& c : cases) {
