@@ -27,7 +27,7 @@ namespace {
 
 using namespace tivver::geometry;
 
-enum Shape : std::int64_t { kTraced = 0, kSpiky = 1, kRound = 2 };
+enum Shape : std::int64_t { kTraced = 0, kSpiky = 1, kRound = 2, kStar = 3 };
 
 // Star-shaped around the origin (vertices at increasing angles), so simple by construction.
 std::vector<Point> outline(std::size_t n, std::int64_t shape) {
@@ -38,10 +38,13 @@ std::vector<Point> outline(std::size_t n, std::int64_t shape) {
   std::vector<Point> points;
   points.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
+    const double at = shape == kStar ? 0.0 : jitter(random);
     const double angle =
-        (static_cast<double>(i) + jitter(random)) * 2 * std::numbers::pi / static_cast<double>(n);
+        (static_cast<double>(i) + at) * 2 * std::numbers::pi / static_cast<double>(n);
     double r = 100;
     if (shape == kSpiky) r = spike(random);
+    // Alternating radii at exact angles: the large star of the scale benchmark.
+    if (shape == kStar) r = i % 2 == 0 ? 100 : 80;
     if (shape == kTraced) r = 100 + 25 * std::sin(5 * angle) + 8 * std::cos(13 * angle + 1) + noise(random);
     points.push_back({static_cast<float>(r * std::cos(angle)), static_cast<float>(r * std::sin(angle))});
   }
@@ -122,7 +125,11 @@ BENCHMARK(BM_Construction)
     ->Apply(outline_arguments)
     ->Args({500, kRound})->Args({2000, kRound})->Args({10000, kRound})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Simplification)->Apply(outline_arguments)->Unit(benchmark::kMillisecond);
+// Large outlines must simplify in about a second whatever their kind.
+BENCHMARK(BM_Simplification)
+    ->Apply(outline_arguments)
+    ->Args({200000, kTraced})->Args({200000, kSpiky})->Args({200000, kStar})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoleSearch)->Apply(outline_arguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformFrom)
     ->ArgNames({"vertices", "shape"})->Args({500, kTraced})->Args({2000, kTraced})->Args({10000, kTraced})

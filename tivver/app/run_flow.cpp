@@ -25,6 +25,21 @@ namespace {
 
 constexpr char kReadError[] = "could not read input file";
 constexpr char kParseError[] = "could not parse instance from input file";
+constexpr char kTimeSpentRefusal[] = "no layout within the time limit";
+constexpr char kStoppedRefusal[] = "no layout: the run was stopped before its first layout was complete";
+
+// The user's limit covers the whole run. A limit of 0 asks for the starting layout only, so
+// the steps that build it run to their end.
+void start_run_budget(Terminator& terminator, const EngineConfig& config) {
+  const Duration budget = saturating_sum(config.exploration.time_limit, config.compression.time_limit);
+  if (budget > Duration{}) terminator.start_run(budget);
+}
+
+// A step cut short before a first layout existed: the refusal says why and names the step.
+Error refusal(const Terminator& terminator, std::string step) {
+  return make_error(terminator.run_time_spent() ? kTimeSpentRefusal : kStoppedRefusal,
+                    std::move(step));
+}
 
 std::uint64_t total_copies(const layout::SPInstance& instance) {
   std::uint64_t copies = 0;
@@ -78,6 +93,11 @@ ImportSettings import_settings(const EngineConfig& config) {
 
 std::expected<void, Error> run_flow(const EngineConfig& config, const MainCli& cli,
                                     Xoshiro256PlusPlus& rng, const BuildProfile& build) {
+  // From here every step polls the stop controls and the run's time budget.
+  Terminator terminator = install_stop_controls();
+  start_run_budget(terminator, config);
+  const StopCheck stop = [&terminator] { return terminator.should_stop(); };
+
   auto text = read_input_text(cli.input);
   if (!text) return std::unexpected(std::move(text.error()));
   auto document = read_input_document(*text);
@@ -86,7 +106,10 @@ std::expected<void, Error> run_flow(const EngineConfig& config, const MainCli& c
   // The name becomes part of every output path; it is checked before any path is formed.
   if (auto checked = check_run_name(name); !checked) return std::unexpected(checked.error());
 
-  auto instance = import_instance(document->instance, import_settings(config));
+  auto instance = import_instance(document->instance, import_settings(config), stop);
+  if (!instance && terminator.should_stop()) {
+    return std::unexpected(refusal(terminator, std::move(instance.error())));
+  }
   if (!instance) return std::unexpected(Error{std::move(instance.error()), {}});
   std::optional<layout::SPSolution> warm_start;
   if (document->warm_start) {
@@ -97,15 +120,15 @@ std::expected<void, Error> run_flow(const EngineConfig& config, const MainCli& c
   spdlog::info("[MAIN] loaded instance {} with #{} items", name, total_copies(*instance));
 
   SvgExporter exporter = make_svg_exporter(kOutputFolder, name, build.live_drawings);
-  Terminator terminator = install_stop_controls();
 
-  // A stop request only shortens the phases: the final files are written all the same.
-  const layout::SPSolution final_solution =
-      optimizer::optimize(*instance, rng, exporter, terminator, config.exploration,
-                          config.compression, warm_start);
+  // Once the starting layout exists a stop request only shortens the phases: the final
+  // files are written all the same.
+  auto final_solution = optimizer::optimize(*instance, rng, exporter, terminator,
+                                            config.exploration, config.compression, warm_start);
+  if (!final_solution) return std::unexpected(refusal(terminator, std::move(final_solution.error())));
 
   const ExtSPOutput output{std::move(document->instance),
-                           export_solution(*instance, final_solution, epoch())};
+                           export_solution(*instance, *final_solution, epoch())};
   if (auto written = write_json_file(output, final_json_path(kOutputFolder, name)); !written) {
     return std::unexpected(written.error());
   }

@@ -16,6 +16,9 @@ namespace {
 // difference taken in single precision, so the bridge does not touch the vertices it joins.
 constexpr float kBridgeShortening = 1.0f - 0.9999f;
 
+// A row of the pair search costs O(n) or more; large outlines poll every few rows.
+constexpr std::size_t kRowsBetweenStopChecks = 16;
+
 struct Bridge {
   std::size_t from = 0;
   std::size_t to = 0;
@@ -38,8 +41,10 @@ float chain_area(std::span<const Point> points, std::size_t from, std::size_t to
   return oriented_area(chain);
 }
 
+// Nothing either when no bridge is acceptable or when `stop` fired during the search.
 std::optional<Bridge> widest_acceptable_bridge(const SimplePolygon& polygon, ShapeModifyMode mode,
-                                               const NarrowConcavityCutoff& cutoff) {
+                                               const NarrowConcavityCutoff& cutoff,
+                                               const StopCheck& stop) {
   const float length_limit = cutoff.max_distance_ratio * polygon.diameter();
   const float area_limit = cutoff.max_area_ratio * polygon.area();
   const std::vector<Point>& points = polygon.points();
@@ -48,6 +53,7 @@ std::optional<Bridge> widest_acceptable_bridge(const SimplePolygon& polygon, Sha
 
   std::optional<Bridge> best;
   for (std::size_t i = 0; i < n; ++i) {
+    if (i % kRowsBetweenStopChecks == 0 && stop_requested(stop)) return std::nullopt;
     for (std::size_t j = 0; j < n; ++j) {
       if (j == i || j == (i + 1) % n || i == (j + 1) % n) continue;
       auto bridge = Edge::try_new(points[i], points[j]);
@@ -85,12 +91,13 @@ std::vector<Point> without_bridged_vertices(std::span<const Point> points, const
 }  // namespace
 
 SimplePolygon close_narrow_concavities(const SimplePolygon& polygon, ShapeModifyMode mode,
-                                       const NarrowConcavityCutoff& cutoff) {
+                                       const NarrowConcavityCutoff& cutoff,
+                                       const StopCheck& stop) {
   const std::size_t original_count = polygon.vertex_count();
   std::size_t closed = 0;
   SimplePolygon current = polygon;
   for (std::size_t pass = 0; pass < original_count; ++pass) {
-    const auto bridge = widest_acceptable_bridge(current, mode, cutoff);
+    const auto bridge = widest_acceptable_bridge(current, mode, cutoff, stop);
     if (!bridge) break;
     auto next = SimplePolygon::try_new(without_bridged_vertices(current.points(), *bridge));
     if (!next) fatal_error("invalid shape after closing concavity");

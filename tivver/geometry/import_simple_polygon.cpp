@@ -32,7 +32,8 @@ bool has_identical_points(std::span<const Point> points) {
 
 }  // namespace
 
-std::expected<SimplePolygon, std::string> import_simple_polygon(std::vector<Point> points) {
+std::expected<SimplePolygon, std::string> import_simple_polygon(std::vector<Point> points,
+                                                                const StopCheck& stop) {
   if (points.size() >= 2 && points.front() == points.back()) points.pop_back();
 
   const std::size_t n = points.size();
@@ -49,7 +50,7 @@ std::expected<SimplePolygon, std::string> import_simple_polygon(std::vector<Poin
   if (has_identical_points(points)) {
     return std::unexpected(std::string("Simple polygon has non-consecutive duplicate vertices"));
   }
-  return SimplePolygon::try_new(std::move(points));
+  return SimplePolygon::try_new(std::move(points), stop);
 }
 
 }  // namespace tivver::geometry

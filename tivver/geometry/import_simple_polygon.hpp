@@ -15,6 +15,7 @@ namespace tivver::geometry {
 // in y) to its successor, so of a run of near-equal vertices only the last stays; refuses
 // identical vertices that remain ("Simple polygon has non-consecutive duplicate vertices");
 // then SimplePolygon::try_new with its errors.
-std::expected<SimplePolygon, std::string> import_simple_polygon(std::vector<Point> points);
+std::expected<SimplePolygon, std::string> import_simple_polygon(std::vector<Point> points,
+                                                                const StopCheck& stop = {});
 
 }  // namespace tivver::geometry

@@ -47,7 +47,8 @@ std::expected<SimplePolygon, std::string> offset_shape(const SimplePolygon& shap
 std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shape,
                                                        const ShapeModifyConfig& config,
                                                        const DTransformation& pre_transformation,
-                                                       ShapeModifyMode mode) {
+                                                       ShapeModifyMode mode,
+                                                       const StopCheck& stop) {
   SimplePolygon working = transform_clone(shape, transformation_from_dt(pre_transformation));
   // The caller generates a surrogate for the modified shape.
   working.remove_surrogate();
@@ -61,10 +62,10 @@ std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shap
 
   if (config.simplify_tolerance) {
     const float tolerance = *config.simplify_tolerance;
-    working = simplify_shape(working, mode, tolerance);
+    working = simplify_shape(working, mode, tolerance, stop);
     if (config.narrow_concavity_cutoff_limit) {
-      working = close_narrow_concavities(working, mode, *config.narrow_concavity_cutoff_limit);
-      working = simplify_shape(working, mode, tolerance / 10.0f);
+      working = close_narrow_concavities(working, mode, *config.narrow_concavity_cutoff_limit, stop);
+      working = simplify_shape(working, mode, tolerance / 10.0f, stop);
     }
   }
   return working;

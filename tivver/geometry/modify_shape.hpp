@@ -9,15 +9,18 @@
 #include "tivver/geometry/shape_modify_config.hpp"
 #include "tivver/geometry/simple_polygon.hpp"
 #include "tivver/geometry/transformation.hpp"
+#include "tivver/util/stop_check.hpp"
 
 namespace tivver::geometry {
 
 // The input is not changed; the result has no surrogate. Errors: "Offset resulted in an empty
 // polygon" and the errors of rebuilding the offset outline. An offset that splits the shape
-// keeps the first polygon and logs a warning.
+// keeps the first polygon and logs a warning. `stop` cuts the simplification short (the
+// caller tells whether it fired).
 std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shape,
                                                        const ShapeModifyConfig& config,
                                                        const DTransformation& pre_transformation,
-                                                       ShapeModifyMode mode);
+                                                       ShapeModifyMode mode,
+                                                       const StopCheck& stop = {});
 
 }  // namespace tivver::geometry

@@ -58,7 +58,8 @@ float oriented_area(std::span<const Point> points) {
   return 0.5f * sum;
 }
 
-std::expected<SimplePolygon, std::string> SimplePolygon::try_new(std::vector<Point> points) {
+std::expected<SimplePolygon, std::string> SimplePolygon::try_new(std::vector<Point> points,
+                                                                 const StopCheck& stop) {
   if (points.size() < 3) {
     return std::unexpected("Simple polygon must have at least 3 points: " +
                            points_debug_text(points));
@@ -67,7 +68,9 @@ std::expected<SimplePolygon, std::string> SimplePolygon::try_new(std::vector<Poi
     return std::unexpected("Simple polygon should not contain duplicate points: " +
                            points_debug_text(points));
   }
-  if (const auto crossing = detail::first_crossing_edges(points)) {
+  const auto crossing = detail::first_crossing_edges(points, stop);
+  if (stop_requested(stop)) return std::unexpected(std::string(kConstructionStoppedText));
+  if (crossing) {
     return std::unexpected("Simple polygon contains intersecting edges " +
                            std::to_string(crossing->first) + " and " +
                            std::to_string(crossing->second) + ": " + points_debug_text(points));

@@ -19,8 +19,11 @@
 #include "tivver/geometry/point.hpp"
 #include "tivver/geometry/rect.hpp"
 #include "tivver/geometry/transformation.hpp"
+#include "tivver/util/stop_check.hpp"
 
 namespace tivver::geometry {
+
+inline constexpr char kConstructionStoppedText[] = "the polygon check was stopped";
 
 // Invariants: at least 3 vertices, no two identical, no touching or crossing of non-adjacent
 // edges, counter-clockwise with positive area, the first vertex not repeated at the end.
@@ -28,8 +31,10 @@ class SimplePolygon {
  public:
   // Checks, in this order: at least 3 points, no duplicate point (bit patterns), no
   // intersecting non-adjacent edges, a non-zero area; a clockwise list is reversed. The
-  // error texts carry the list as received.
-  static std::expected<SimplePolygon, std::string> try_new(std::vector<Point> points);
+  // error texts carry the list as received. The crossing check polls `stop`; a stop ends
+  // the construction with kConstructionStoppedText.
+  static std::expected<SimplePolygon, std::string> try_new(std::vector<Point> points,
+                                                           const StopCheck& stop = {});
 
   const std::vector<Point>& points() const { return points_; }
   std::size_t vertex_count() const { return points_.size(); }

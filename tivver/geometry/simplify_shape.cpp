@@ -1,5 +1,6 @@
 #include "tivver/geometry/simplify_shape.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "tivver/geometry/detail/edge_grid.hpp"
 #include "tivver/geometry/edge.hpp"
 #include "tivver/util/fatal_error.hpp"
 
@@ -17,6 +19,9 @@ namespace tivver::geometry {
 namespace {
 
 using Kind = SimplifyCandidate::Kind;
+
+// A step costs microseconds; the stop check is a clock read.
+constexpr std::size_t kStepsBetweenStopChecks = 256;
 
 std::string corner_text(const Corner& c) {
   return "Corner(" + std::to_string(c.prev) + ", " + std::to_string(c.curr) + ", " +
@@ -65,9 +70,18 @@ struct RankOrder {
 // The polygon being simplified, with every step's candidate list kept up to date.
 //
 // Each step of the simplification rebuilds the corners and candidates of the whole polygon,
-// sorts them and takes the first valid one. A change only alters the corners next to it, so
-// the candidates are kept in an ordered set instead and only those near a change are
-// recomputed: the set always equals the list a full rebuild would give, in the same order.
+// sorts them, takes the first valid one and measures the area of the changed polygon. Done
+// literally that is quadratic; here every part of a step costs O(log n) or a look at the
+// polygon near the change, so that outlines of hundreds of thousands of vertices simplify in
+// about a second, with exactly the literal steps' result:
+// - A change only alters the corners next to it, so the candidates are kept in an ordered set
+//   and only those near a change are recomputed: the set always equals the list a full
+//   rebuild would give, in the same order.
+// - Whether a new edge crosses the polygon is asked of a grid of the edges near it.
+// - The area after a change is kept up to date in double precision. The single-precision sum
+//   over the whole changed polygon, on which the tolerance is decided, is only formed when
+//   the double value lies so close to the tolerance that the sum's rounding could tip the
+//   decision.
 // Vertices are addressed by stable ids (their input index; X takes over the id of the vertex
 // whose place it takes) linked in a ring: removals keep the relative order, so the id order
 // is the list order, and the walking position follows from the id (ascending walking
@@ -80,12 +94,18 @@ class SimplifyRing {
         next_(points_.size()),
         entries_(points_.size()),
         count_(points_.size()),
-        inflate_(mode == ShapeModifyMode::inflate) {
+        inflate_(mode == ShapeModifyMode::inflate),
+        grid_(bounding_box(points_), points_.size(), points_.size()) {
     for (std::size_t v = 0; v < count_; ++v) {
       prev_[v] = v == 0 ? count_ - 1 : v - 1;
       next_[v] = v + 1 == count_ ? 0 : v + 1;
     }
-    for (std::size_t v = 0; v < count_; ++v) refresh_candidate(v);
+    for (std::size_t v = 0; v < count_; ++v) {
+      refresh_candidate(v);
+      grid_.insert(static_cast<std::uint32_t>(v), edge_from(v));
+      twice_area_ += edge_term(points_[v], points_[next_[v]]);
+      widen_extent(points_[v]);
+    }
   }
 
   std::size_t size() const { return count_; }
@@ -97,6 +117,23 @@ class SimplifyRing {
       if (is_valid(candidate)) return candidate;
     }
     return std::nullopt;
+  }
+
+  // Whether the polygon after the change still lies within `tolerance` of `original_area`:
+  // the test |area - original| / original <= tolerance on the single-precision area of the
+  // changed vertex list, decided from the double-precision area when that is unambiguous.
+  bool within_tolerance(const SimplifyCandidate& candidate, float original_area,
+                        float tolerance) const {
+    const auto exact = [&] {
+      return std::fabs(area_after(candidate) - original_area) / original_area <= tolerance;
+    };
+    if (count_ <= kSmallRing || !std::isfinite(twice_area_)) return exact();
+    const double area = 0.5 * (twice_area_ + twice_area_change(candidate));
+    const double ratio = std::fabs(area - double{original_area}) / std::fabs(double{original_area});
+    const double band = rounding_band(original_area);
+    if (ratio < double{tolerance} - band) return true;
+    if (ratio > double{tolerance} + band) return false;
+    return exact();
   }
 
   // The oriented area after the change, accumulated exactly as on the changed vertex list.
@@ -121,7 +158,25 @@ class SimplifyRing {
 
   void apply(const SimplifyCandidate& candidate) {
     const Change change = change_of(candidate);
-    if (change.replaced) points_[*change.replaced] = change.replacement;
+    // Small rings decide on the single-precision sum alone (within_tolerance).
+    if (count_ > kSmallRing) twice_area_ += twice_area_change(candidate);
+    // The vertices whose outgoing edge changes: those before and at the removed vertex and
+    // the replaced one.
+    std::size_t starts[4] = {prev_[change.removed], change.removed, change.removed, change.removed};
+    if (change.replaced) {
+      starts[2] = prev_[*change.replaced];
+      starts[3] = *change.replaced;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (std::find(starts, starts + i, starts[i]) == starts + i) {
+        grid_.remove(static_cast<std::uint32_t>(starts[i]), edge_from(starts[i]));
+      }
+    }
+
+    if (change.replaced) {
+      points_[*change.replaced] = change.replacement;
+      widen_extent(change.replacement);
+    }
     const std::size_t before = prev_[change.removed];
     const std::size_t after = next_[change.removed];
     next_[before] = after;
@@ -129,6 +184,11 @@ class SimplifyRing {
     if (first_ == change.removed) first_ = after;
     forget_candidate(change.removed);
     --count_;
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (starts[i] != change.removed && std::find(starts, starts + i, starts[i]) == starts + i) {
+        grid_.insert(static_cast<std::uint32_t>(starts[i]), edge_from(starts[i]));
+      }
+    }
     // A candidate depends on its corner and the corner before it in the walking order: at
     // most two vertices to either side of a changed vertex.
     std::size_t v = before;
@@ -150,6 +210,69 @@ class SimplifyRing {
     std::optional<std::size_t> replaced;
     Point replacement;
   };
+
+  // Below this size the single-precision sum is cheap enough to form at every step.
+  static constexpr std::size_t kSmallRing = 16;
+
+  static Rect bounding_box(const std::vector<Point>& points) {
+    Rect box{points.front().x, points.front().y, points.front().x, points.front().y};
+    for (const Point& p : points) {
+      box.x_min = std::fmin(box.x_min, p.x);
+      box.y_min = std::fmin(box.y_min, p.y);
+      box.x_max = std::fmax(box.x_max, p.x);
+      box.y_max = std::fmax(box.y_max, p.y);
+    }
+    return box;
+  }
+
+  // Twice the signed area of the trapezoid under an edge, the term of the area sum.
+  static double edge_term(Point a, Point b) {
+    return (double{a.x} - double{b.x}) * (double{a.y} + double{b.y});
+  }
+
+  Edge edge_from(std::size_t v) const { return Edge{points_[v], points_[next_[v]]}; }
+
+  void widen_extent(Point p) {
+    x_min_ = std::min(x_min_, double{p.x});
+    x_max_ = std::max(x_max_, double{p.x});
+    y_abs_max_ = std::max(y_abs_max_, std::fabs(double{p.y}));
+  }
+
+  // Twice the change of area that a candidate makes: the sum over the two edges before and
+  // the two after the removed vertex (which hold every edge the change touches), after
+  // against before.
+  double twice_area_change(const SimplifyCandidate& candidate) const {
+    const Change change = change_of(candidate);
+    const std::size_t from = prev_[prev_[change.removed]];
+    const std::size_t to = next_[next_[change.removed]];
+    const auto value = [&](std::size_t v) {
+      return change.replaced && v == *change.replaced ? change.replacement : points_[v];
+    };
+    double before = 0.0;
+    double after = 0.0;
+    std::size_t kept = from;
+    for (std::size_t v = from; v != to; v = next_[v]) {
+      before += edge_term(points_[v], points_[next_[v]]);
+      const std::size_t w = next_[v];
+      if (w == change.removed) continue;
+      after += edge_term(value(kept), value(w));
+      kept = w;
+    }
+    return after - before;
+  }
+
+  // How far, relative to the original area, the single-precision sum over the polygon may
+  // stray from the double value. Every partial sum of the area terms is twice a signed area
+  // within the polygon's x extent and its largest |y| (at most 4 x extent x |y| with the
+  // winding of a simple ring); each of the n additions rounds by at most half a unit in the
+  // last place of a partial sum, and these roundings add up like a random walk. Eight times
+  // that walk's spread is never reached in practice; inside the band the sum is formed.
+  double rounding_band(float original_area) const {
+    constexpr double kUnitRoundoff = 0x1p-24;
+    const double partial_sum_bound = 4.0 * (x_max_ - x_min_) * y_abs_max_;
+    const double spread = kUnitRoundoff * std::sqrt(static_cast<double>(count_)) * partial_sum_bound;
+    return (8.0 * 0.5 * spread) / std::fabs(double{original_area}) + 4.0 * kUnitRoundoff;
+  }
 
   std::size_t walk_prev(std::size_t v) const { return inflate_ ? prev_[v] : next_[v]; }
   std::size_t walk_next(std::size_t v) const { return inflate_ ? next_[v] : prev_[v]; }
@@ -192,8 +315,7 @@ class SimplifyRing {
   }
 
   // Whether a new edge stays clear of every polygon edge that does not touch the changed
-  // vertices. Testing the crossing first is cheap (most edges fail the box test) and gives
-  // the same answer as excluding the touching edges first.
+  // vertices; only the edges filed near it can touch it.
   bool clear_of_edges(const Edge& new_edge, std::span<const Point> changed) const {
     const auto touches_changed = [&](Point p) {
       for (const Point& c : changed) {
@@ -201,16 +323,12 @@ class SimplifyRing {
       }
       return false;
     };
-    std::size_t v = first_;
-    for (std::size_t i = 0; i < count_; ++i, v = next_[v]) {
-      const Edge edge{points_[v], points_[next_[v]]};
+    return !grid_.any_near(new_edge, [&](std::uint32_t v) {
+      const Edge edge = edge_from(v);
       if (edge.start == edge.end) checked_edge(edge.start, edge.end);
-      if (collides_with(new_edge, edge) && !touches_changed(edge.start) &&
-          !touches_changed(edge.end)) {
-        return false;
-      }
-    }
-    return true;
+      return collides_with(new_edge, edge) && !touches_changed(edge.start) &&
+             !touches_changed(edge.end);
+    });
   }
 
   bool is_valid(const SimplifyCandidate& candidate) const {
@@ -244,6 +362,11 @@ class SimplifyRing {
   std::size_t first_ = 0;  // the vertex at list position 0: the smallest id left
   std::size_t count_;
   bool inflate_;
+  detail::EdgeGrid grid_;
+  double twice_area_ = 0.0;  // the area sum in double precision, kept up to date
+  double x_min_ = std::numeric_limits<double>::infinity();
+  double x_max_ = -std::numeric_limits<double>::infinity();
+  double y_abs_max_ = 0.0;  // never shrinks: an upper bound is all the band needs
 };
 
 }  // namespace
@@ -290,17 +413,18 @@ std::optional<float> candidate_area_change(std::span<const Point> points,
   return std::nullopt;
 }
 
-SimplePolygon simplify_shape(const SimplePolygon& polygon, ShapeModifyMode mode, float tolerance) {
+SimplePolygon simplify_shape(const SimplePolygon& polygon, ShapeModifyMode mode, float tolerance,
+                             const StopCheck& stop) {
   const float original_area = polygon.area();
   const std::size_t original_count = polygon.vertex_count();
   SimplifyRing ring(polygon.points(), mode);
 
   for (std::size_t step = 0; step < original_count && ring.size() >= 4; ++step) {
+    if (step % kStepsBetweenStopChecks == 0 && stop_requested(stop)) break;
     const auto chosen = ring.best_valid_candidate();
     if (!chosen) break;
-    const float area = ring.area_after(*chosen);
     // Only the best valid change is tried: when it breaks the tolerance, simplification ends.
-    if (!(std::fabs(area - original_area) / original_area <= tolerance)) break;
+    if (!ring.within_tolerance(*chosen, original_area, tolerance)) break;
     ring.apply(*chosen);
   }
 

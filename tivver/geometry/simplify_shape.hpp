@@ -10,6 +10,7 @@
 
 #include "tivver/geometry/shape_modify_config.hpp"
 #include "tivver/geometry/simple_polygon.hpp"
+#include "tivver/util/stop_check.hpp"
 
 namespace tivver::geometry {
 
@@ -35,8 +36,10 @@ struct SimplifyCandidate {
   friend bool operator==(const SimplifyCandidate& a, const SimplifyCandidate& b) = default;
 };
 
-// The input is not changed; the result has no surrogate. Logs one "[PS]" line.
-SimplePolygon simplify_shape(const SimplePolygon& polygon, ShapeModifyMode mode, float tolerance);
+// The input is not changed; the result has no surrogate. Logs one "[PS]" line. When `stop`
+// fires, the steps taken so far make the result.
+SimplePolygon simplify_shape(const SimplePolygon& polygon, ShapeModifyMode mode, float tolerance,
+                             const StopCheck& stop = {});
 
 // The point X replacing a convex pair, or nothing when the lines are parallel or meet on the
 // wrong side (X must lie beyond p1 seen from p0 and beyond p2 seen from p3).

@@ -36,7 +36,7 @@ std::vector<Point> to_points(const std::vector<ExtPoint>& points) {
   return result;
 }
 
-std::expected<SimplePolygon, std::string> import_shape(const ExtShape& shape) {
+std::expected<SimplePolygon, std::string> import_shape(const ExtShape& shape, const StopCheck& stop) {
   if (const auto* rectangle = std::get_if<ExtRectangle>(&shape)) {
     const float x_max = rectangle->x_min + rectangle->width;
     const float y_max = rectangle->y_min + rectangle->height;
@@ -56,11 +56,11 @@ std::expected<SimplePolygon, std::string> import_shape(const ExtShape& shape) {
                                    {rect->x_min, rect->y_max}});
   }
   if (const auto* simple = std::get_if<ExtSimplePolygon>(&shape)) {
-    return geometry::import_simple_polygon(to_points(simple->points));
+    return geometry::import_simple_polygon(to_points(simple->points), stop);
   }
   if (const auto* polygon = std::get_if<ExtPolygon>(&shape)) {
     spdlog::warn("No native support for polygons yet, ignoring the holes");
-    return geometry::import_simple_polygon(to_points(polygon->outer));
+    return geometry::import_simple_polygon(to_points(polygon->outer), stop);
   }
   return std::unexpected(std::string("No support for multipolygons yet"));
 }
@@ -159,7 +159,7 @@ std::expected<void, std::string> check_vertex_count(const std::vector<layout::It
 // Converts every item on a pool of threads, keeping the document order. The first error
 // recorded stops the threads from taking further items.
 std::expected<std::vector<layout::ItemDemand>, std::string> import_items(
-    const std::vector<ExtItem>& items, const ImportSettings& settings) {
+    const std::vector<ExtItem>& items, const ImportSettings& settings, const StopCheck& stop) {
   std::vector<std::optional<layout::ItemDemand>> results(items.size());
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
@@ -171,7 +171,7 @@ std::expected<std::vector<layout::ItemDemand>, std::string> import_items(
       if (failed.load(std::memory_order_relaxed)) return;
       const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
       if (index >= items.size()) return;
-      auto imported = import_item(items[index], settings);
+      auto imported = import_item(items[index], settings, stop);
       if (!imported) {
         const std::lock_guard lock(first_error_lock);
         if (!first_error) first_error = std::move(imported.error());
@@ -209,8 +209,14 @@ std::string ids_text(const std::vector<layout::ItemDemand>& items) {
 }  // namespace
 
 std::expected<layout::ItemDemand, std::string> import_item(const ExtItem& item,
-                                                           const ImportSettings& settings) {
-  auto shape = import_shape(item.shape);
+                                                           const ImportSettings& settings,
+                                                           const StopCheck& stop) {
+  const auto stopped = [&](const char* text) {
+    return std::unexpected(fmt::format(fmt::runtime(text), item.id));
+  };
+  if (stop_requested(stop)) return stopped(kImportStoppedText);
+  auto shape = import_shape(item.shape, stop);
+  if (stop_requested(stop)) return stopped(kImportStoppedText);
   if (!shape) return std::unexpected(std::move(shape.error()));
 
   const Point c = centroid(*shape);
@@ -232,9 +238,11 @@ std::expected<layout::ItemDemand, std::string> import_item(const ExtItem& item,
       layout::InputShape{std::move(*shape), pre_transform, geometry::ShapeModifyMode::inflate,
                          item_modify_config(settings)});
   auto internal = geometry::modify_shape(input_shape->shape, input_shape->modify_config,
-                                         input_shape->pre_transform, input_shape->mode);
+                                         input_shape->pre_transform, input_shape->mode, stop);
+  if (stop_requested(stop)) return stopped(kSimplificationStoppedText);
   if (!internal) return std::unexpected(std::move(internal.error()));
-  auto surrogate = geometry::generate_surrogate(*internal, settings.cde.surrogate_config);
+  auto surrogate = geometry::generate_surrogate(*internal, settings.cde.surrogate_config, stop);
+  if (stop_requested(stop)) return stopped(kSurrogateStoppedText);
   if (!surrogate) return std::unexpected(std::move(surrogate.error()));
   internal->set_surrogate(std::move(*surrogate));
 
@@ -249,11 +257,12 @@ std::expected<layout::ItemDemand, std::string> import_item(const ExtItem& item,
 }
 
 std::expected<layout::SPInstance, std::string> import_instance(const ExtSPInstance& instance,
-                                                               const ImportSettings& settings) {
+                                                               const ImportSettings& settings,
+                                                               const StopCheck& stop) {
   if (auto copies = check_copy_count(instance); !copies) {
     return std::unexpected(std::move(copies.error()));
   }
-  auto converted = import_items(instance.items, settings);
+  auto converted = import_items(instance.items, settings, stop);
   if (!converted) return std::unexpected(std::move(converted.error()));
   std::vector<layout::ItemDemand> items = std::move(*converted);
 

@@ -12,6 +12,7 @@
 #include "tivver/collision_detection/cde_config.hpp"
 #include "tivver/io/ext_instance.hpp"
 #include "tivver/layout/sp_instance.hpp"
+#include "tivver/util/stop_check.hpp"
 
 namespace tivver {
 
@@ -33,12 +34,23 @@ inline constexpr std::uint64_t kMaxItemCopies = 5'000;
 inline constexpr std::uint64_t kMaxPlacedVertices = 1'000'000;
 
 // The items are converted in parallel; the instance holds the items with positive demand in
-// id order, which must then be 0 to n - 1. The first error found ends the import.
+// id order, which must then be 0 to n - 1. The first error found ends the import. `stop` is
+// polled between the steps of every item and inside the long ones (simplification, poles);
+// when it fires the import fails with the text of the step that did not finish
+// (kStoppedStepTexts).
 std::expected<layout::SPInstance, std::string> import_instance(const ExtSPInstance& instance,
-                                                               const ImportSettings& settings);
+                                                               const ImportSettings& settings,
+                                                               const StopCheck& stop = {});
 
 // One item with its demand (0 included; the instance drops those).
 std::expected<layout::ItemDemand, std::string> import_item(const ExtItem& item,
-                                                           const ImportSettings& settings);
+                                                           const ImportSettings& settings,
+                                                           const StopCheck& stop = {});
+
+// The steps of an item's import that a stop can cut, as the refusal names them ({} is the
+// item's id).
+inline constexpr char kImportStoppedText[] = "the import of item {} did not finish";
+inline constexpr char kSimplificationStoppedText[] = "the simplification of item {} did not finish";
+inline constexpr char kSurrogateStoppedText[] = "the surrogate of item {} did not finish";
 
 }  // namespace tivver

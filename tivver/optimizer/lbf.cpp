@@ -70,9 +70,10 @@ std::vector<std::size_t> lbf_item_order(const layout::SPInstance& instance,
   return order;
 }
 
-void lbf_place_item(LbfBuilder& builder, std::size_t item_index) {
+bool lbf_place_item(LbfBuilder& builder, std::size_t item_index, const StopCheck& stop) {
   const layout::Item& item = builder.instance.item(item_index);
   while (true) {
+    if (stop_requested(stop)) return false;
     eval::LbfEvaluator evaluator(builder.problem.layout(), item);
     const geometry::Rect container_box = builder.problem.layout().container().outer_cd->bbox();
     const std::optional<eval::EvaluatedSample> found =
@@ -80,7 +81,7 @@ void lbf_place_item(LbfBuilder& builder, std::size_t item_index) {
                                  container_box, builder.generator);
     if (found && found->eval.kind == eval::SampleEvalKind::clear) {
       builder.problem.place_item(item.id, found->dt);
-      return;
+      return true;
     }
 
     const float width = checked_width(builder.problem.strip().width() * kGrowth);
@@ -93,11 +94,18 @@ void lbf_place_item(LbfBuilder& builder, std::size_t item_index) {
   }
 }
 
-layout::SPProblem lbf_construct(layout::SPInstance instance, layout::SPProblem problem,
-                                Xoshiro256PlusPlus generator, SampleConfig sample_config) {
+std::expected<layout::SPProblem, std::string> lbf_construct(layout::SPInstance instance,
+                                                            layout::SPProblem problem,
+                                                            Xoshiro256PlusPlus generator,
+                                                            SampleConfig sample_config,
+                                                            const StopCheck& stop) {
   LbfBuilder builder{std::move(instance), std::move(problem), generator, sample_config};
-  for (const std::size_t index : lbf_item_order(builder.instance, builder.problem.missing_demand())) {
-    lbf_place_item(builder, index);
+  const std::vector<std::size_t> order =
+      lbf_item_order(builder.instance, builder.problem.missing_demand());
+  for (std::size_t placed = 0; placed < order.size(); ++placed) {
+    if (!lbf_place_item(builder, order[placed], stop)) {
+      return std::unexpected(fmt::format(fmt::runtime(kLbfStoppedText), placed, order.size()));
+    }
   }
   fit_strip(builder.problem);
   return std::move(builder.problem);

@@ -6,12 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <string>
 #include <vector>
 
 #include "tivver/layout/sp_instance.hpp"
 #include "tivver/layout/sp_problem.hpp"
 #include "tivver/optimizer/engine_config.hpp"
 #include "tivver/util/rng.hpp"
+#include "tivver/util/stop_check.hpp"
 
 namespace tivver::optimizer {
 
@@ -35,10 +38,19 @@ std::vector<std::size_t> lbf_item_order(const layout::SPInstance& instance,
 // plus the strip's offset distance. Fatal: "strip width must be positive", and
 // "strip-width is running away (>{width}), item {index} does not seem to fit into the strip"
 // once the strip has grown past twice the sum of demand x diameter over the items.
-layout::SPProblem lbf_construct(layout::SPInstance instance, layout::SPProblem problem,
-                                Xoshiro256PlusPlus generator, SampleConfig sample_config);
+// `stop` is polled before every placement search; when it fires the fill ends unfinished
+// with the text kLbfStoppedText (copies placed and asked for).
+std::expected<layout::SPProblem, std::string> lbf_construct(layout::SPInstance instance,
+                                                            layout::SPProblem problem,
+                                                            Xoshiro256PlusPlus generator,
+                                                            SampleConfig sample_config,
+                                                            const StopCheck& stop = {});
 
-// Places one copy of the item, widening the strip until it fits.
-void lbf_place_item(LbfBuilder& builder, std::size_t item_index);
+// Places one copy of the item, widening the strip until it fits. Answers false, with nothing
+// placed, when `stop` fires first.
+bool lbf_place_item(LbfBuilder& builder, std::size_t item_index, const StopCheck& stop = {});
+
+inline constexpr char kLbfStoppedText[] =
+    "the first construction did not finish: {} of {} item copies placed";
 
 }  // namespace tivver::optimizer

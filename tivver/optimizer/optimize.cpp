@@ -14,9 +14,10 @@ namespace tivver::optimizer {
 
 namespace {
 
-layout::SPProblem starting_layout(const layout::SPInstance& instance,
-                                  Xoshiro256PlusPlus& generator,
-                                  const std::optional<layout::SPSolution>& initial_solution) {
+std::expected<layout::SPProblem, std::string> starting_layout(
+    const layout::SPInstance& instance, Xoshiro256PlusPlus& generator,
+    const std::optional<layout::SPSolution>& initial_solution, const Terminator& terminator) {
+  const StopCheck stop = [&terminator] { return terminator.should_stop(); };
   if (initial_solution) {
     spdlog::info("[OPT] warm starting from provided initial solution");
     layout::SPProblem problem(instance);
@@ -25,25 +26,29 @@ layout::SPProblem starting_layout(const layout::SPInstance& instance,
     if (std::ranges::all_of(problem.missing_demand(), [](std::uint64_t missing) { return missing == 0; }))
       return problem;
     const auto fill_generator = Xoshiro256PlusPlus::from_seed(generator.next());
-    return lbf_construct(instance, std::move(problem), fill_generator, kLbfSampleConfig);
+    return lbf_construct(instance, std::move(problem), fill_generator, kLbfSampleConfig, stop);
   }
   const auto fill_generator = Xoshiro256PlusPlus::from_seed(generator.next());
-  return lbf_construct(instance, layout::SPProblem(instance), fill_generator, kLbfSampleConfig);
+  return lbf_construct(instance, layout::SPProblem(instance), fill_generator, kLbfSampleConfig,
+                       stop);
 }
 
 }  // namespace
 
-layout::SPSolution optimize(const layout::SPInstance& instance, Xoshiro256PlusPlus& generator,
-                            SvgExporter& exporter, Terminator& terminator,
-                            const ExplorationConfig& exploration,
-                            const CompressionConfig& compression,
-                            const std::optional<layout::SPSolution>& initial_solution) {
-  layout::SPProblem start = starting_layout(instance, generator, initial_solution);
+std::expected<layout::SPSolution, std::string> optimize(
+    const layout::SPInstance& instance, Xoshiro256PlusPlus& generator, SvgExporter& exporter,
+    Terminator& terminator, const ExplorationConfig& exploration,
+    const CompressionConfig& compression,
+    const std::optional<layout::SPSolution>& initial_solution) {
+  auto start = starting_layout(instance, generator, initial_solution, terminator);
+  if (!start) return std::unexpected(std::move(start.error()));
 
-  // The starting layout does not count against the exploration's time.
-  terminator.arm_deadline(exploration.time_limit);
+  // The exploration's own limit starts now; the run's budget, when there is one, has already
+  // paid for the starting layout, and the exploration gives way so the compression keeps its
+  // share.
+  terminator.arm_deadline(exploration.time_limit, compression.time_limit);
   Separator explorer = Separator::build(
-      std::move(start), Xoshiro256PlusPlus::from_seed(generator.next()), exploration.separator);
+      std::move(*start), Xoshiro256PlusPlus::from_seed(generator.next()), exploration.separator);
   const std::vector<layout::SPSolution> feasible =
       exploration_phase(instance, explorer, exporter, terminator, exploration);
   if (feasible.empty()) fatal_error("the exploration returned no solution");

@@ -6,7 +6,9 @@
 // generator: with the same seed and input a run repeats its choices unless a deadline or a
 // stop request cuts a phase short.
 
+#include <expected>
 #include <optional>
+#include <string>
 
 #include "tivver/io/svg_exporter.hpp"
 #include "tivver/layout/sp_instance.hpp"
@@ -18,8 +20,11 @@
 namespace tivver::optimizer {
 
 // Draws three seeds from `generator` (fill, exploration separator, compression separator),
-// or two with a warm start. The result has also been submitted as the "final" drawing.
-layout::SPSolution optimize(const layout::SPInstance& instance, Xoshiro256PlusPlus& generator,
+// or two with a warm start. The result has also been submitted as the "final" drawing. The
+// starting layout polls the terminator too: when it stops before that layout is complete
+// there is no solution, and the error names the step (kLbfStoppedText). The exploration ends
+// early enough to leave the compression its time within the run's budget.
+std::expected<layout::SPSolution, std::string> optimize(const layout::SPInstance& instance, Xoshiro256PlusPlus& generator,
                             SvgExporter& exporter, Terminator& terminator,
                             const ExplorationConfig& exploration,
                             const CompressionConfig& compression,

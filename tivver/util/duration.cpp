@@ -27,6 +27,21 @@ Duration duration_from_seconds(double seconds) {
   return {whole, static_cast<std::uint32_t>(nanos)};
 }
 
+Duration saturating_sum(Duration a, Duration b) {
+  constexpr Duration kLargest{std::numeric_limits<std::uint64_t>::max(), kNanosecondsPerSecond - 1};
+  std::uint32_t nanos = a.nanoseconds + b.nanoseconds;  // below 2 x 10^9: fits
+  std::uint64_t carry = 0;
+  if (nanos >= kNanosecondsPerSecond) {
+    nanos -= kNanosecondsPerSecond;
+    carry = 1;
+  }
+  if (a.seconds > std::numeric_limits<std::uint64_t>::max() - b.seconds ||
+      a.seconds + b.seconds > std::numeric_limits<std::uint64_t>::max() - carry) {
+    return kLargest;
+  }
+  return {a.seconds + b.seconds + carry, nanos};
+}
+
 std::optional<std::chrono::steady_clock::time_point> instant_after(
     std::chrono::steady_clock::time_point start, Duration limit) {
   using Clock = std::chrono::steady_clock;

@@ -22,6 +22,9 @@ inline constexpr std::uint32_t kNanosecondsPerSecond = 1'000'000'000;
 // beyond the range saturate at the largest duration.
 Duration duration_from_seconds(double seconds);
 
+// a + b, saturating at the largest duration.
+Duration saturating_sum(Duration a, Duration b);
+
 // The instant `limit` after `start`, or nothing when that instant is past what the clock
 // can represent (such a limit never ends).
 std::optional<std::chrono::steady_clock::time_point> instant_after(

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <set>
 
 #include "tivver/io/instance_json.hpp"
@@ -97,6 +98,8 @@ TEST(EngineRun, AStopLineEndsALongRunWithItsFinalFiles) {
   testing::ChildOptions options;
   options.set_env = {"BRENNHOLT_STDIN_CONTROL=1"};
   options.stdin_text = "BRENNHOLT_SOFT_STOP_V1\n";
+  // Once the starting layout exists; a stop before it is the next test's.
+  options.stdin_after = "[EXPL] starting optimization";
   const auto start = std::chrono::steady_clock::now();
   const auto run = testing::run_engine_program(TIVVER_PROGRAM_PATH, folder,
                                                {"-i", "in.json", "-t", "600", "-s", "3"}, options);
@@ -107,6 +110,36 @@ TEST(EngineRun, AStopLineEndsALongRunWithItsFinalFiles) {
   EXPECT_NE(run.out.find("[CMPR] finished, compressed from "), std::string::npos) << run.out;
   EXPECT_TRUE(fs::is_regular_file(folder.path / "output/final_demo.svg"));
   EXPECT_EQ(final_document(folder).solution.layout.placed_items.size(), 6u);
+}
+
+// An outline large enough that its import is still running when the stop line is read (the
+// line is there before the program starts): the run refuses, naming the unfinished step,
+// and writes no result.
+TEST(EngineRun, AStopBeforeTheFirstLayoutGivesARefusalNamingTheStep) {
+  std::string points;
+  constexpr int kVertices = 100'000;
+  for (int i = 0; i < kVertices; ++i) {
+    const double radius = i % 2 == 0 ? 1000.0 : 800.0;
+    const double angle = 2.0 * 3.141592653589793 * i / kVertices;
+    points += (i == 0 ? "[" : ",[") + std::to_string(radius * std::cos(angle)) + "," +
+              std::to_string(radius * std::sin(angle)) + "]";
+  }
+  TempDir folder;
+  testing::write_file(folder.path / "in.json",
+                      R"({"name": "demo", "strip_height": 4000, "items": [{"id": 0, "demand": 1,
+                         "shape": {"type": "simple_polygon", "data": [)" + points + "]}}]}");
+  testing::ChildOptions options;
+  options.set_env = {"BRENNHOLT_STDIN_CONTROL=1"};
+  options.stdin_text = "BRENNHOLT_SOFT_STOP_V1\n";
+  const auto run = testing::run_engine_program(TIVVER_PROGRAM_PATH, folder,
+                                               {"-i", "in.json", "-t", "600"}, options);
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_TRUE(run.err.starts_with(
+      "Error: no layout: the run was stopped before its first layout was complete\n"
+      "Caused by: the "))
+      << run.err;
+  EXPECT_NE(run.err.find(" of item 0 did not finish\n"), std::string::npos) << run.err;
+  EXPECT_EQ(files_below(folder.path), (std::set<std::string>{"in.json", "output/log.txt"}));
 }
 
 TEST(EngineRun, TheFinalDocumentCarriesTheInstanceAsReadAndEveryCopy) {

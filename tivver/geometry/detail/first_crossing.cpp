@@ -19,6 +19,8 @@ struct EdgeSpan {
   std::size_t index;
 };
 
+constexpr std::size_t kSpansBetweenStopChecks = 1024;
+
 bool has_nan(Point p) {
   return std::isnan(p.x) || std::isnan(p.y);
 }
@@ -30,7 +32,7 @@ bool adjacent(std::size_t i, std::size_t j, std::size_t n) {
 }  // namespace
 
 std::optional<std::pair<std::size_t, std::size_t>> first_crossing_edges(
-    std::span<const Point> points) {
+    std::span<const Point> points, const StopCheck& stop) {
   const std::size_t n = points.size();
   std::vector<EdgeSpan> spans;
   spans.reserve(n);
@@ -46,6 +48,7 @@ std::optional<std::pair<std::size_t, std::size_t>> first_crossing_edges(
 
   std::optional<std::pair<std::size_t, std::size_t>> first;
   for (std::size_t a = 0; a < spans.size(); ++a) {
+    if (a % kSpansBetweenStopChecks == 0 && stop_requested(stop)) return std::nullopt;
     // Sorted by x_min, so the segment test's box rejection in x spares every later edge once
     // one starts strictly right of this edge's end.
     for (std::size_t b = a + 1; b < spans.size() && spans[b].x_min <= spans[a].x_max; ++b) {

@@ -60,10 +60,12 @@ namespace detail {
 
 std::expected<std::vector<Circle>, std::string> generate_poles(const SimplePolygon& polygon,
                                                                const SPSurrogateConfig& config,
-                                                               std::size_t max_poles) {
+                                                               std::size_t max_poles,
+                                                               const StopCheck& stop) {
   std::vector<Circle> poles{polygon.poi()};
   float covered = circle_area(polygon.poi());
   while (true) {
+    if (stop_requested(stop)) return poles;
     auto next = pole_search(polygon, poles);
     if (!next) return std::unexpected(std::move(next.error()));
     poles.push_back(*next);
@@ -80,7 +82,8 @@ std::expected<std::vector<Circle>, std::string> generate_poles(const SimplePolyg
 }  // namespace detail
 
 std::expected<SPSurrogate, std::string> generate_surrogate(const SimplePolygon& polygon,
-                                                           const SPSurrogateConfig& config) {
+                                                           const SPSurrogateConfig& config,
+                                                           const StopCheck& stop) {
   const float ratio = config.fail_fast_pole_area_ratio;
   if (!(ratio >= 0.0f && ratio <= 1.0f)) {
     return std::unexpected("fail-fast pole area ratio must be between 0.0 and 1.0");
@@ -94,7 +97,7 @@ std::expected<SPSurrogate, std::string> generate_surrogate(const SimplePolygon& 
   for (std::uint64_t i : surrogate.convex_hull_indices) hull.push_back(polygon.points()[i]);
   surrogate.convex_hull_area = oriented_area(hull);
 
-  auto poles = detail::generate_poles(polygon, config, kMaxSurrogatePoles);
+  auto poles = detail::generate_poles(polygon, config, kMaxSurrogatePoles, stop);
   if (!poles) return std::unexpected(std::move(poles.error()));
   surrogate.poles = std::move(*poles);
   surrogate.fail_fast_pole_count = fail_fast_pole_count(surrogate.poles, polygon.area(), ratio);

@@ -127,5 +127,29 @@ TEST(Equivalence, SimplificationMatchesFullRebuild) {
   }
 }
 
+// The large outlines the grid and the double-precision area are for: a star of 10,000
+// vertices alternating between two radii, around the origin as the import centres it.
+TEST(Equivalence, SimplificationOfALargeStarMatchesFullRebuild) {
+  testing::LogCapture quiet;
+  std::vector<Point> outline;
+  constexpr std::size_t kVertices = 10'000;
+  for (std::size_t i = 0; i < kVertices; ++i) {
+    const double r = i % 2 == 0 ? 1000.0 : 800.0;
+    const double a = 2 * std::numbers::pi * static_cast<double>(i) / kVertices;
+    outline.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+  }
+  const auto polygon = SimplePolygon::try_new(outline);
+  ASSERT_TRUE(polygon) << polygon.error();
+  for (const ShapeModifyMode mode : {ShapeModifyMode::inflate, ShapeModifyMode::deflate}) {
+    for (const float tolerance : {0.001f, 0.01f}) {
+      const std::vector<Point> expected =
+          testing::literal_simplify(polygon->points(), polygon->area(), mode, tolerance);
+      const std::vector<Point> simplified = simplify_shape(*polygon, mode, tolerance).points();
+      EXPECT_LT(simplified.size(), kVertices);
+      EXPECT_EQ(simplified, expected) << "tolerance " << tolerance;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tivver::geometry

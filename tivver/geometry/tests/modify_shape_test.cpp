@@ -115,6 +115,22 @@ TEST(ModifyShape, ClosesTheSlotOfAUShape) {
             "info [PS] simplified from 6 to 4 edges with 0.000% area difference\n");
 }
 
+TEST(ModifyShape, AStopLeavesTheSlotOpen) {
+  const ShapeModifyConfig config{.simplify_tolerance = 0.05f,
+                                 .offset = {},
+                                 .narrow_concavity_cutoff_limit = NarrowConcavityCutoff{0.15f, 0.1f}};
+  LogCapture quiet;
+  int polls = 0;
+  const StopCheck never = [&polls] { return ++polls < 0; };
+  ASSERT_EQ(modify_shape(polygon(kUShape), config, {}, ShapeModifyMode::inflate, never)->vertex_count(), 4u);
+  // Simplification, the bridge search and the second simplification each poll.
+  EXPECT_GE(polls, 3);
+  const StopCheck at_once = [] { return true; };
+  const auto stopped = modify_shape(polygon(kUShape), config, {}, ShapeModifyMode::inflate, at_once);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->vertex_count(), kUShape.size());
+}
+
 TEST(ModifyShape, CutoffNeedsSimplificationAndLeavesConvexContainers) {
   const NarrowConcavityCutoff generous{1.0f, 1.0f};
   const auto no_tolerance = modify_shape(

@@ -88,6 +88,19 @@ TEST(SimplifyShape, DirectionOfAreaChange) {
   EXPECT_LE(1.0f - shrunk.area() / zigzag.area(), 0.1f);
 }
 
+TEST(SimplifyShape, AStopKeepsTheStepsTakenSoFar) {
+  const SimplePolygon with_midpoints =
+      polygon({{0, 0}, {5, 0}, {10, 0}, {10, 5}, {10, 10}, {5, 10}, {0, 10}, {0, 5}});
+  LogCapture quiet;
+  int polls = 0;
+  const StopCheck never = [&polls] { return ++polls < 0; };
+  EXPECT_EQ(simplify_shape(with_midpoints, ShapeModifyMode::inflate, 0.0f, never).vertex_count(), 4u);
+  EXPECT_GE(polls, 1);
+  const StopCheck at_once = [] { return true; };
+  EXPECT_EQ(simplify_shape(with_midpoints, ShapeModifyMode::inflate, 0.0f, at_once).points(),
+            with_midpoints.points());
+}
+
 TEST(SimplifyShape, ConvexPairPoint) {
   const std::vector<Point> pentagon{{0, 0}, {10, 0}, {10, 5}, {5, 10}, {0, 10}};
   // p0 = (10, 0), p1 = (10, 5), p2 = (5, 10), p3 = (0, 10): the lines meet at (10, 10).

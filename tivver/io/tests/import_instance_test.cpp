@@ -156,6 +156,37 @@ TEST(ImportItem, CentresTheShapeOnItsCentroid) {
   }
 }
 
+// Every step of an item's import polls the stop check; the one under way when it fires is
+// named. Fired at the n-th poll: the first two are before and after reading the shape, the
+// third inside the simplification, the last ones inside and after the surrogate's pole search.
+TEST(ImportItem, AStopNamesTheStepThatDidNotFinish) {
+  const ExtItem item = rectangle_item(3, 4, 2);
+  int polls = 0;
+  const StopCheck counting = [&polls] { return ++polls < 0; };
+  ASSERT_TRUE(import_item(item, default_import_settings(), counting));
+  const int total = polls;
+  struct Case {
+    int firing_poll;
+    std::string text;
+  };
+  const Case cases[] = {{1, "the import of item 3 did not finish"},
+                        {2, "the import of item 3 did not finish"},
+                        {3, "the simplification of item 3 did not finish"},
+                        {total - 1, "the surrogate of item 3 did not finish"},
+                        {total, "the surrogate of item 3 did not finish"}};
+  for (const Case& c : cases) {
+    polls = 0;
+    const StopCheck from_poll = [&polls, &c] { return ++polls >= c.firing_poll; };
+    const auto stopped = import_item(item, default_import_settings(), from_poll);
+    ASSERT_FALSE(stopped) << c.firing_poll;
+    EXPECT_EQ(stopped.error(), c.text) << c.firing_poll;
+  }
+  const StopCheck at_once = [] { return true; };
+  const auto instance = import_instance(ext_instance({item}), default_import_settings(), at_once);
+  ASSERT_FALSE(instance);
+  EXPECT_EQ(instance.error(), "the import of item 3 did not finish");
+}
+
 TEST(ImportItem, ReadsTheThreeOrientationCases) {
   struct Case {
     std::optional<std::vector<float>> degrees;

@@ -79,8 +79,8 @@ TEST_P(LbfBenchInstance, FillIsFeasibleAndRepeatsWithTheSeed) {
   ASSERT_TRUE(instance) << instance.error();
 
   const auto fill = [&] {
-    return lbf_construct(*instance, layout::SPProblem(*instance), Xoshiro256PlusPlus::from_seed(7),
-                         kLbfSampleConfig);
+    return *lbf_construct(*instance, layout::SPProblem(*instance), Xoshiro256PlusPlus::from_seed(7),
+                          kLbfSampleConfig);
   };
   const layout::SPProblem filled = fill();
   EXPECT_EQ(placements(fill()), placements(filled));

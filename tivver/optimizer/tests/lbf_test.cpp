@@ -43,8 +43,8 @@ layout::SPInstance instance(std::vector<layout::ItemDemand> items, float height 
 }
 
 layout::SPProblem fill(const layout::SPInstance& instance, std::uint64_t seed) {
-  return lbf_construct(instance, layout::SPProblem(instance), Xoshiro256PlusPlus::from_seed(seed),
-                       kLbfSampleConfig);
+  return *lbf_construct(instance, layout::SPProblem(instance), Xoshiro256PlusPlus::from_seed(seed),
+                        kLbfSampleConfig);
 }
 
 // Two equal squares, a larger one, and one not wanted at all.
@@ -92,6 +92,21 @@ TEST(LbfConstruct, FillsFeasiblyAndFitsTheStrip) {
     EXPECT_LT(placed[0].box.x_min - strip.x_min, 0.05f);
     EXPECT_LT(placed[0].box.y_min - strip.y_min, 0.05f);
   }
+}
+
+TEST(LbfConstruct, AStopEndsTheFillUnfinishedWithTheCopiesPlaced) {
+  const layout::SPInstance items = instance({{box_item(0, 2, 2), 5}, {box_item(1, 4, 1), 4}}, 10);
+  int polls = 0;
+  const StopCheck after_three = [&polls] { return ++polls > 3; };
+  const auto stopped = lbf_construct(items, layout::SPProblem(items), Xoshiro256PlusPlus::from_seed(2),
+                                     kLbfSampleConfig, after_three);
+  ASSERT_FALSE(stopped);
+  // One poll per placement search; a copy that widens the strip searches again.
+  const std::string prefix = "the first construction did not finish: ";
+  ASSERT_TRUE(stopped.error().starts_with(prefix)) << stopped.error();
+  EXPECT_TRUE(stopped.error().ends_with(" of 9 item copies placed")) << stopped.error();
+  EXPECT_LE(std::stoi(stopped.error().substr(prefix.size())), 3);
+  EXPECT_EQ(polls, 4);
 }
 
 TEST(LbfConstruct, SameSeedSamePlacements) {

@@ -55,7 +55,7 @@ Settings no_time() {
 }
 
 struct Optimized {
-  layout::SPSolution result;
+  std::expected<layout::SPSolution, std::string> result;
   Xoshiro256PlusPlus generator;  // as the driver left it
   std::string log;
 };
@@ -69,8 +69,8 @@ Optimized optimize_mixed(const Settings& settings, std::uint64_t seed,
   Terminator terminator;
   terminator.soft_stop_flag->store(stop_requested);
   terminator.interrupt_flag->store(interrupted);
-  layout::SPSolution result = optimize(mixed(), generator, exporter, terminator,
-                                       settings.exploration, settings.compression, warm_start);
+  auto result = optimize(mixed(), generator, exporter, terminator, settings.exploration,
+                         settings.compression, warm_start);
   return {std::move(result), generator, log.text()};
 }
 
@@ -83,57 +83,63 @@ Xoshiro256PlusPlus after_draws(std::uint64_t seed, int draws) {
 TEST(Optimize, WithoutTimeTheResultIsTheLeftBottomFill) {
   Xoshiro256PlusPlus seeds = Xoshiro256PlusPlus::from_seed(4);
   const layout::SPInstance instance = mixed();
-  const layout::SPProblem fill = lbf_construct(instance, layout::SPProblem(instance),
-                                               Xoshiro256PlusPlus::from_seed(seeds.next()),
-                                               kLbfSampleConfig);
-  for (const bool stop : {false, true}) {
-    const Optimized result = optimize_mixed(stop ? early_termination() : no_time(), 4, std::nullopt, stop);
-    EXPECT_EQ(placements(result.result.layout_snapshot), placements(fill)) << stop;
-    EXPECT_EQ(result.result.strip.width(), fill.strip().width()) << stop;
-    EXPECT_EQ(result.generator.state(), after_draws(4, 3).state()) << stop;
-    EXPECT_TRUE(lines_with(result.log, "[CMPR] failed").empty()) << stop;
+  const layout::SPProblem fill = *lbf_construct(instance, layout::SPProblem(instance),
+                                                Xoshiro256PlusPlus::from_seed(seeds.next()),
+                                                kLbfSampleConfig);
+  const Optimized result = optimize_mixed(no_time(), 4);
+  ASSERT_TRUE(result.result) << result.result.error();
+  EXPECT_EQ(placements(result.result->layout_snapshot), placements(fill));
+  EXPECT_EQ(result.result->strip.width(), fill.strip().width());
+  EXPECT_EQ(result.generator.state(), after_draws(4, 3).state());
+  EXPECT_TRUE(lines_with(result.log, "[CMPR] failed").empty());
+}
+
+// The starting layout polls the stop controls like every later step: stopped before it is
+// complete, the run has no layout and says which step did not finish; with a complete warm
+// start, that layout is the answer.
+TEST(Optimize, AStopBeforeTheStartingLayoutIsCompleteGivesNoSolution) {
+  for (const bool soft_stop : {true, false}) {
+    const Optimized stopped = optimize_mixed(early_termination(), 7, std::nullopt, soft_stop, !soft_stop);
+    ASSERT_FALSE(stopped.result) << soft_stop;
+    EXPECT_EQ(stopped.result.error(), "the first construction did not finish: 0 of 7 item copies placed");
   }
+  const layout::SPSolution start = *optimize_mixed(no_time(), 5).result;
+  const Optimized warm = optimize_mixed(early_termination(), 6, start, true);
+  ASSERT_TRUE(warm.result) << warm.result.error();
+  EXPECT_EQ(placements(warm.result->layout_snapshot), placements(start.layout_snapshot));
 }
 
 TEST(Optimize, SameSeedSamePlacementsBelowTheDeadline) {
   const Optimized first = optimize_mixed(early_termination(), 21);
   const Optimized second = optimize_mixed(early_termination(), 21);
-  EXPECT_EQ(placements(first.result.layout_snapshot), placements(second.result.layout_snapshot));
-  EXPECT_EQ(first.result.strip.width(), second.result.strip.width());
+  EXPECT_EQ(placements(first.result->layout_snapshot), placements(second.result->layout_snapshot));
+  EXPECT_EQ(first.result->strip.width(), second.result->strip.width());
   // The exploration narrowed the fill, and the result is free of overlap.
   EXPECT_FALSE(lines_with(first.log, "[EXPL] feasible solution found!").empty());
   layout::SPProblem check(mixed());
-  check.restore_solution(first.result);
+  check.restore_solution(*first.result);
   EXPECT_EQ(quantify::CollisionTracker::from_layout(check.layout()).overlap_sum(), 0.0f);
 }
 
 TEST(Optimize, AWarmStartSkipsTheFillAndDrawsTwice) {
-  const layout::SPSolution start = optimize_mixed(no_time(), 5).result;
+  const layout::SPSolution start = *optimize_mixed(no_time(), 5).result;
   const Optimized warm = optimize_mixed(no_time(), 6, start);
   EXPECT_EQ(lines_with(warm.log, "[OPT] warm starting from provided initial solution").size(), 1u);
-  EXPECT_EQ(placements(warm.result.layout_snapshot), placements(start.layout_snapshot));
-  EXPECT_EQ(warm.result.strip.width(), start.strip.width());
+  EXPECT_EQ(placements(warm.result->layout_snapshot), placements(start.layout_snapshot));
+  EXPECT_EQ(warm.result->strip.width(), start.strip.width());
   EXPECT_EQ(warm.generator.state(), after_draws(6, 2).state());
 }
 
 TEST(Optimize, AnEmptyWarmStartIsFilledInItsWidth) {
   const layout::SPInstance instance = mixed();
   layout::SPProblem empty(instance);
-  empty.change_strip_width(3.0f * optimize_mixed(no_time(), 5).result.strip.width());
+  empty.change_strip_width(3.0f * optimize_mixed(no_time(), 5).result->strip.width());
   const Optimized warm = optimize_mixed(no_time(), 8, empty.save_solution());
   EXPECT_EQ(lines_with(warm.log, "[OPT] warm starting from provided initial solution").size(), 1u);
   layout::SPProblem check(instance);
-  check.restore_solution(warm.result);
+  check.restore_solution(*warm.result);
   EXPECT_TRUE(std::ranges::all_of(check.missing_demand(), [](std::uint64_t missing) { return missing == 0; }));
   EXPECT_EQ(quantify::CollisionTracker::from_layout(check.layout()).overlap_sum(), 0.0f);
-}
-
-TEST(Optimize, AnInterruptBeforeTheExplorationIsForgotten) {
-  const Optimized interrupted = optimize_mixed(early_termination(), 7, std::nullopt, false, true);
-  EXPECT_FALSE(lines_with(interrupted.log, "[EXPL] shrinking strip").empty());
-  EXPECT_EQ(lines_with(interrupted.log, "[EXPL] max consecutive failed attempts (2), terminating")
-                .size(),
-            1u);
 }
 
 }  // namespace

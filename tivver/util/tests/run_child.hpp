@@ -31,6 +31,7 @@ struct ChildOptions {
   std::vector<std::string> set_env;    // "NAME=value" entries to add or replace
   std::vector<std::string> unset_env;  // names to remove
   std::string stdin_text;              // written, then standard input is closed
+  std::string stdin_after;             // when set: stdin_text waits until standard output holds it
 };
 
 inline ChildResult run_child(const std::vector<std::string>& argv,
@@ -81,11 +82,17 @@ inline ChildResult run_child(const std::vector<std::string>& argv,
     close(err[0]);
     throw std::runtime_error("could not start " + argv[0]);
   }
-  if (!options.stdin_text.empty()) {
-    [[maybe_unused]] auto written =
-        write(in[1], options.stdin_text.data(), options.stdin_text.size());
-  }
-  close(in[1]);
+  int stdin_fd = in[1];
+  const auto send_stdin = [&] {
+    if (stdin_fd < 0) return;
+    if (!options.stdin_text.empty()) {
+      [[maybe_unused]] auto written =
+          write(stdin_fd, options.stdin_text.data(), options.stdin_text.size());
+    }
+    close(stdin_fd);
+    stdin_fd = -1;
+  };
+  if (options.stdin_after.empty()) send_stdin();
 
   ChildResult result;
   std::array<pollfd, 2> fds{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
@@ -103,9 +110,11 @@ inline ChildResult run_child(const std::vector<std::string>& argv,
         --open_fds;
       } else {
         sinks[i]->append(buffer, static_cast<std::size_t>(got));
+        if (i == 0 && result.out.find(options.stdin_after) != std::string::npos) send_stdin();
       }
     }
   }
+  send_stdin();
   int status = 0;
   waitpid(pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

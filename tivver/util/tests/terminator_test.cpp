@@ -33,5 +33,29 @@ TEST(Terminator, StopsOnSoftStopInterruptOrPassedDeadline) {
   EXPECT_TRUE(terminator.should_stop());
 }
 
+TEST(Terminator, RunBudgetBoundsEveryPhase) {
+  Terminator terminator;
+  terminator.start_run({3600, 0});
+  EXPECT_FALSE(terminator.should_stop());
+  // A phase of 1000 s that must leave 3000 s to the next one ends within 600 s.
+  terminator.arm_deadline({1000, 0}, {3000, 0});
+  ASSERT_TRUE(terminator.deadline.has_value());
+  EXPECT_LE(*terminator.deadline - std::chrono::steady_clock::now(), std::chrono::seconds(600));
+  EXPECT_GT(*terminator.deadline - std::chrono::steady_clock::now(), std::chrono::seconds(590));
+  // Without a deadline of its own the phase still ends with the run.
+  terminator.arm_deadline({std::numeric_limits<std::uint64_t>::max(), 0});
+  ASSERT_TRUE(terminator.deadline.has_value());
+  EXPECT_LE(*terminator.deadline, *terminator.run_deadline);
+
+  terminator.start_run({0, 0});
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(terminator.run_time_spent());
+  EXPECT_TRUE(terminator.should_stop());
+  // A spent budget is not given back by arming a phase, whatever its reserve.
+  terminator.arm_deadline({3600, 0}, {std::numeric_limits<std::uint64_t>::max(), 0});
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(terminator.should_stop());
+}
+
 }  // namespace
 }  // namespace tivver

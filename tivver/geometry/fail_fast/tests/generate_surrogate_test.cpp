@@ -59,6 +59,16 @@ TEST(GenerateSurrogate, DiscStopsAtEightPoles) {
   EXPECT_EQ(surrogate->config, kDefaultSPSurrogateConfig);
 }
 
+TEST(GenerateSurrogate, AStopKeepsThePolesFoundSoFar) {
+  const SimplePolygon disc = regular(10, 64);
+  int polls = 0;
+  const StopCheck after_three = [&polls] { return ++polls > 3; };
+  const auto surrogate = generate_surrogate(disc, kDefaultSPSurrogateConfig, after_three);
+  ASSERT_TRUE(surrogate.has_value());
+  EXPECT_EQ(surrogate->poles.size(), 4u);  // the polygon's own pole and one per passed poll
+  EXPECT_EQ(surrogate->poles[0], disc.poi());
+}
+
 TEST(GenerateSurrogate, PolesLieInsideAndApart) {
   for (const SimplePolygon& shape : {kL, polygon({{0, 0}, {10, 0}, {10, 1}, {0, 1}})}) {
     const auto surrogate = generate_surrogate(shape, kDefaultSPSurrogateConfig);
