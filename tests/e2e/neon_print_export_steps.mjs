@@ -40,7 +40,12 @@ export async function buildAll(page, frame, paths, timeout = 60000) {
   await frame.waitForFunction(() => window.NeonPrintLab.housing.elements >= 1 && !window.NeonPrintLab.housing.building, null, { timeout: 30000 });
   await frame.waitForTimeout(1500);
   await frame.click('#generateAll');
-  await frame.waitForFunction(() => window.NeonPrintLab.housing.scope === 'all' && window.NeonPrintLab.housing.state === '✓ замкнений об’єм' && !window.NeonPrintLab.housing.building, null, { timeout });
+  await frame
+    .waitForFunction(() => window.NeonPrintLab.housing.scope === 'all' && window.NeonPrintLab.housing.state === '✓ замкнений об’єм' && !window.NeonPrintLab.housing.building, null, { timeout })
+    .catch(async (error) => {
+      const housing = await frame.evaluate(() => ({ ...window.NeonPrintLab.housing, status: document.querySelector('#buildStatus')?.textContent, page: document.querySelector('[role=status]')?.textContent }));
+      throw new Error(`${error.message} ${JSON.stringify(housing)}`);
+    });
 }
 
 // Saves the plates STL of the confirmed cuts as `target`, answering the scripted save dialog
