@@ -4,64 +4,22 @@
 // checked by admesh and by an independent Python reading of the file.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, startDesktop } from './desktop.mjs';
-import { signSvg } from './neon_print_housing_fixtures.mjs';
-import { openPrintPage } from './neon_print_page.mjs';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-
-function admesh(file) {
-  const out = execFileSync('admesh', [file], { encoding: 'utf8' });
-  const count = (label) => Number(out.match(new RegExp(`${label}\\s*:\\s*(\\d+)`))?.[1]);
-  return { parts: count('Number of parts'), degenerate: count('Degenerate facets'), edgesFixed: count('Edges fixed'), removed: count('Facets removed'), added: count('Facets added'), reversed: count('Facets reversed') };
-}
-const clean = { degenerate: 0, edgesFixed: 0, removed: 0, added: 0, reversed: 0 };
-
-const plates = (file, bed) => JSON.parse(execFileSync('python3', [path.join(here, 'neon_print_plates_check.py'), file, String(bed[0]), String(bed[1]), '3'], { encoding: 'utf8' }));
+import { admesh, buildAll as buildLayout, clean, platesCheck, prepared as preparedWorkspace, savePlates, workspace as workspaceState } from './neon_print_export_steps.mjs';
+import { startPrintSession } from './neon_print_page.mjs';
 
 describe('3-D print page: export workspace', () => {
-  let desktop, browser, frame, page, problems, dialog;
+  let session, frame, page, dialog;
 
-  before(async () => {
-    dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-print-export-'));
-    desktop = await startDesktop({ env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
-    browser = await launchBrowser();
-    ({ page, frame, problems } = await openPrintPage(browser, desktop));
-  });
-  after(async () => {
-    await browser?.close();
-    await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.deepEqual(problems, []);
-  });
+  before(async () => ({ page, frame, dialog } = session = await startPrintSession('brennholt-print-export-')));
+  after(() => session?.close());
 
-  const workspace = () => frame.evaluate(() => window.NeonPrintLab.printWorkspace.state);
-  // Waits until the workspace's preparation has finished: a draft, or a refusal in the status.
-  const prepared = () =>
-    frame.waitForFunction(
-      () => {
-        const { plan, status } = window.NeonPrintLab.printWorkspace.state;
-        return plan === 'draft' || (status && !['Аналізую деталі…', 'Ріжу та перевіряю шипи, отвори й номери…'].includes(status));
-      },
-      null,
-      { timeout: 120000 },
-    );
-
-  // Loads `paths` as the workbench's input and builds the whole layout.
-  async function buildAll(paths) {
-    await page.evaluate((svg) => bhAddSvgSource('print.svg', svg, false), signSvg(paths));
-    const count = paths.length;
-    await frame.waitForFunction((n) => window.NeonPrintLab.housing.elements >= 1 && !window.NeonPrintLab.housing.building, count, { timeout: 30000 });
-    await frame.waitForTimeout(1500);
-    await frame.click('#generateAll');
-    await frame.waitForFunction(() => window.NeonPrintLab.housing.scope === 'all' && window.NeonPrintLab.housing.state === '✓ замкнений об’єм' && !window.NeonPrintLab.housing.building, null, { timeout: 60000 });
-  }
+  const workspace = () => workspaceState(frame);
+  const prepared = () => preparedWorkspace(frame);
+  const buildAll = (paths) => buildLayout(page, frame, paths);
 
   test('the host refuses packing jobs under other ids before any command', async () => {
     for (const id of ['neon-pack-1', 'pack-1-2', 'neon-pack-1-2x', 12]) {
@@ -86,14 +44,11 @@ describe('3-D print page: export workspace', () => {
     await frame.click('#printConfirm');
     assert.equal((await workspace()).saveShown, true);
     const target = path.join(dialog, 'brennholt-neon-plates-mm.stl');
-    writeFileSync(path.join(dialog, 'answer'), target);
-    await frame.click('#printSave');
-    await frame.waitForFunction(() => /^Збережено:|[А-ЯІЇЄҐ]/.test(window.NeonPrintLab.printWorkspace.state.status) && !/Розкладаю/.test(window.NeonPrintLab.printWorkspace.state.status), null, { timeout: 120000 });
-    state = await workspace();
+    state = await savePlates(frame, dialog, target);
     assert.match(state.status, /^Збережено: деталей \d+, столів \d+, проміжок 3 мм\.$/);
     const { parts, ...counts } = admesh(target);
     assert.deepEqual(counts, clean);
-    const check = plates(target, [220, 220]);
+    const check = platesCheck(target, [220, 220]);
     assert.equal(check.pieces, state.packed.length);
     assert.equal(parts, check.pieces);
     assert.equal(check.allInside, true);

@@ -59,9 +59,62 @@ export function assemblyPieces(S, parts) {
   });
 }
 
-// One marker per joint pair at its seam point.
-export function seamMarkers(parts) {
+// The seam markers of the finished parts: one per joint pair at its seam point, numbered as the
+// pair; without any joints, the seams of the cuts found on the pieces' base outlines.
+export function seamMarkers(parts, pieces, cuts) {
+  if (!parts.some((part) => part.connections?.length)) return cutSeamMarkers(pieces, cuts);
   const seen = new Map();
   for (const part of parts) for (const c of part.connections ?? []) if (c.number && !seen.has(c.id)) seen.set(c.id, { number: c.number, point: c.root });
   return [...seen.values()].sort((a, b) => a.number - b.number);
+}
+
+const ON_PLANE = 0.001;
+const MIN_SHARED = 0.01;
+
+// The spans (along the cut's tangent) of a piece's outline edges that lie on the cut's plane.
+function spansOnPlane(piece, cut) {
+  const [nx, ny] = cut.normal;
+  const spans = [];
+  for (const ring of piece.rings)
+    ring.forEach((a, i) => {
+      const b = ring[(i + 1) % ring.length];
+      if (Math.abs(nx * a[0] + ny * a[1] - cut.offset) > ON_PLANE || Math.abs(nx * b[0] + ny * b[1] - cut.offset) > ON_PLANE) return;
+      const u = -ny * a[0] + nx * a[1], v = -ny * b[0] + nx * b[1];
+      spans.push([Math.min(u, v), Math.max(u, v)]);
+    });
+  return spans;
+}
+
+// Seams of cuts without joints, numbered in cut order: where the base outlines of pieces from two
+// different children of a cut share an edge on its plane (overlap above 0.01 mm), a dot at the
+// middle of every merged shared span. A cut that left a closed loop pending takes the children of
+// the cut that later separated it.
+function cutSeamMarkers(pieces, cuts) {
+  const markers = [];
+  const descends = (id, child) => id === child || id.startsWith(`${child}.`);
+  cuts.forEach((cut, k) => {
+    const children = cut.children.length ? cut.children : cuts.slice(k + 1).find((later) => later.part === cut.part && later.children.length)?.children ?? [];
+    const sides = children.map((child) => pieces.filter((piece) => descends(piece.id, child)).flatMap((piece) => spansOnPlane(piece, cut)));
+    const shared = [];
+    for (let i = 0; i < sides.length; i++)
+      for (let j = i + 1; j < sides.length; j++)
+        for (const a of sides[i])
+          for (const b of sides[j]) {
+            const lo = Math.max(a[0], b[0]), hi = Math.min(a[1], b[1]);
+            if (hi - lo > MIN_SHARED) shared.push([lo, hi]);
+          }
+    shared.sort((a, b) => a[0] - b[0]);
+    const merged = [];
+    for (const span of shared) {
+      const last = merged[merged.length - 1];
+      if (last && span[0] <= last[1]) last[1] = Math.max(last[1], span[1]);
+      else merged.push([...span]);
+    }
+    const [nx, ny] = cut.normal;
+    for (const [lo, hi] of merged) {
+      const middle = (lo + hi) / 2;
+      markers.push({ number: k + 1, point: [nx * cut.offset - ny * middle, ny * cut.offset + nx * middle] });
+    }
+  });
+  return markers;
 }

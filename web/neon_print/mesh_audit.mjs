@@ -239,21 +239,32 @@ function checkFans(faces, vertexCount) {
   }
 }
 
+// True when the corners a, b, c (vertex numbers into `p`) lie on one line.
+export function isDegenerate(p, a, b, c) {
+  const ux = p[3 * b] - p[3 * a], uy = p[3 * b + 1] - p[3 * a + 1], uz = p[3 * b + 2] - p[3 * a + 2];
+  const vx = p[3 * c] - p[3 * a], vy = p[3 * c + 1] - p[3 * a + 1], vz = p[3 * c + 2] - p[3 * a + 2];
+  return uy * vz - uz * vy === 0 && uz * vx - ux * vz === 0 && ux * vy - uy * vx === 0;
+}
+
+// The mesh as the audit reads it: settled float32 coordinates, vertices welded by their bits, and
+// the faces left after dropping faces that use a vertex twice and cancelling coincident ones.
+export function weldedFaces(positions, indices) {
+  const welded = weld(settleCoordinates(positions));
+  return { positions: welded.positions, faces: cleanFaces(indices, welded.remap) };
+}
+
 // Audits a mesh (`positions` x, y, z triples, `indices` triangles) on its float32 coordinates.
 // Answers the audited mesh that the STL is written from: {positions, indices, volume, bodies,
 // bounds, removedFlatShells}; throws an AuditError with the page's text otherwise.
 export function auditMesh(positions, indices) {
   if (indices.length / 3 > MAX_TRIANGLES) throw new AuditError(AUDIT_TEXTS.tooMany, 'tooMany');
-  const welded = weld(settleCoordinates(positions));
+  const welded = weldedFaces(positions, indices);
   const p = welded.positions;
+  let faces = welded.faces;
   const vertexCount = p.length / 3;
-  let faces = cleanFaces(indices, welded.remap);
   for (let f = 0; f < faces.length / 3; f++) {
-    const a = 3 * faces[3 * f], b = 3 * faces[3 * f + 1], c = 3 * faces[3 * f + 2];
-    const ux = p[b] - p[a], uy = p[b + 1] - p[a + 1], uz = p[b + 2] - p[a + 2];
-    const vx = p[c] - p[a], vy = p[c + 1] - p[a + 1], vz = p[c + 2] - p[a + 2];
-    if (uy * vz - uz * vy === 0 && uz * vx - ux * vz === 0 && ux * vy - uy * vx === 0)
-      throw new AuditError(AUDIT_TEXTS.degenerate, 'degenerate', [[a, b, c].map((v) => Array.from(p.slice(v, v + 3)))]);
+    const a = faces[3 * f], b = faces[3 * f + 1], c = faces[3 * f + 2];
+    if (isDegenerate(p, a, b, c)) throw new AuditError(AUDIT_TEXTS.degenerate, 'degenerate', [[a, b, c].map((v) => Array.from(p.slice(3 * v, 3 * v + 3)))]);
   }
   let edges = checkClosed(p, faces, vertexCount);
   // Flat shells (zero thickness) are removed and the rest audited again.

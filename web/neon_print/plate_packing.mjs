@@ -4,8 +4,8 @@
 // and the plates tiled 1.2 beds apart into one binary STL.
 
 import { convexHull, FIT_SLACK, sizeAt } from './bed_fit.mjs';
-import { AuditError, auditMesh } from './mesh_audit.mjs';
-import { meshOfSolid, solidFrom } from './print_parts.mjs';
+import { auditMesh, weldedFaces } from './mesh_audit.mjs';
+import { flipSlivers } from './sliver_flips.mjs';
 import { stlBytes } from './stl_writer.mjs';
 
 export const PACK_TEXTS = {
@@ -257,25 +257,27 @@ export async function packPlates(S, pieces, bed, { solve, progress = () => {}, i
     checkPlate(S, onPlate.map((p) => ({ id: p.entry.piece.id, outline: placedOutline(p.entry.piece, p.angle, p.offset) })), bed);
     plates.push(onPlate);
   }
-  return assemblePlates(S, plates, bed);
+  return assemblePlates(plates, bed);
 }
 
-// A piece's mesh at its plate position, audited on the coordinates it is written with. Far from
-// the origin single precision can collapse a tiny triangle of the moved mesh; the piece is then
-// turned and moved in the kernel and serialised again at its place.
-function auditPlaced(S, piece, moved, angle, at) {
-  try {
-    return auditMesh(moved, piece.mesh.indices);
-  } catch (error) {
-    if (!(error instanceof AuditError) || error.kind === 'tooMany') throw error;
-    const placed = S.own(S.own(solidFrom(S, piece.mesh).rotate([0, 0, angle])).translate([at[0], at[1], 0]));
-    const mesh = meshOfSolid(S, placed);
-    return auditMesh(mesh.vertices, mesh.indices);
+// A piece's mesh turned by `angle` degrees and moved by `at`, in double precision, then audited
+// on the float32 coordinates the STL holds there. Far from the origin that rounding can lay a
+// thin triangle flat; such triangles are turned away first, on exactly those coordinates.
+export function placedPieceMesh(mesh, angle, at) {
+  const a = (angle * Math.PI) / 180, c = Math.cos(a), s = Math.sin(a);
+  const v = mesh.vertices;
+  const moved = new Float64Array(v.length);
+  for (let i = 0; i < v.length; i += 3) {
+    moved[i] = v[i] * c - v[i + 1] * s + at[0];
+    moved[i + 1] = v[i] * s + v[i + 1] * c + at[1];
+    moved[i + 2] = v[i + 2];
   }
+  const welded = weldedFaces(moved, mesh.indices);
+  return auditMesh(welded.positions, flipSlivers(welded.positions, welded.faces));
 }
 
 // The plates tiled ⌈√count⌉ to a row, 1.2 beds apart, in one audited STL.
-function assemblePlates(S, plates, bed) {
+function assemblePlates(plates, bed) {
   const columns = Math.ceil(Math.sqrt(plates.length));
   const positions = [];
   const indices = [];
@@ -288,15 +290,7 @@ function assemblePlates(S, plates, bed) {
     plateRecords.push({ index: p + 1, row, column, origin, size: [bed[0], bed[1]], parts: onPlate.map((q) => q.entry.piece.id) });
     for (const { entry, angle, offset } of onPlate) {
       const { piece } = entry;
-      const a = (angle * Math.PI) / 180, c = Math.cos(a), s = Math.sin(a);
-      const v = piece.mesh.vertices;
-      const moved = new Float64Array(v.length);
-      for (let i = 0; i < v.length; i += 3) {
-        moved[i] = v[i] * c - v[i + 1] * s + offset[0] + origin[0];
-        moved[i + 1] = v[i] * s + v[i + 1] * c + offset[1] + origin[1];
-        moved[i + 2] = v[i + 2];
-      }
-      const audited = auditPlaced(S, piece, moved, angle, [offset[0] + origin[0], offset[1] + origin[1]]);
+      const audited = placedPieceMesh(piece.mesh, angle, [offset[0] + origin[0], offset[1] + origin[1]]);
       const base = positions.length / 3;
       for (const value of audited.positions) positions.push(value);
       for (const index of audited.indices) indices.push(index + base);

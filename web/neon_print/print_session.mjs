@@ -153,7 +153,8 @@ function assemblyOf(S, session) {
     const { solid } = engraveJoints(S, solidFrom(S, part.mesh), connections, numbers, part.cutObstacles, part.labelPaths);
     return { ...part, mesh: meshOfSolid(S, solid), connections };
   });
-  const drawing = assemblyDrawing(assemblyPieces(S, engraved), seamMarkers(engraved));
+  const pieces = assemblyPieces(S, engraved);
+  const drawing = assemblyDrawing(pieces, seamMarkers(engraved, pieces, session.cuts));
   return {
     ...drawing,
     bed: session.bed,

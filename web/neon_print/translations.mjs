@@ -315,10 +315,29 @@ const PAIRS = [
   ['Проєкт перевищує 10 МБ.', 'The project exceeds 10 MB.'],
   ['Непідтримуваний проєкт.', 'Unsupported project.'],
   ['Вихідні криві проєкту не відповідають траєкторії.', 'The project source curves do not match the trajectory.'],
+  ['Немає придатного поперечного різу поза вузлами.', 'No suitable cross cut away from the junctions.'],
   ['мм', 'mm'],
   ['см³', 'cm³'],
   ['МБ', 'MB'],
 ];
+
+// Texts that carry part ids or numbers, matched whole; the values are kept and a nested reason is
+// translated on its own.
+const ID = '(\\d+(?:\\.\\d+)*)';
+const NUMBER = '(\\d+(?:[.,]\\d+)?)';
+const PATTERNS = [
+  [`Не вдалося автоматично порізати деталь ${ID}\\. (.+) Повернись до ручної порізки\\.`, (id, reason) => `Could not cut part ${id} automatically. ${translateText(reason, 'en')} Go back to manual cutting.`],
+  [`Немає місця для номера стику ${NUMBER} знизу\\. Пересунь різ подалі від отвору або іншого стику\\.`, (n) => `No room for joint number ${n} underneath. Move the cut away from the hole or the other joint.`],
+  [`Деталь ${ID} виходить за межі столу\\.`, (id) => `Part ${id} lies outside the bed.`],
+  [`Проміжок між деталями ${ID} і ${ID} менший за 3 мм\\.`, (a, b) => `The gap between parts ${a} and ${b} is less than 3 mm.`],
+  [`Деталь ${ID} ще не вміщується на столі\\.`, (id) => `Part ${id} does not fit the bed yet.`],
+  [`Деталь ${ID} перевищує стіл після підготовки STL\\.`, (id) => `Part ${id} exceeds the bed after the STL preparation.`],
+  [`А4: ${NUMBER} · 1:${NUMBER} · ${NUMBER} × ${NUMBER} мм`, (pages, d, w, h) => `A4: ${pages} · 1:${d} · ${w} × ${h} mm`],
+  [`Різів: ${NUMBER} · готових деталей: ${NUMBER} / ${NUMBER}`, (cuts, ready, total) => `Cuts: ${cuts} · parts ready: ${ready} / ${total}`],
+  [`Розкладено: ${NUMBER} / ${NUMBER} · стіл ${NUMBER}`, (placed, total, plate) => `Placed: ${placed} / ${total} · plate ${plate}`],
+  [`Деталей: ${NUMBER} · вміщуються: ${NUMBER}`, (parts, fitting) => `Parts: ${parts} · fitting: ${fitting}`],
+  [`Збережено: деталей ${NUMBER}, столів ${NUMBER}, проміжок 3 мм\\.`, (parts, plates) => `Saved: ${parts} parts, ${plates} plates, 3 mm gap.`],
+].map(([pattern, english]) => [new RegExp(`^${pattern}$`, 's'), english]);
 
 export const TRANSLATIONS = new Map(PAIRS);
 const inlineKeys = [...TRANSLATIONS.keys()].filter((key) => key.length > 2 || key === 'мм' || key === 'см³').sort((a, b) => b.length - a.length);
@@ -329,6 +348,10 @@ export function translateText(text, language) {
   if (language !== 'en' || !text) return text;
   const trimmed = text.trim();
   if (TRANSLATIONS.has(trimmed)) return text.replace(trimmed, TRANSLATIONS.get(trimmed));
+  for (const [pattern, english] of PATTERNS) {
+    const match = trimmed.match(pattern);
+    if (match) return text.replace(trimmed, english(...match.slice(1)));
+  }
   return text.replace(INLINE, (key) => TRANSLATIONS.get(key));
 }
 

@@ -44,12 +44,32 @@ describe('assembly documents', () => {
         const { solid } = engraveJoints(S, solidFrom(S, child.mesh), child.connections, numbers);
         return { ...child, mesh: meshOfSolid(S, solid) };
       });
-      const { projection, paper } = assemblyDrawing(assemblyPieces(S, engraved), seamMarkers(engraved));
+      const pieces = assemblyPieces(S, engraved);
+      const { projection, paper } = assemblyDrawing(pieces, seamMarkers(engraved, pieces, []));
       assert.equal(projection.parts, 2);
       assert.equal(projection.svg.match(/data-role="part"/g).length, 2);
       assert.equal(projection.svg.match(/data-role="joint-number" data-number="1"/g).length, 2);
       assert.equal(projection.svg.match(/data-role="cut-point" data-number="1"/g).length, 1);
       assert.equal(paper.items.length, 2);
+    }));
+
+  test('cuts without joints: a dot at the middle of each seam on the base outlines, numbered in cut order, its digits beside it', () =>
+    withScope(wasm, (S) => {
+      const context = { bed: [220, 220], pathWidth: 11.2, labelPaths: [] };
+      const [bar] = analyseParts(S, meshOf(channel(S, 300)), context);
+      const first = { normal: [1, 0], offset: 150 };
+      const halves = cutPart(S, bar, first, context).children;
+      const second = { normal: [-1, 0], offset: -75 };
+      const quarters = cutPart(S, halves[0], second, context).children;
+      const parts = [...quarters, halves[1]];
+      const cuts = [{ part: bar.id, ...first, children: halves.map((c) => c.id) }, { part: halves[0].id, ...second, children: quarters.map((c) => c.id) }];
+      const pieces = assemblyPieces(S, parts);
+      const markers = seamMarkers(parts, pieces, cuts);
+      assert.deepEqual(markers.map((m) => m.number), [1, 2]);
+      for (const [marker, x] of [[markers[0], 150], [markers[1], 75]]) assert.ok(Math.hypot(marker.point[0] - x, marker.point[1] - 5.6) < 1e-6, JSON.stringify(marker));
+      const { projection } = assemblyDrawing(pieces, markers);
+      assert.equal(projection.svg.match(/data-role="cut-point"/g).length, 2);
+      assert.deepEqual(projection.svg.match(/data-role="joint-number" data-number="\d+"/g), ['data-role="joint-number" data-number="1"', 'data-role="joint-number" data-number="2"']);
     }));
 
   test('A4 plan: short letters are never split; a letter wider than a page at 1:7 is split and clipped; over 100 pages is refused', () => {

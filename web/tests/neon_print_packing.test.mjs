@@ -3,8 +3,8 @@
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 
-import { auditMesh } from '../neon_print/mesh_audit.mjs';
-import { checkPlate, packPlates, PACK_TEXTS, rasterGrid, rasterRows } from '../neon_print/plate_packing.mjs';
+import { AUDIT_TEXTS, auditMesh } from '../neon_print/mesh_audit.mjs';
+import { checkPlate, packPlates, PACK_TEXTS, placedPieceMesh, rasterGrid, rasterRows } from '../neon_print/plate_packing.mjs';
 import { firstFit, loadSolids, meshOf, withScope } from './neon_print_solids_harness.mjs';
 
 let wasm;
@@ -59,6 +59,29 @@ describe('plate packing', () => {
       await assert.rejects(packPlates(S, pieces, [220, 220], { solve: (r) => ({ complete: true, placed: [{ ...firstFit(r).placed[0], x: 0.5 }] }) }), { message: PACK_TEXTS.badMap });
       await assert.rejects(packPlates(S, pieces, [220, 220], {}), { message: PACK_TEXTS.noEngine });
     });
+  });
+
+  test('a thin triangle that single precision lays flat on a far plate: the plain move is refused, the placed piece stays closed with its volume', () => {
+    // A 20 × 10 × 5 box whose top fans from a corner 0.00003 mm inside its far edge: sound at the
+    // origin, flat in float32 beyond 1024 mm.
+    const e = 3e-5;
+    const vertices = [0, 0, 0, 20, 0, 0, 20, 10, 0, 0, 10, 0, 0, 0, 5, 20, 0, 5, 20, 10, 5, 0, 10, 5, 10, 10 - e, 5];
+    const indices = [0, 2, 1, 0, 3, 2, 4, 5, 8, 5, 6, 8, 6, 7, 8, 7, 4, 8, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7];
+    const mesh = { vertices: Float32Array.from(vertices), indices: Uint32Array.from(indices) };
+    assert.equal(auditMesh(mesh.vertices, mesh.indices).volume, 1000);
+    for (const [angle, at] of [[0, [1320, -1056]], [90, [1340, -1300]], [270, [1500.5, -1250.25]]]) {
+      const a = (angle * Math.PI) / 180;
+      const moved = vertices.map((v, i) => (i % 3 === 0 ? v * Math.cos(a) - vertices[i + 1] * Math.sin(a) + at[0] : i % 3 === 1 ? vertices[i - 1] * Math.sin(a) + v * Math.cos(a) + at[1] : v));
+      assert.throws(() => auditMesh(moved, indices), { message: AUDIT_TEXTS.degenerate }, `${angle}°`);
+      const placed = placedPieceMesh(mesh, angle, at);
+      assert.ok(Math.abs(placed.volume - 1000) < 0.02, `${angle}°: ${placed.volume}`);
+      assert.equal(placed.bodies, 1);
+      const [x, y] = [placed.bounds.min[0] + placed.bounds.max[0], placed.bounds.min[1] + placed.bounds.max[1]].map((v) => v / 2);
+      const centre = [10 * Math.cos(a) - 5 * Math.sin(a) + at[0], 10 * Math.sin(a) + 5 * Math.cos(a) + at[1]];
+      assert.ok(Math.hypot(x - centre[0], y - centre[1]) < 1e-3, `${angle}°`);
+      // The combined audit of the plates sees the same float32 numbers.
+      assert.equal(auditMesh(placed.positions, placed.indices).volume, placed.volume);
+    }
   });
 });
 

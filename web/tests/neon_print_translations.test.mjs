@@ -1,0 +1,33 @@
+// The English of the print page's texts that carry part ids and numbers: the source texts are
+// the modules' own, so a changed Ukrainian text shows here.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import './packaged_modules.mjs';
+
+const { AUTO_TEXTS } = await import('../neon_print/auto_cut.mjs');
+const { NUMBER_TEXTS } = await import('../neon_print/joint_numbers.mjs');
+const { PACK_TEXTS } = await import('../neon_print/plate_packing.mjs');
+const { EXPORT_TEXTS } = await import('../neon_print/print_export.mjs');
+const { WORKSPACE_TEXTS } = await import('../neon_print/print_workspace.mjs');
+const { translateText } = await import('../neon_print/translations.mjs');
+
+test('texts with part ids and numbers read in English with their values kept; Ukrainian stays as written', () => {
+  const cases = [
+    [AUTO_TEXTS.failed('2.1.10', AUTO_TEXTS.noCandidate), 'Could not cut part 2.1.10 automatically. No suitable cross cut away from the junctions. Go back to manual cutting.'],
+    [NUMBER_TEXTS.noRoom(12), 'No room for joint number 12 underneath. Move the cut away from the hole or the other joint.'],
+    [PACK_TEXTS.outside('3'), 'Part 3 lies outside the bed.'],
+    [PACK_TEXTS.gap('1.1', '1.10'), 'The gap between parts 1.1 and 1.10 is less than 3 mm.'],
+    [EXPORT_TEXTS.notFitting('4.2'), 'Part 4.2 does not fit the bed yet.'],
+    [EXPORT_TEXTS.grew('7'), 'Part 7 exceeds the bed after the STL preparation.'],
+    [WORKSPACE_TEXTS.a4Info(3, 6.5, 297, 210), 'A4: 3 · 1:6.5 · 297 × 210 mm'],
+    [WORKSPACE_TEXTS.cutProgress({ cuts: 9, ready: 20, total: 31 }), 'Cuts: 9 · parts ready: 20 / 31'],
+    [WORKSPACE_TEXTS.packProgress({ placed: 12, total: 31, plate: 2 }), 'Placed: 12 / 31 · plate 2'],
+    [WORKSPACE_TEXTS.parts(31, 31), 'Parts: 31 · fitting: 31'],
+    [WORKSPACE_TEXTS.plates(31, 6), 'Saved: 31 parts, 6 plates, 3 mm gap.'],
+  ];
+  for (const [source, english] of cases) {
+    assert.equal(translateText(source, 'en'), english);
+    assert.equal(translateText(source, 'uk'), source);
+  }
+});
