@@ -44,8 +44,18 @@ describe('page settings', () => {
     assert.equal(existsSync(settingsFile()), false);
 
     // The sheet width is typed into its display field, which writes millimetres into `sheetW`.
-    await page.fill('#sheetWDisplay', '');
-    await page.locator('#sheetWDisplay').pressSequentially('3150', { delay: 60 });
+    // The keystrokes' input events come within one page task, so the 220 ms save delay cannot
+    // pass between two of them however busy the machine is.
+    await page.evaluate(() => {
+      const field = document.getElementById('sheetWDisplay');
+      field.focus();
+      field.value = '';
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      for (const digit of '3150') {
+        field.value += digit;
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+    });
     await page.waitForTimeout(QUIET_MS);
     assert.equal(saves.length, 1);
     assert.equal(saves[0].state.values.sheetW, '3150');
