@@ -17,6 +17,7 @@
 #include "rectangle/algorithms/column_generation_pricing.hpp"
 #include "rectangle/columngeneration/limited_discrepancy_search.hpp"
 #include "rectangle/columngeneration/model.hpp"
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/packing/objective.hpp"
 #include "rectangle/packing/powers_of_two.hpp"
 #include "rectangle/packing/quantities.hpp"
@@ -127,11 +128,6 @@ public:
     }
 
 private:
-    template <typename Integer>
-    static std::size_t at(Integer value)
-    {
-        return static_cast<std::size_t>(value);
-    }
 
     // The solution of the instance that a search solution stands for: each column's bin, as
     // many times as its value rounds to.

@@ -20,6 +20,7 @@
 #include "rectangle/algorithms/subset_row_cuts.hpp"
 #include "rectangle/columngeneration/pricing_solver.hpp"
 #include "rectangle/columngeneration/solution.hpp"
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/packing/objective.hpp"
 #include "rectangle/packing/powers_of_two.hpp"
 #include "rectangle/packing/quantities.hpp"
@@ -108,12 +109,6 @@ private:
         std::vector<double> covered_copies;
         std::vector<double> fixed_item_copies;
     };
-
-    template <typename Integer>
-    static std::size_t at(Integer value)
-    {
-        return static_cast<std::size_t>(value);
-    }
 
     FixedTally tally_fixed_columns(const columngeneration::ColumnValues& fixed_columns) const
     {

@@ -17,6 +17,7 @@
 
 #include "rectangle/knapsack/dynamic_programming_primal_dual.hpp"
 #include "rectangle/knapsack/instance.hpp"
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/packing/objective.hpp"
 #include "rectangle/packing/parameters.hpp"
 #include "rectangle/packing/quantities.hpp"
@@ -133,12 +134,6 @@ private:
         std::vector<BinCount> kept;
         BinCount number_of_bins = 0;
     };
-
-    template <typename Integer>
-    static std::size_t at(Integer value)
-    {
-        return static_cast<std::size_t>(value);
-    }
 
     // The midpoint of the bounds; while no probe was feasible, twice the last infeasible one.
     double next_probe(const Result& output) const

@@ -16,6 +16,7 @@
 // length of a one-dimensional item), the builder's copies of another instance's bin and item
 // types, and `InstanceBuilder::copy_settings` for the instance-wide settings.
 
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/packing/objective.hpp"
 #include "rectangle/packing/parameters.hpp"
 #include "rectangle/packing/quantities.hpp"
@@ -122,12 +123,6 @@ private:
     };
 
     static std::string iteration_comment(std::int64_t iteration) { return "iteration " + std::to_string(iteration); }
-
-    template <typename Integer>
-    static std::size_t at(Integer value)
-    {
-        return static_cast<std::size_t>(value);
-    }
 
     bool variable_sized() const { return instance_.objective() == Objective::VariableSizedBinPacking; }
 

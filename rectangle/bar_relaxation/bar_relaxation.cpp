@@ -5,6 +5,7 @@
 #include "rectangle/onedimensional/instance_builder.hpp"
 #include "rectangle/onedimensional/optimize.hpp"
 #include "rectangle/optimizer/algorithm_formatter.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,6 @@ namespace packing::rectangle {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-std::size_t at(std::int64_t value) { return static_cast<std::size_t>(value); }
 
 struct OrientedItem {
     ItemTypeId item_type_id = -1;

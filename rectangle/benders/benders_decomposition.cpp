@@ -6,6 +6,7 @@
 #include "rectangle/optimizer/algorithm_formatter.hpp"
 #include "rectangle/optimizer/optimize.hpp"
 #include "rectangle/opttools/report_label.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include <chrono>
 #include <stdexcept>
@@ -13,8 +14,6 @@
 
 namespace packing::rectangle {
 namespace {
-
-std::size_t at(std::int64_t value) { return static_cast<std::size_t>(value); }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
 {

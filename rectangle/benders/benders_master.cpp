@@ -5,6 +5,7 @@
 #include "rectangle/instance/item_fit.hpp"
 #include "rectangle/onedimensional/instance_builder.hpp"
 #include "rectangle/optimizer/optimize.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,6 @@
 
 namespace packing::rectangle {
 namespace {
-
-std::size_t at(std::int64_t value) { return static_cast<std::size_t>(value); }
 
 Length shorter_side(const ItemType& item_type) { return std::min(item_type.rect.x, item_type.rect.y); }
 

@@ -5,6 +5,7 @@
 #include "rectangle/benders_contiguity/contiguity_solvers.hpp"
 #include "rectangle/instance/instance_builder.hpp"
 #include "rectangle/optimizer/algorithm_formatter.hpp"
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/solution/solution_builder.hpp"
 
 #include <random>
@@ -17,12 +18,6 @@ namespace {
 using onedimensional_contiguity::Candidate;
 using onedimensional_contiguity::NoGoodCut;
 using onedimensional_contiguity::OnedimensionalContiguityResult;
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // Whether the selected items alone can be packed (at any x), under Knapsack.
 struct SelectedItemsCheck {

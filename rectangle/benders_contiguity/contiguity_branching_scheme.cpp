@@ -1,17 +1,12 @@
 #include "rectangle/benders_contiguity/contiguity_branching_scheme.hpp"
 
 #include "rectangle/detail/consumption_schedule.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include <cstddef>
 
 namespace packing::rectangle::onedimensional_contiguity {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // Room left for rounding when resource loads are summed in another order.
 constexpr double kResourceCapacityTolerance = 1.000000001;

@@ -1,17 +1,13 @@
 #include "rectangle/benders_contiguity/contiguity_check.hpp"
 
+#include "rectangle/packing/index_cast.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
 
 namespace packing::rectangle::onedimensional_contiguity {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 Length end_of(const ItemGroup& group) { return group.position + group.length; }
 

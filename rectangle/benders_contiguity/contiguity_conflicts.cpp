@@ -2,6 +2,7 @@
 
 #include "rectangle/benders_contiguity/contiguity_check.hpp"
 #include "rectangle/lpmodel/solver.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +12,6 @@
 
 namespace packing::rectangle::onedimensional_contiguity {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 Length end_of(const Candidate& candidate) { return candidate.position + candidate.length; }
 

@@ -3,6 +3,7 @@
 #include "rectangle/benders_contiguity/contiguity_branching_scheme.hpp"
 #include "rectangle/detail/consumption_schedule.hpp"
 #include "rectangle/lpmodel/solver.hpp"
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/treesearch/iterative_beam_search_2.hpp"
 
 #include <algorithm>
@@ -12,12 +13,6 @@
 
 namespace packing::rectangle::onedimensional_contiguity {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 constexpr double kInfinity = lpmodel::MathOptModel::kInfinity;
 

@@ -1,18 +1,13 @@
 #include "rectangle/benders_contiguity/units_and_candidates.hpp"
 
 #include "rectangle/detail/reachable_sums.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include <algorithm>
 #include <cstddef>
 
 namespace packing::rectangle::onedimensional_contiguity {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // One orientation of one entry.
 struct Record {

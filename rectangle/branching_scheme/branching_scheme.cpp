@@ -1,5 +1,6 @@
 #include "rectangle/branching_scheme/branching_scheme.hpp"
 
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/packing/signed_error.hpp"
 #include "rectangle/instance/transposed_instance.hpp"
 
@@ -13,12 +14,6 @@
 
 namespace packing::rectangle {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 constexpr GuideId kLargestGuideId = 9;
 

@@ -1,4 +1,5 @@
 #include "rectangle/branching_scheme/branching_scheme.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include "rectangle/detail/consumption_schedule.hpp"
 #include "rectangle/packing/signed_error.hpp"
@@ -9,16 +10,6 @@
 #include <sstream>
 
 namespace packing::rectangle {
-namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
-
-}  // namespace
-
 using detail::consumption;
 
 BranchingScheme::Node BranchingScheme::child_tmp(const NodePtr& parent_ptr, const Insertion& insertion)

@@ -1,4 +1,5 @@
 #include "rectangle/branching_scheme/branching_scheme.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include "rectangle/packing/signed_error.hpp"
 #include "rectangle/treesearch/copies_hash.hpp"
@@ -9,12 +10,6 @@
 
 namespace packing::rectangle {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 [[noreturn]] void throw_unsupported_objective(std::string_view signature, Objective objective)
 {

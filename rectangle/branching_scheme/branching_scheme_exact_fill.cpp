@@ -1,4 +1,5 @@
 #include "rectangle/branching_scheme/branching_scheme.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -6,12 +7,6 @@
 
 namespace packing::rectangle {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // Above this many word operations the subset sums cost more than the pruning they may bring.
 constexpr std::size_t kMaximumWordOperations = std::size_t{1} << 22;

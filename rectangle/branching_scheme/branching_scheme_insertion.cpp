@@ -1,4 +1,5 @@
 #include "rectangle/branching_scheme/branching_scheme.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include "rectangle/detail/consumption_schedule.hpp"
 #include "rectangle/packing/signed_error.hpp"
@@ -9,12 +10,6 @@ namespace packing::rectangle {
 namespace {
 
 using detail::consumption;
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // Resource capacities are met up to this relative excess, for rounding in the schedules.
 constexpr double kResourceCapacityTolerance = 1.000000001;

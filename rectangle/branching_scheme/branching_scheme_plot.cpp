@@ -1,15 +1,10 @@
 #include "rectangle/branching_scheme/branching_scheme.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include "rectangle/packing/shape.hpp"
 
 namespace packing::rectangle {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // One drawing object: a filled rectangle; only the shape's elements are kept.
 nlohmann::json plot_rectangle(double x_min, double x_max, double y_min, double y_max, const char* fill_color)

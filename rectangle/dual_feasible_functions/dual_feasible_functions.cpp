@@ -5,6 +5,7 @@
 #include "rectangle/optimizer/trivial_bounds.hpp"
 #include "rectangle/packing/dual_feasible_functions.hpp"
 #include "rectangle/opttools/timer.hpp"
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/packing/signed_error.hpp"
 
 #include <algorithm>
@@ -16,12 +17,6 @@ namespace packing::rectangle {
 namespace {
 
 constexpr int kFamilies = 3;
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // The lengths an item type may take along a direction: its own, and when it may turn the
 // other side too.

@@ -1,5 +1,7 @@
 #include "rectangle/maximal_spaces/maximal_spaces_blocks.hpp"
 
+#include "rectangle/packing/index_cast.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -14,12 +16,6 @@ namespace {
 
 // A resource may be exceeded by this relative margin before a block is refused.
 constexpr double kCapacityTolerance = 1.000000001;
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 double density(const Block& block)
 {

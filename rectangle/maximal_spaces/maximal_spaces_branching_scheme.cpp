@@ -1,5 +1,6 @@
 #include "rectangle/maximal_spaces/maximal_spaces_branching_scheme.hpp"
 
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/packing/signed_error.hpp"
 #include "rectangle/solution/solution_builder.hpp"
 #include "rectangle/treesearch/copies_hash.hpp"
@@ -13,12 +14,6 @@ namespace {
 
 // A hard resource may be exceeded by this relative margin.
 constexpr double kCapacityTolerance = 1.000000001;
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 void check_objective(std::string_view signature, Objective objective)
 {

@@ -1,4 +1,5 @@
 #include "rectangle/maximal_spaces/maximal_spaces_branching_scheme.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +7,6 @@
 
 namespace packing::rectangle {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 Length truncated_product(Length length, double factor)
 {

@@ -2,6 +2,7 @@
 
 #include "rectangle/detail/consumption_schedule.hpp"
 #include "rectangle/onedimensional/solution_builder.hpp"
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/packing/signed_error.hpp"
 
 #include <algorithm>
@@ -13,12 +14,6 @@
 
 namespace packing::onedimensional {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // Resources may exceed their capacity by this factor before a move is refused.
 constexpr double kResourceSlack = 1.000000001;
@@ -522,7 +517,6 @@ bool BranchingScheme::bound(const NodePtr& parent, const Insertion& insertion, c
         return false;
     return bound(child_values(*parent, insertion), best);
 }
-
 
 bool BranchingScheme::NodeHasher::operator()(const NodePtr& a, const NodePtr& b) const
 {

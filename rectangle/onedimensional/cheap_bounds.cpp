@@ -8,6 +8,7 @@
 #include "rectangle/onedimensional/nested_parameters.hpp"
 #include "rectangle/onedimensional/optimize.hpp"
 #include "rectangle/onedimensional/solution_builder.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -15,12 +16,6 @@
 
 namespace packing::onedimensional {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // The most profit the items fit into the bins' total length can give, the last item cut to the
 // length that is left. Items that lose profit never raise the optimum and are left out; items

@@ -6,6 +6,7 @@
 #include "rectangle/onedimensional/algorithm_formatter.hpp"
 #include "rectangle/onedimensional/instance_builder.hpp"
 #include "rectangle/onedimensional/optimize.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,6 @@
 
 namespace packing::onedimensional {
 namespace {
-
-std::size_t at(std::int64_t value) { return static_cast<std::size_t>(value); }
 
 // The solver reports a bound only once its search has one; before, it is a huge sentinel.
 bool usable_bound(double bound) { return std::isfinite(bound) && std::fabs(bound) < 1e30; }

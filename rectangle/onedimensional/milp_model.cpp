@@ -3,6 +3,7 @@
 
 #include "rectangle/onedimensional/milp_assignment.hpp"
 #include "rectangle/onedimensional/solution_builder.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include <fmt/format.h>
 
@@ -16,8 +17,6 @@ namespace packing::onedimensional {
 namespace {
 
 constexpr double kInfinity = lpmodel::MathOptModel::kInfinity;
-
-std::size_t at(std::int64_t value) { return static_cast<std::size_t>(value); }
 
 bool has_bin_variables(Objective objective)
 {

@@ -1,6 +1,7 @@
 #include "rectangle/onedimensional/reduction.hpp"
 
 #include "rectangle/onedimensional/instance_builder.hpp"
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/subsetsum/dynamic_programming_bellman_word_ram.hpp"
 
 #include <algorithm>
@@ -14,12 +15,6 @@ namespace {
 constexpr Length kMaxExactCapacity = 100'000'000;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // The consumption schedule of an item type for a resource of a bin type; empty when none.
 const std::vector<double>& schedule_of(const Instance& instance, ItemTypeId item_type_id, BinTypeId bin_type_id,

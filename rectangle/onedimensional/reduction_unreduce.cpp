@@ -1,4 +1,5 @@
 #include "rectangle/onedimensional/reduction.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include "rectangle/onedimensional/solution_builder.hpp"
 #include "rectangle/packing/signed_error.hpp"
@@ -7,16 +8,6 @@
 #include <limits>
 
 namespace packing::onedimensional {
-namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
-
-}  // namespace
-
 Solution Reduction::unreduce_solution(const Solution& solution) const
 {
     SolutionBuilder builder(instance_);

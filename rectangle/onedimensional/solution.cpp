@@ -1,6 +1,7 @@
 #include "rectangle/onedimensional/solution.hpp"
 
 #include "rectangle/detail/consumption_schedule.hpp"
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/packing/signed_error.hpp"
 #include "rectangle/packing/tolerant_comparison.hpp"
 
@@ -11,16 +12,6 @@
 #include <sstream>
 
 namespace packing::onedimensional {
-namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
-
-}  // namespace
-
 Solution::Solution(const Instance& instance)
     : instance_(&instance),
       bin_copies_(at(instance.number_of_bin_types()), 0),

@@ -1,18 +1,13 @@
 #include "rectangle/reduction/reduction.hpp"
 
 #include "rectangle/instance/instance_builder.hpp"
+#include "rectangle/packing/index_cast.hpp"
 
 #include <algorithm>
 #include <functional>
 
 namespace packing::rectangle {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // One bin type without defects, unloading order, weight limit or resources: the fixing rules
 // may reason about a plain rectangle.

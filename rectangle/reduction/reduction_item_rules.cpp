@@ -1,6 +1,7 @@
 // Rules of the reduction that drop or merge whole item and bin types: negative profits and
 // dominated item types of a knapsack, dominated bin types, identical item types.
 
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/reduction/reduction.hpp"
 
 #include "rectangle/instance/item_fit.hpp"
@@ -10,12 +11,6 @@
 
 namespace packing::rectangle {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // The schedule by which an item type consumes a resource of a bin type; empty when it consumes
 // nothing of it.

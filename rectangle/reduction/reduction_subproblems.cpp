@@ -4,6 +4,7 @@
 
 #include "rectangle/instance/instance_builder.hpp"
 #include "rectangle/optimizer/optimize.hpp"
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/reduction/reduction.hpp"
 
 #include <algorithm>
@@ -14,12 +15,6 @@
 
 namespace packing::rectangle {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // Short deterministic runs of the tree search alone, so that every try is quick and its answer
 // does not depend on thread timing; stopped by the reduction's timer.

@@ -1,3 +1,4 @@
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/reduction/reduction.hpp"
 #include "rectangle/packing/signed_error.hpp"
 #include "rectangle/solution/solution_builder.hpp"
@@ -6,12 +7,6 @@
 
 namespace packing::rectangle {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // Adds a placed item at its corner relative to `origin`, then what it carries relative to its
 // own corner.

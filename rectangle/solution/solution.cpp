@@ -1,6 +1,7 @@
 #include "rectangle/solution/solution.hpp"
 
 #include "rectangle/detail/consumption_schedule.hpp"
+#include "rectangle/packing/index_cast.hpp"
 #include "rectangle/packing/signed_error.hpp"
 #include "rectangle/packing/tolerant_comparison.hpp"
 
@@ -11,12 +12,6 @@
 
 namespace packing::rectangle {
 namespace {
-
-template <typename Integer>
-std::size_t at(Integer value)
-{
-    return static_cast<std::size_t>(value);
-}
 
 // Truncates toward zero into 32 bits; saturates instead of overflowing and reads NaN as 0.
 std::int64_t truncate_to_int32(double value)
