@@ -6,6 +6,7 @@
 import { AuditError, auditMesh } from './mesh_audit.mjs';
 import { MESH_TEXTS, housingSolid, pathEnds, serialiseSolid, sweepSeams } from './housing_mesh.mjs';
 import { withSolids } from './kernel.mjs';
+import { regulariseContacts } from './self_contacts.mjs';
 import { buildSection } from './section_editor.mjs';
 
 export const JOB_TEXTS = {
@@ -205,20 +206,29 @@ export function paddedBounds(prepared, indices) {
 const REBUILT = new Set(['open', 'pointContact', 'degenerate']);
 
 // The constructions of a unit tried in turn while its mesh fails the audit with open or
-// unbalanced edges, a point contact or a collapsed triangle, each only where it changes the construction: the
-// construction as placed; seam pieces of swept outlines overlapping their neighbours by 0.002,
-// 0.003 and 0.0005 mm; the construction centred on the unit's middle (more single-precision
-// resolution); centred with seam overlaps of 0.005 mm; and elements built together each in its
-// own coordinates before the union.
+// unbalanced edges, a point contact or a collapsed triangle, each only where it changes the
+// construction: the construction as placed; seam pieces of swept outlines overlapping their
+// neighbours by 0.002, 0.003 and 0.0005 mm; the construction centred on the unit's middle (more
+// single-precision resolution), which the later steps keep; the floor of a swept outline
+// re-extruded where it is proven constant; closed paths of swept outlines built from wedges that
+// share their miter faces; the outside of a diffuser housing built from flat extrusions; seam
+// overlaps of 0.005 mm; and elements built together each in its own coordinates before the union.
+// The variants that can tell only from the built solid whether they apply (the proven floor, the
+// planar outside) are skipped there when they do not.
 export function rebuildLadder(prepared, indices, elements = [indices]) {
   const bounds = paddedBounds(prepared, indices);
   const middle = [(bounds[0] + bounds[2]) / 2, (bounds[1] + bounds[3]) / 2];
   const centred = Number.isFinite(middle[0]) && Number.isFinite(middle[1]) && (middle[0] !== 0 || middle[1] !== 0);
-  const seams = !prepared.ctx.profile.builtIn && sweepSeams(indices.map((i) => prepared.paths[i]), prepared.profile.width) > 0;
+  const at = centred ? { shift: middle } : {};
+  const swept = !prepared.ctx.profile.builtIn;
+  const seams = swept && sweepSeams(indices.map((i) => prepared.paths[i]), prepared.profile.width) > 0;
   const steps = [{ name: 'placed' }];
   if (seams) for (const overlap of [0.002, 0.003, 0.0005]) steps.push({ name: 'overlap', overlap });
   if (centred) steps.push({ name: 'centred', shift: middle });
-  if (seams) steps.push({ name: 'mergedSeams', overlap: 0.005, ...(centred ? { shift: middle } : {}) });
+  if (swept && prepared.profile.slot?.floor > 0) steps.push({ name: 'provenFloor', variant: 'provenFloor', ...at });
+  if (swept && indices.some((i) => prepared.paths[i].closed)) steps.push({ name: 'sharedMiters', variant: 'sharedMiters', ...at });
+  if (swept && prepared.ctx.params.neonProfile === 'diffuser-gen2') steps.push({ name: 'planarOutside', variant: 'planarOutside', ...at });
+  if (seams) steps.push({ name: 'mergedSeams', overlap: 0.005, ...at });
   if (elements.length > 1)
     steps.push({
       name: 'ownCoordinates',
@@ -233,34 +243,58 @@ export function rebuildLadder(prepared, indices, elements = [indices]) {
 
 // One construction of the ladder: the paths and holes moved by the step's shift, built, drilled,
 // serialised along the simplify ladder, and moved back (y is mirrored) onto the coordinates the
-// STL will hold, where it is audited again.
+// STL will hold, where it is audited again. Answers null for a variant that does not apply. A
+// point contact's mesh is marked with the move that brings it back.
 export function constructStep(wasm, prepared, paths, holes, step) {
   const [cx, cy] = step.shift ?? [0, 0];
   const moved = paths.map((p) => ({ closed: p.closed, points: p.points.map(([x, y]) => [x - cx, y - cy]) }));
   const movedHoles = holes.map((h) => ({ ...h, x: h.x - cx, y: h.y - cy }));
-  const ctx = step.overlap ? { ...prepared.ctx, overlap: step.overlap } : prepared.ctx;
+  const ctx = { ...prepared.ctx, ...(step.overlap ? { overlap: step.overlap } : {}), ...(step.variant ? { variant: step.variant } : {}) };
   const parts = step.parts?.map((part) => ({ ...part, middle: [part.middle[0] - cx, part.middle[1] - cy] })) ?? null;
-  const mesh = withSolids(wasm, (S) => serialiseSolid(S, housingSolid(S, moved, movedHoles, ctx, parts)));
+  let mesh;
+  try {
+    mesh = withSolids(wasm, (S) => {
+      const solid = housingSolid(S, moved, movedHoles, ctx, parts);
+      return solid ? serialiseSolid(S, solid) : null;
+    });
+  } catch (error) {
+    if (error instanceof AuditError && error.mesh) error.moveBack = [cx, -cy];
+    throw error;
+  }
+  if (!mesh) return null;
   return cx === 0 && cy === 0 ? mesh : { ...translateMesh(mesh, cx, -cy), stlTolerance: mesh.stlTolerance };
 }
 
 // The audited mesh of the paths `indices` (of the elements `elements`) with their holes: the
 // first construction of the rebuild ladder whose mesh passes the audit. Every construction meets
-// the same audit; the last failure stands when none passes. `construct` builds one step (tests
-// replace it).
+// the same audit. When none passes, the first mesh that failed on a point contact is tried with
+// its self-contacts regularised; otherwise (or when that fails too) the last failure stands.
+// `construct` builds one step (tests replace it).
 export function buildUnit(wasm, prepared, indices, { elements = [indices], construct = constructStep } = {}) {
   const paths = indices.map((i) => prepared.paths[i]);
   const holes = holesOf(prepared, indices);
   let lastError = null;
+  let contact = null;
   // The rest of the ladder is worked out only when the construction as placed fails.
   let steps = [{ name: 'placed' }];
   for (let k = 0; k < steps.length; k++) {
     try {
-      return { ...construct(wasm, prepared, paths, holes, steps[k]), holes, rebuild: steps[k].name };
+      const mesh = construct(wasm, prepared, paths, holes, steps[k]);
+      if (mesh) return { ...mesh, holes, rebuild: steps[k].name };
     } catch (error) {
       if (!(error instanceof AuditError) || !REBUILT.has(error.kind)) throw error;
       lastError = error;
+      if (error.kind === 'pointContact' && error.mesh) contact ??= error;
       if (k === 0) steps = rebuildLadder(prepared, indices, elements);
+    }
+  }
+  if (contact) {
+    try {
+      const [dx, dy] = contact.moveBack ?? [0, 0];
+      return { ...translateMesh(regulariseContacts(contact.mesh), dx, dy), holes, rebuild: 'regularised' };
+    } catch (error) {
+      if (!(error instanceof AuditError)) throw error;
+      if (error.kind === 'separateBodies') lastError = error;
     }
   }
   throw lastError;
@@ -330,8 +364,9 @@ const isMeshQuality = (error) => error instanceof AuditError;
 
 // The generation of a job. `post` sends the worker's messages; `ask(overlaps)` answers whether
 // to build joined elements together. Answers the final {model, stl parts} or throws a failure
-// {error, failed, meshQualityRetry, elements, phase}.
-export async function generate(wasm, job, { post, ask, now = () => Date.now() }) {
+// {error, failed, meshQualityRetry, elements, phase}. `auditLayout` audits the combined layout
+// (tests replace it).
+export async function generate(wasm, job, { post, ask, now = () => Date.now(), auditLayout = auditMesh }) {
   const prepared = prepareJob(wasm, job);
   const elementCount = prepared.elements.length;
   const boxes = prepared.elements.map((e) => paddedBounds(prepared, e.indices));
@@ -454,7 +489,7 @@ export async function generate(wasm, job, { post, ask, now = () => Date.now() })
   let origin = prepared.origin;
   let recentred = null;
   try {
-    mesh = auditMesh(combined.positions, combined.indices);
+    mesh = auditLayout(combined.positions, combined.indices);
   } catch (error) {
     // A diffuser layout with closed contours is audited once more re-centred on its middle
     // (more single-precision resolution); its origin then names the new 0, 0.

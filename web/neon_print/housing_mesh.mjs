@@ -283,10 +283,10 @@ function checkPathsApart(paths, w) {
 // the path and y up) placed at every path point in its miter frame; open paths are capped by the
 // outline's triangulation. With `roundEnds`, every free end is rounded by turning each outline
 // point about the vertical axis through the end point (a revolution of the outline, point by
-// point, so that asymmetric outlines stay closed), capped just short of the quarter turn.
+// point, so that asymmetric outlines stay closed), capped just short of the quarter turn. `frames`
+// replaces the path's own miter frames (a piece cut from a longer path keeps that path's frames).
 const ROUND_STEPS = 32;
-export function sweepMesh(S, loops, points, closed, roundEnds = null) {
-  const frames = miterFrames(points, closed);
+export function sweepMesh(S, loops, points, closed, roundEnds = null, frames = miterFrames(points, closed)) {
   let stations = points.map((p, i) => ({ p, across: frames[i], along: [0, 0] }));
   if (!closed && roundEnds) {
     const n = points.length;
@@ -468,6 +468,57 @@ function cornerEnds(paths, ends) {
 // overlap), so that a seam piece crosses its neighbours' side faces instead of lying in them.
 const widened = (loops, overlap, w) => (overlap ? loops.map((ring) => ring.map(([x, y]) => [x * (1 + (2 * overlap) / w), y])) : loops);
 
+// A closed path swept as one wedge per segment, each cut by the path's own miter planes at both
+// ends, so that neighbouring wedges share their miter face exactly; the union of the wedges
+// replaces the one ring-shaped sweep, whose mesh the kernel triangulates differently.
+function miterWedges(S, loops, points) {
+  const frames = miterFrames(points, true);
+  const n = points.length;
+  const wedges = points.map((p, i) => sweepMesh(S, loops, [p, points[(i + 1) % n]], false, null, [frames[i], frames[(i + 1) % n]]));
+  return [S.own(S.wasm.Manifold.union(wedges))];
+}
+
+// The sealed outside of a diffuser U housing as horizontal bands of constant width centred on the
+// path ([{low, high, half}] from the bottom up), or null when the outline is not such a stack of
+// centred rectangles (sloped or off-centre sides, cavities).
+export function outsideBands(sealed) {
+  if (sealed.length !== 1) return null;
+  const ring = sealed[0];
+  const axisAligned = ring.every((a, i) => {
+    const b = ring[(i + 1) % ring.length];
+    return Math.abs(a[0] - b[0]) < 1e-9 || Math.abs(a[1] - b[1]) < 1e-9;
+  });
+  if (!axisAligned) return null;
+  const levels = [...new Set(ring.map((p) => p[1]))].sort((a, b) => a - b);
+  const bands = [];
+  for (let k = 0; k + 1 < levels.length; k++) {
+    const y = (levels[k] + levels[k + 1]) / 2;
+    const xs = [];
+    ring.forEach((a, i) => {
+      const b = ring[(i + 1) % ring.length];
+      if (a[1] > y !== b[1] > y) xs.push(a[0]);
+    });
+    xs.sort((a, b) => a - b);
+    if (xs.length !== 2 || Math.abs(xs[0] + xs[1]) > 1e-6) return null;
+    bands.push({ low: levels[k], high: levels[k + 1], half: (xs[1] - xs[0]) / 2 });
+  }
+  return bands.length ? bands : null;
+}
+
+// The planar outside of a swept housing: each band's stroke region (with the end walls or round
+// ends of the built-in outlines) extruded between its heights. Its faces are the flat faces of
+// extrusions instead of sweeps whose quads the kernel splits along the path. The corner pieces
+// (three points through a corner of two separate lines) give those corners the sweep's miter
+// instead of a junction disc.
+function planarOutside(S, paths, ends, corners, bands, job) {
+  const straight = job.endStyle === 'straight';
+  const atCorner = (end) => corners.some((piece) => piece[1][0] === end.point[0] && piece[1][1] === end.point[1]);
+  const strokes = [...paths, ...corners.map((points) => ({ closed: false, points }))];
+  const kept = ends.filter((end) => !atCorner(end));
+  const layers = bands.map(({ low, high, half }) => extrudeAt(S, strokeRegion(S, strokes, kept, half, { extend: straight ? job.endWall : 0, round: !straight }), high - low, low));
+  return layers.length === 1 ? layers[0] : S.own(S.wasm.Manifold.union(layers));
+}
+
 // The seam pieces a swept construction of `paths` needs: corners where two line ends meet
 // without being swept as one path.
 export function sweepSeams(paths, w) {
@@ -488,6 +539,8 @@ function customSolid(S, given, givenEnds, job) {
   };
   const w = widthOf(sealed);
   const straight = job.endStyle === 'straight';
+  const bands = job.variant === 'planarOutside' ? outsideBands(sealed) : null;
+  if (job.variant === 'planarOutside' && !bands) return null;
   const outside = [];
   const tools = [];
   // Without junctions, separate paths (a letter and its counter) and far-apart stretches of one
@@ -500,11 +553,13 @@ function customSolid(S, given, givenEnds, job) {
     const free = (at) => ends.some((e) => e.path === index && e.at === at && e.free);
     const round = straight || path.closed ? null : { start: free('start'), end: free('end') };
     const points = path.closed ? path.points : extendPath(path.points, ends, index, straight ? job.endWall : 0);
-    outside.push(sweepMesh(S, sealed, points, path.closed, round));
-    if (channel) tools.push(sweepMesh(S, channel, path.points, path.closed, round));
+    const sweep = (loops, along) => (path.closed && job.variant === 'sharedMiters' ? miterWedges(S, loops, along) : [sweepMesh(S, loops, along, path.closed, round)]);
+    if (!bands) outside.push(...sweep(sealed, points));
+    if (channel) tools.push(...sweep(channel, path.points));
   });
   // Corners where two ends meet but the lines stay separate: a short piece swept through the
   // corner with its miter joint closes the outside and opens the channel there.
+  const corners = [];
   for (const [p, d1, d2, shortest] of cornerEnds(paths, ends)) {
     const e = Math.min(shortest, 1.2 * w);
     const piece = [[p[0] - e * d1[0], p[1] - e * d1[1]], p, [p[0] + e * d2[0], p[1] + e * d2[1]]];
@@ -513,9 +568,11 @@ function customSolid(S, given, givenEnds, job) {
     } catch {
       continue;
     }
-    outside.push(sweepMesh(S, widened(sealed, job.overlap, w), piece, false));
+    corners.push(piece);
+    if (!bands) outside.push(sweepMesh(S, widened(sealed, job.overlap, w), piece, false));
     if (channel) tools.push(sweepMesh(S, channel, piece, false));
   }
+  if (bands) outside.push(planarOutside(S, paths, ends, corners, bands, job));
   const outer = outside.length === 1 ? outside[0] : S.own(S.wasm.Manifold.union(outside));
   return { outer, tool: tools.length === 0 ? null : tools.length === 1 ? tools[0] : S.own(S.wasm.Manifold.union(tools)) };
 }
@@ -588,7 +645,29 @@ function outerAndGroove(S, paths, job) {
   return job.profile.builtIn ? builtInSolid(S, paths, ends, job) : customSolid(S, paths, ends, job);
 }
 
-const grooved = (S, { outer, tool }) => (tool ? S.own(S.wasm.Manifold.difference(outer, tool)) : outer);
+const grooved = (S, built) => (!built ? null : built.tool ? S.own(S.wasm.Manifold.difference(built.outer, built.tool)) : built.outer);
+
+// The solid with its floor (z from 0 to `floor`) extruded afresh from its own cross-section and
+// united with it, so that the floor's faces are those of one plain extrusion; only where the
+// floor is proven constant: the cross-sections near its bottom, in its middle and near its top
+// agree, and its volume is that cross-section's area times the floor thickness. Answers null
+// otherwise. (The slab is united with the whole solid: cut at the floor, the two parts would meet
+// in a face whose edges the slice and the cut place a rounding error apart.)
+function reextrudedFloor(S, solid, floor) {
+  if (!(floor > 0)) return null;
+  const { CrossSection, Manifold } = S.wasm;
+  const section = S.own(solid.slice(floor / 2));
+  const area = section.area();
+  if (!(area > 0)) return null;
+  for (const z of [floor * 0.01, floor * 0.99]) {
+    const other = S.own(solid.slice(z));
+    const apart = S.own(CrossSection.difference(section, other)).area() + S.own(CrossSection.difference(other, section)).area();
+    if (apart > 1e-7 * Math.max(1, area)) return null;
+  }
+  const below = S.own(solid.trimByPlane([0, 0, -1], -floor));
+  if (Math.abs(below.volume() - area * floor) > 1e-6 * area * floor) return null;
+  return S.own(Manifold.union(extrudeAt(S, section, floor, 0), solid));
+}
 
 // Elements built together, each in its own coordinates (about its `middle`, for single-precision
 // resolution) and moved back: their outsides are united and their grooves cut from the union, so
@@ -607,8 +686,12 @@ function unitedParts(S, paths, parts, job) {
 
 // The housing solid of `paths` (shifted by the origin, y down) with `holes`, mirrored to y up;
 // with `parts` ([{indices, middle}]) each part is built in its own coordinates first.
+// A construction variant of the rebuild ladder that changes nothing for these paths answers null.
 export function housingSolid(S, paths, holes, job, parts = null) {
-  const raw = parts ? unitedParts(S, paths, parts, job) : grooved(S, outerAndGroove(S, paths, job));
+  let raw = parts ? unitedParts(S, paths, parts, job) : grooved(S, outerAndGroove(S, paths, job));
+  if (!raw) return null;
+  if (job.variant === 'provenFloor') raw = reextrudedFloor(S, raw, job.profile.slot?.floor ?? 0);
+  if (!raw) return null;
   const drilled = drill(S, raw, holes, job);
   const mirrored = S.own(drilled.mirror([0, 1, 0]));
   const status = mirrored.status();

@@ -14,10 +14,13 @@ export const MAX_TRIANGLES = 1_000_000;
 const MIN_VOLUME = 1e-6;
 
 export class AuditError extends Error {
-  constructor(message, kind, edges = []) {
+  // `mesh` ({positions, faces} as audited) rides along with a point contact, for the local
+  // regularisation that the rebuild ladder may try.
+  constructor(message, kind, edges = [], mesh = null) {
     super(message);
     this.kind = kind;
     this.edges = edges;
+    this.mesh = mesh;
   }
 }
 
@@ -138,7 +141,7 @@ function signedVolume(p, faces, list) {
 }
 
 // Directed edges a→b of the faces, each with the face that holds it.
-function directedEdges(faces, vertexCount) {
+export function directedEdges(faces, vertexCount) {
   const edges = new Map();
   let twice = null;
   for (let f = 0; f < faces.length / 3; f++) {
@@ -153,7 +156,7 @@ function directedEdges(faces, vertexCount) {
 }
 
 // Shells: sets of faces joined across their edges.
-function shellsOf(faces, vertexCount, edges) {
+export function shellsOf(faces, vertexCount, edges) {
   const faceCount = faces.length / 3;
   const shell = new Int32Array(faceCount).fill(-1);
   const shells = [];
@@ -208,8 +211,9 @@ function checkClosed(p, faces, vertexCount) {
   return edges;
 }
 
-// Every vertex's faces must form one closed fan.
-function checkFans(faces, vertexCount) {
+// Vertices whose faces do not form one closed fan, each with its fans (cycles of faces), at most
+// `limit` of them.
+export function pinchedVertices(faces, vertexCount, limit = Infinity) {
   const faceCount = faces.length / 3;
   const count = new Uint32Array(vertexCount + 1);
   for (let i = 0; i < faces.length; i++) count[faces[i] + 1]++;
@@ -218,25 +222,34 @@ function checkFans(faces, vertexCount) {
   const around = new Uint32Array(faces.length);
   for (let f = 0; f < faceCount; f++) for (let k = 0; k < 3; k++) around[fill[faces[3 * f + k]]++] = f;
   const nextOf = new Map();
-  for (let v = 0; v < vertexCount; v++) {
+  const pinched = [];
+  for (let v = 0; v < vertexCount && pinched.length < limit; v++) {
     const from = count[v], to = count[v + 1];
     if (to - from < 3) continue;
     nextOf.clear();
-    let first = -1;
     for (let i = from; i < to; i++) {
       const f = around[i];
       const k = faces[3 * f] === v ? 0 : faces[3 * f + 1] === v ? 1 : 2;
-      const out = faces[3 * f + ((k + 1) % 3)], back = faces[3 * f + ((k + 2) % 3)];
-      nextOf.set(out, back);
-      if (first < 0) first = out;
+      nextOf.set(faces[3 * f + ((k + 1) % 3)], { back: faces[3 * f + ((k + 2) % 3)], face: f });
     }
-    let steps = 0, at = first;
-    do {
-      at = nextOf.get(at);
-      steps++;
-    } while (at !== undefined && at !== first && steps <= to - from);
-    if (steps !== to - from) throw new AuditError(AUDIT_TEXTS.pointContact, 'pointContact');
+    const fans = [];
+    const seen = new Set();
+    for (const first of nextOf.keys()) {
+      if (seen.has(first)) continue;
+      const fan = [];
+      let at = first;
+      do {
+        seen.add(at);
+        const step = nextOf.get(at);
+        if (!step) break;
+        fan.push(step.face);
+        at = step.back;
+      } while (at !== first && !seen.has(at));
+      fans.push(fan);
+    }
+    if (fans.length > 1) pinched.push({ vertex: v, fans });
   }
+  return pinched;
 }
 
 // True when the corners a, b, c (vertex numbers into `p`) lie on one line.
@@ -280,7 +293,7 @@ export function auditMesh(positions, indices) {
   }
   const volume = signedVolume(p, faces, shells.flat());
   if (!(volume > MIN_VOLUME)) throw new AuditError(AUDIT_TEXTS.open, 'open');
-  checkFans(faces, vertexCount);
+  if (pinchedVertices(faces, vertexCount, 1).length) throw new AuditError(AUDIT_TEXTS.pointContact, 'pointContact', [], { positions: p, faces });
   const bodies = shells.filter((list) => signedVolume(p, faces, list) > MIN_VOLUME).length;
   // Only the vertices the faces use are written.
   const used = new Int32Array(vertexCount).fill(-1);

@@ -266,6 +266,7 @@ const PAIRS = [
   ['STL має вироджений трикутник. Збільш допуск кривих або зменш масштаб.', 'The STL has a degenerate triangle. Increase the curve tolerance or reduce the scale.'],
   ['STL не утворює замкнений узгоджений об’єм. Експорт заблоковано.', 'The STL is not a closed, consistent volume. Export blocked.'],
   ['STL має оболонки, з’єднані лише точкою. Експорт заблоковано.', 'The STL has shells joined only at a point. Export blocked.'],
+  ['Окремі тіла торкаються лише точкою.', 'Separate bodies touch only at a point.'],
   ['Понад мільйон трикутників: збільш допуск кривих.', 'More than a million triangles: increase the curve tolerance.'],
   // Units.
   // Export workspace, cutting, joints, plates and documents.

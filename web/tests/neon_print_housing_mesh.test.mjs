@@ -101,7 +101,7 @@ describe('the rebuild ladder of a unit', () => {
     const prepared = H.prepareJob(wasm, { paths, params });
     const ladder = H.rebuildLadder(prepared, [0, 1]);
     assert.deepEqual(ladder.map((s) => [s.name, s.overlap ?? null]), [
-      ['placed', null], ['overlap', 0.002], ['overlap', 0.003], ['overlap', 0.0005], ['centred', null], ['mergedSeams', 0.005],
+      ['placed', null], ['overlap', 0.002], ['overlap', 0.003], ['overlap', 0.0005], ['centred', null], ['provenFloor', null], ['planarOutside', null], ['mergedSeams', 0.005],
     ]);
     const placed = H.constructStep(wasm, prepared, prepared.paths, [], ladder[0]);
     for (const step of ladder.slice(1)) {
