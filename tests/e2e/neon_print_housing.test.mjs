@@ -286,4 +286,46 @@ describe('3-D print page: housing generation', () => {
     assert.equal(drilled.stlBytes, 84 + 50 * drilled.triangles);
     assert.match(await frame.textContent('#report'), /STL: ✓ замкнений об’єм/);
   });
+
+  test('a mesh-quality failure at the standard quality is built once more at the fast quality 0.1', async () => {
+    // A real build cannot be made to fail the mesh audit on demand: every housing job posted at
+    // the standard quality is answered with such a failure; the jobs at 0.1 go to the real worker.
+    await frame.evaluate(() => {
+      const Real = window.Worker;
+      window.__housingJobs = [];
+      window.__realWorker = Real;
+      window.Worker = class extends Real {
+        constructor(url, options) {
+          super(url, options);
+          this.housing = String(url).endsWith('/housing_worker.mjs');
+        }
+        postMessage(message) {
+          if (this.housing && message?.paths) {
+            const quality = window.NeonPrintLab.housing.quality;
+            window.__housingJobs.push({ quality, points: message.paths.reduce((n, p) => n + p.points.length, 0) });
+            if (quality === 0.05) {
+              const failure = { error: 'STL не утворює замкнений узгоджений об’єм. Експорт заблоковано.', failed: [1], meshQualityRetry: true, elements: [1], phase: 'building' };
+              setTimeout(() => this.onmessage?.({ data: failure }), 0);
+              return;
+            }
+          }
+          super.postMessage(message);
+        }
+      };
+    });
+    try {
+      const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="130mm" height="70mm" viewBox="0 0 130 70"><path d="M10 35 C 40 0, 80 70, 110 35" fill="none" stroke="#000"/></svg>';
+      await page.evaluate((text) => bhAddSvgSource('curve.svg', text, false), svg);
+      await frame.waitForFunction(() => window.NeonPrintLab.housing.quality === 0.1 && window.NeonPrintLab.housing.scope === 'all' && !window.NeonPrintLab.housing.building, null, { timeout: 30000 });
+      const jobs = await frame.evaluate(() => window.__housingJobs);
+      const [standard, fast] = jobs.slice(-2);
+      assert.deepEqual([standard.quality, fast.quality], [0.05, 0.1]);
+      assert.ok(fast.points < standard.points, JSON.stringify(jobs));
+      assert.equal(await frame.inputValue('#curveQuality'), '0.1');
+      assert.match(await frame.textContent('#buildStatus'), /Автоматичний запасний допуск 0,10 мм/);
+      assert.match(await frame.textContent('#report'), /STL: ✓ замкнений об’єм/);
+    } finally {
+      await frame.evaluate(() => (window.Worker = window.__realWorker));
+    }
+  });
 });

@@ -475,7 +475,7 @@ function miterWedges(S, loops, points) {
   const frames = miterFrames(points, true);
   const n = points.length;
   const wedges = points.map((p, i) => sweepMesh(S, loops, [p, points[(i + 1) % n]], false, null, [frames[i], frames[(i + 1) % n]]));
-  return [S.own(S.wasm.Manifold.union(wedges))];
+  return S.own(S.wasm.Manifold.union(wedges));
 }
 
 // The sealed outside of a diffuser U housing as horizontal bands of constant width centred on the
@@ -553,9 +553,9 @@ function customSolid(S, given, givenEnds, job) {
     const free = (at) => ends.some((e) => e.path === index && e.at === at && e.free);
     const round = straight || path.closed ? null : { start: free('start'), end: free('end') };
     const points = path.closed ? path.points : extendPath(path.points, ends, index, straight ? job.endWall : 0);
-    const sweep = (loops, along) => (path.closed && job.variant === 'sharedMiters' ? miterWedges(S, loops, along) : [sweepMesh(S, loops, along, path.closed, round)]);
-    if (!bands) outside.push(...sweep(sealed, points));
-    if (channel) tools.push(...sweep(channel, path.points));
+    const sweep = (loops, along) => (path.closed && job.variant === 'sharedMiters' ? miterWedges(S, loops, along) : sweepMesh(S, loops, along, path.closed, round));
+    if (!bands) outside.push(sweep(sealed, points));
+    if (channel) tools.push(sweep(channel, path.points));
   });
   // Corners where two ends meet but the lines stay separate: a short piece swept through the
   // corner with its miter joint closes the outside and opens the channel there.
