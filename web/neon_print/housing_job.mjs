@@ -291,7 +291,7 @@ export function buildUnit(wasm, prepared, indices, { elements = [indices], const
   if (contact) {
     try {
       const [dx, dy] = contact.moveBack ?? [0, 0];
-      return { ...translateMesh(regulariseContacts(contact.mesh), dx, dy), holes, rebuild: 'regularised' };
+      return { ...translateMesh(regulariseContacts(contact.mesh), dx, dy), stlTolerance: contact.stlTolerance, holes, rebuild: 'regularised' };
     } catch (error) {
       if (!(error instanceof AuditError)) throw error;
       if (error.kind === 'separateBodies') lastError = error;

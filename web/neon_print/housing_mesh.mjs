@@ -712,6 +712,7 @@ export function serialiseSolid(S, solid) {
       return { ...auditMesh(positions, mesh.triVerts), stlTolerance: tolerance };
     } catch (error) {
       if (!(error instanceof AuditError) || error.kind === 'tooMany') throw error;
+      error.stlTolerance = tolerance;
       lastError = error;
     }
   }
