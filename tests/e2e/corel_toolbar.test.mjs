@@ -127,6 +127,19 @@ describe('CorelDRAW installer panel', () => {
     for (let i = 0; i < 8; ++i) await boxes.nth(i).check();
     assert.equal(await page.isDisabled('#bhCorelToolbarInstall'), true);
     assert.equal(await status(page), 'Select 1 to 7 versions at a time.');
+    // A language change while the panel is open repaints what it already shows.
+    const switchTo = (language) =>
+      page.evaluate((value) => {
+        const select = document.getElementById('uiLanguage');
+        select.value = value;
+        select.dispatchEvent(new Event('change'));
+      }, language);
+    await switchTo('uk');
+    assert.equal(await status(page), 'Вибери від 1 до 7 версій за один раз.');
+    assert.equal(await page.textContent('[data-id="' + hex('0') + '"] .bh-corel-line'), 'Плагін не встановлено · Експериментальна сумісність');
+    assert.equal(await page.textContent('#bhCorelToolbarRefresh'), 'Оновити список');
+    await switchTo('en');
+    assert.equal(await status(page), 'Select 1 to 7 versions at a time.');
     await boxes.nth(3).uncheck();
     assert.equal(await page.isDisabled('#bhCorelToolbarInstall'), false);
     assert.equal(await status(page), '');

@@ -144,9 +144,26 @@ function bhCorelToolbarIcon() {
   return svg;
 }
 
-function bhCorelToolbarStatus(text) {
+// Texts of the panel are set by key and the keys kept on the element, so a language switch
+// repaints everything already shown (rows, status and edition included).
+function bhCorelToolbarSetText(element, ...keys) {
+  keys = keys.map((key) => (key in BH_COREL_TOOLBAR_TEXTS ? key : 'helper_failed'));
+  element.dataset.corelKeys = keys.join(' ');
+  element.textContent = keys.map(bhCorelToolbarT).join(' · ');
+}
+
+function bhCorelToolbarRepaint() {
+  bhPaintCorelToolbarHeader();
+  const dialog = document.getElementById('bhCorelToolbarDialog');
+  for (const element of dialog?.querySelectorAll('[data-corel-keys]') ?? []) {
+    const keys = element.dataset.corelKeys;
+    element.textContent = keys ? keys.split(' ').map(bhCorelToolbarT).join(' · ') : '';
+  }
+}
+
+function bhCorelToolbarStatus(key) {
   const status = document.getElementById('bhCorelToolbarStatus');
-  if (status) status.textContent = text;
+  if (status) bhCorelToolbarSetText(status, ...(key ? [key] : []));
 }
 
 function bhCorelToolbarSelected() {
@@ -166,10 +183,9 @@ function bhCorelToolbarSyncControls() {
   document.getElementById('bhCorelToolbarClose').disabled = busy;
   document.getElementById('bhCorelToolbarInstall').disabled = busy || selected === 0 || tooMany;
   if (busy) return;
-  const warning = bhCorelToolbarT('invalid_selection');
-  const status = document.getElementById('bhCorelToolbarStatus');
-  if (tooMany) status.textContent = warning;
-  else if (status.textContent === warning) status.textContent = '';
+  const showsWarning = document.getElementById('bhCorelToolbarStatus').dataset.corelKeys === 'invalid_selection';
+  if (tooMany) bhCorelToolbarStatus('invalid_selection');
+  else if (showsWarning) bhCorelToolbarStatus('');
 }
 
 async function bhCorelToolbarOperation(work) {
@@ -192,15 +208,16 @@ function bhCorelToolbarErrorKey(error) {
 
 function bhCorelToolbarAddOpenButton(row) {
   if (row.openButton) return;
-  const button = bhCorelToolbarElement('button', { type: 'button', class: 'ghost bh-corel-open' }, bhCorelToolbarT('open'));
+  const button = bhCorelToolbarElement('button', { type: 'button', class: 'ghost bh-corel-open' });
+  bhCorelToolbarSetText(button, 'open');
   button.addEventListener('click', () =>
     bhCorelToolbarOperation(async () => {
       try {
         await bhInvokeNative('corel_toolbar_open', { id: row.target.id });
-        bhCorelToolbarStatus(bhCorelToolbarT('opened'));
+        bhCorelToolbarStatus('opened');
       } catch (error) {
         const key = bhCorelToolbarErrorKey(error);
-        bhCorelToolbarStatus(bhCorelToolbarT(key in BH_COREL_TOOLBAR_TEXTS ? key : 'open_failed'));
+        bhCorelToolbarStatus(key in BH_COREL_TOOLBAR_TEXTS ? key : 'open_failed');
       }
     }),
   );
@@ -213,10 +230,11 @@ function bhCorelToolbarRow(target) {
   const label = bhCorelToolbarElement('label');
   const checkbox = bhCorelToolbarElement('input', { type: 'checkbox' });
   label.append(checkbox, bhCorelToolbarElement('b', {}, `${target.label} · ${target.arch}`));
-  const line = [bhCorelToolbarT(target.state), bhCorelToolbarT(target.verified ? 'verified' : 'experimental')];
-  if (target.running) line.push(bhCorelToolbarT('running'));
-  if (!target.safe) line.push(bhCorelToolbarT('unsafe'));
-  const lineElement = bhCorelToolbarElement('div', { class: 'bh-corel-line' }, line.join(' · '));
+  const line = [target.state, target.verified ? 'verified' : 'experimental'];
+  if (target.running) line.push('running');
+  if (!target.safe) line.push('unsafe');
+  const lineElement = bhCorelToolbarElement('div', { class: 'bh-corel-line' });
+  bhCorelToolbarSetText(lineElement, ...line);
   element.append(label, bhCorelToolbarElement('small', { class: 'bh-corel-destination' }, target.destination), lineElement);
   const row = { target, element, checkbox, line: lineElement, available: target.safe && !target.running, openButton: null };
   checkbox.addEventListener('change', bhCorelToolbarSyncControls);
@@ -229,16 +247,17 @@ function bhCorelToolbarScan() {
     const list = document.getElementById('bhCorelToolbarList');
     list.replaceChildren();
     bhCorelToolbarState.rows = [];
-    document.getElementById('bhCorelToolbarEdition').textContent = '';
-    bhCorelToolbarStatus(bhCorelToolbarT('loading'));
+    const edition = document.getElementById('bhCorelToolbarEdition');
+    bhCorelToolbarSetText(edition);
+    bhCorelToolbarStatus('loading');
     try {
       const answer = await bhInvokeNative('corel_toolbar_scan', {});
-      document.getElementById('bhCorelToolbarEdition').textContent = bhCorelToolbarT(answer.packaged ? 'packaged' : 'exe');
+      bhCorelToolbarSetText(edition, answer.packaged ? 'packaged' : 'exe');
       bhCorelToolbarState.rows = answer.targets.map(bhCorelToolbarRow);
       list.append(...bhCorelToolbarState.rows.map((row) => row.element));
-      bhCorelToolbarStatus(answer.targets.length ? '' : bhCorelToolbarT('none'));
+      bhCorelToolbarStatus(answer.targets.length ? '' : 'none');
     } catch {
-      bhCorelToolbarStatus(bhCorelToolbarT('scan_failed'));
+      bhCorelToolbarStatus('scan_failed');
     }
   });
 }
@@ -247,19 +266,19 @@ function bhCorelToolbarInstall() {
   const selected = bhCorelToolbarSelected();
   if (selected.length === 0 || selected.length > BH_COREL_TOOLBAR_MAX_TARGETS) return undefined;
   return bhCorelToolbarOperation(async () => {
-    bhCorelToolbarStatus(bhCorelToolbarT('installing'));
+    bhCorelToolbarStatus('installing');
     try {
       const answer = await bhInvokeNative('corel_toolbar_install', { ids: selected.map((row) => row.target.id) });
       for (const { id, state } of answer) {
         const row = bhCorelToolbarState.rows.find((candidate) => candidate.target.id === id);
         if (!row) continue;
         row.checkbox.checked = false;
-        row.line.textContent = bhCorelToolbarT(row.target.legacy && state === 'installed' ? 'gms_installed' : state);
+        bhCorelToolbarSetText(row.line, row.target.legacy && state === 'installed' ? 'gms_installed' : state);
         if (state === 'installed' || state === 'installed_backup') bhCorelToolbarAddOpenButton(row);
       }
       bhCorelToolbarStatus('');
     } catch (error) {
-      bhCorelToolbarStatus(bhCorelToolbarT(bhCorelToolbarErrorKey(error)));
+      bhCorelToolbarStatus(bhCorelToolbarErrorKey(error));
     }
   });
 }
@@ -303,7 +322,7 @@ function bhOpenCorelToolbar() {
     ['bhCorelToolbarInstall', 'install'],
     ['bhCorelToolbarClose', 'close'],
   ])
-    document.getElementById(id).textContent = bhCorelToolbarT(key);
+    bhCorelToolbarSetText(document.getElementById(id), key);
   dialog.showModal();
   document.getElementById('bhCorelToolbarClose').focus();
   bhCorelToolbarScan();
@@ -333,7 +352,7 @@ function bhAddCorelToolbarEntryPoints() {
     else document.getElementById('bhHelpBtn')?.before(button);
   }
   bhPaintCorelToolbarHeader();
-  document.getElementById('uiLanguage')?.addEventListener('change', bhPaintCorelToolbarHeader);
+  document.getElementById('uiLanguage')?.addEventListener('change', bhCorelToolbarRepaint);
 }
 
 // Start step: asks once whether the installer exists in this build; a failure or anything but
