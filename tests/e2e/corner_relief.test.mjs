@@ -49,16 +49,34 @@ describe('corner reliefs through the real program', () => {
 
   const sessionFile = () => path.join(desktop.userFolder, 'Brennholt', 'source_session.json');
 
-  async function open(userFolder) {
+  // Starts the program on `userFolder`; `beforeStart` runs once the previous program has ended,
+  // so no page of it can save over what it writes.
+  async function open(userFolder, beforeStart) {
     await page?.close();
     if (desktop) await desktop.stop({ keepUserFolder: true });
+    beforeStart?.();
     desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
     page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
     page.on('pageerror', (error) => pageErrors.push(error.message));
     await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
     await page.waitForTimeout(SAVE_QUIET_MS);
   }
-  const restart = () => open(desktop.userFolder);
+  const restart = (beforeStart) => open(desktop.userFolder, beforeStart);
+
+  // The stored source session once `ready` accepts it: saves are debounced and asynchronous, so
+  // a busy machine can take longer than the quiet time.
+  async function storedSession(ready) {
+    for (const started = Date.now(); ; await new Promise((resolve) => setTimeout(resolve, 100))) {
+      let stored = null;
+      try {
+        stored = JSON.parse(readFileSync(sessionFile(), 'utf8'));
+      } catch {
+        // Not written yet.
+      }
+      if (stored && ready(stored)) return stored;
+      if (Date.now() - started > 20_000) throw new Error('the source session was not stored as expected');
+    }
+  }
 
   // Adds a drawing as a source and shows it alone; answers its id.
   const addSource = (name, body, fields = {}) =>
@@ -230,7 +248,8 @@ describe('corner reliefs through the real program', () => {
     // The panel folds by its header and stays folded when the page loads again.
     await page.click('#bhPreprocessPanel .bh-pp-head');
     assert.deepEqual(await page.evaluate(() => [localStorage.getItem('brennholt-preprocess-collapsed-v031'), document.getElementById('bhPPBody').hidden]), ['1', true]);
-    await page.waitForTimeout(SAVE_QUIET_MS);
+    const reliefOff = (source) => source.preprocess?.cornerRelief?.bones?.some((bone) => bone.key === key && bone.enabled === false);
+    await storedSession((stored) => stored.sources?.length === 1 && reliefOff(stored.sources[0]));
     await page.reload();
     await page.waitForFunction(() => window.__bhSourceSessionRestored === true && document.getElementById('bhPreprocessPanel')?.hidden === false);
     assert.equal(await page.textContent('#bhPreprocessPanel .bh-pp-arrow'), '▸');
@@ -239,18 +258,21 @@ describe('corner reliefs through the real program', () => {
 
     // Two stored sources from before the merge default: one never chosen by the user, one whose
     // user chose SEPARATE LINE.
-    const stored = JSON.parse(readFileSync(sessionFile(), 'utf8'));
-    const [kept] = stored.sources;
-    const old = (name, userSet) => {
-      const relief = { ...kept.preprocess.cornerRelief, outputMode: 'separate', generated: { ...kept.preprocess.cornerRelief.generated, outputMode: 'separate' } };
-      delete relief._mergeDefault031;
-      if (userSet) relief.outputModeUserSet = true;
-      else delete relief.outputModeUserSet;
-      return { ...kept, id: `src_${name}`, displayName: `${name}.svg`, preprocess: { cornerRelief: relief } };
-    };
-    stored.sources.push(old('legacy', false), old('chosen', true));
-    writeFileSync(sessionFile(), JSON.stringify(stored));
-    await restart();
+    // They are written while no program runs, to the session the last one stored.
+    await restart(() => {
+      const stored = JSON.parse(readFileSync(sessionFile(), 'utf8'));
+      const [kept] = stored.sources;
+      assert.ok(stored.sources.length === 1 && reliefOff(kept));
+      const old = (name, userSet) => {
+        const relief = { ...kept.preprocess.cornerRelief, outputMode: 'separate', generated: { ...kept.preprocess.cornerRelief.generated, outputMode: 'separate' } };
+        delete relief._mergeDefault031;
+        if (userSet) relief.outputModeUserSet = true;
+        else delete relief.outputModeUserSet;
+        return { ...kept, id: `src_${name}`, displayName: `${name}.svg`, preprocess: { cornerRelief: relief } };
+      };
+      stored.sources.push(old('legacy', false), old('chosen', true));
+      writeFileSync(sessionFile(), JSON.stringify(stored));
+    });
     const loaded = await page.evaluate(() =>
       bhSourceState.sources.map((s) => ({ mode: bhPPCfg(s).outputMode, migrated: bhPPCfg(s)._mergeDefault031, stale: bhPPGeneratedStale(s), off: bhPPCfg(s).bones.filter((b) => b.enabled === false).map((b) => b.key) })),
     );
