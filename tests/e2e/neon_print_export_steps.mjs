@@ -34,18 +34,37 @@ export const prepared = (frame, timeout = 120000) =>
     { timeout },
   );
 
-// Loads `paths` as the workbench's input and builds the whole layout.
-export async function buildAll(page, frame, paths, timeout = 60000) {
+// Loads `paths` as the workbench's input and builds the whole layout. When housings of separate
+// elements meet, the page asks whether to build them together: `buildTogether` answers yes, else
+// the build waits on that dialog. Answers the element numbers the dialog showed ('' without one).
+export async function buildAll(page, frame, paths, timeout = 60000, { buildTogether = false } = {}) {
   await page.evaluate((svg) => bhAddSvgSource('print.svg', svg, false), signSvg(paths));
   await frame.waitForFunction(() => window.NeonPrintLab.housing.elements >= 1 && !window.NeonPrintLab.housing.building, null, { timeout: 30000 });
   await frame.waitForTimeout(1500);
   await frame.click('#generateAll');
+  const failed = async (error) => {
+    const housing = await frame.evaluate(() => ({
+      ...window.NeonPrintLab.housing,
+      status: document.querySelector('#buildStatus')?.textContent,
+      progress: document.querySelector('#progressLine')?.textContent,
+      overlapDialog: document.querySelector('#overlapDialog')?.open ? document.querySelector('#overlapNumbers')?.textContent : null,
+      page: document.querySelector('[role=status]')?.textContent,
+    }));
+    throw new Error(`${error.message} ${JSON.stringify(housing)}`);
+  };
+  let overlaps = '';
+  if (buildTogether) {
+    // The click starts the build at once; it ends, or stops on the question.
+    await frame.waitForFunction(() => document.querySelector('#overlapDialog').open || !window.NeonPrintLab.housing.building, null, { timeout }).catch(failed);
+    if (await frame.evaluate(() => document.querySelector('#overlapDialog').open)) {
+      overlaps = await frame.textContent('#overlapNumbers');
+      await frame.click('#overlapIgnore');
+    }
+  }
   await frame
     .waitForFunction(() => window.NeonPrintLab.housing.scope === 'all' && window.NeonPrintLab.housing.state === '✓ замкнений об’єм' && !window.NeonPrintLab.housing.building, null, { timeout })
-    .catch(async (error) => {
-      const housing = await frame.evaluate(() => ({ ...window.NeonPrintLab.housing, status: document.querySelector('#buildStatus')?.textContent, page: document.querySelector('[role=status]')?.textContent }));
-      throw new Error(`${error.message} ${JSON.stringify(housing)}`);
-    });
+    .catch(failed);
+  return overlaps;
 }
 
 // Saves the plates STL of the confirmed cuts as `target`, answering the scripted save dialog
