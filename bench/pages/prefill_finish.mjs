@@ -6,7 +6,8 @@
 //      page's records and groups; the figure is the time of `__velmoraPreClusterFill`.
 //   2. The automatic LEFT pass after a 15 s maximum-compression run (1 run × 2 workers): the
 //      skeleton's obstacles, six RARO DODI jobs and the policy's choice over the roots of the
-//      strip; the figure is the time of `bh059Run`. Target: under 3 s.
+//      strip; the figure is the time of `bh059Run`. Target: under 3 s. The pass is timed whether
+//      it is applied or not: the status says which, with the skeleton and movable counts.
 // The program, Chromium and the script are pinned to two cores; the 1-minute load average is
 // recorded with the figures.
 //   node bench/pages/prefill_finish.mjs [velmora_desktop] [result.json or ""] [cores, e.g. 2,3]
@@ -96,6 +97,7 @@ async function main() {
       roots: window.preclusterContext?.parts.filter((part) => !part.parent).length ?? 0,
       locked: window.preclusterContext?.parts.filter((part) => part.parent).length ?? 0,
       finish: document.getElementById('bh059FinishStatus')?.textContent ?? '',
+      analysis: window.__brennholtFinish?.state.analysis ?? null,
     }));
     const prefill = figures.spans.find((span) => span.name === '__velmoraPreClusterFill');
     const left = figures.spans.find((span) => span.name === 'bh059Run' && span.args === 'left');
@@ -111,6 +113,8 @@ async function main() {
       targetLeftMs: TARGET_LEFT_MS,
       withinTarget: (left?.ms ?? Infinity) < TARGET_LEFT_MS,
       finishStatus: figures.finish,
+      // The skeleton the pass kept and the roots it repacked.
+      finishAnalysis: figures.analysis,
       loadAverage1m: loadavg()[0],
     };
   } finally {

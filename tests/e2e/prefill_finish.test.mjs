@@ -2,7 +2,9 @@
 // counters and small dots and rings (nest-inside on) go through maximum compression as locked
 // clusters, the small parts inside the counters; the finished strip is packed to the left on
 // its own, and PACK DOWN packs it down and, pressed again, restores the left packing without
-// any native call. The production SVG is checked with shapely.
+// any native call. The production SVG is checked with shapely. A second drawing (a tall bar and
+// six squares) shows PACK DOWN applied: the saved files before and after, read with shapely, and
+// its undo to the LEFT drawing.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -20,42 +22,78 @@ const fixtures = path.join(here, 'fixtures/prefill_finish');
 const SHEET = { widthMm: 1500, heightMm: 1000, marginMm: 10, gapMm: 4 };
 const SMALL_MM2 = 500;
 
+// The program with one drawing loaded and set up for a maximum-compression run (1 run × 2
+// workers, quarter turns) on the given sheet; the production export goes to the dialog folder.
+// `close` ends it all and checks that the page threw nothing.
+async function openDrawing(file, parts, settings) {
+  const pageErrors = [];
+  const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
+  mkdirSync(path.join(userFolder, 'Brennholt'));
+  writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
+  const dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
+  const desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
+  const browser = await launchBrowser();
+  const page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+  await page.setInputFiles('#bhSourceFiles', file);
+  await page.waitForFunction((count) => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === count, parts, { timeout: 30000 });
+  await page.evaluate((sheet) => {
+    const set = (id, value) => {
+      const field = document.getElementById(id);
+      if (field.type === 'checkbox') field.checked = value;
+      else field.value = String(value);
+      field.dispatchEvent(new Event('change', { bubbles: true }));
+    };
+    set('sheetW', sheet.widthMm);
+    set('sheetH', sheet.heightMm);
+    set('margin', sheet.marginMm);
+    set('gap', sheet.gapMm);
+    set('solverMode', 'tivver');
+    set('allowPartNesting', sheet.allowPartNesting);
+    set('rotationSearch', '90');
+    set('uiTivverTime', sheet.uiTivverTime);
+    set('uiTivverRuns', 1);
+    set('bh0325WorkersSelect', 2);
+  }, settings);
+  return {
+    page,
+    dialog,
+    async close() {
+      await browser.close();
+      await desktop.stop();
+      rmSync(dialog, { recursive: true, force: true });
+      assert.deepEqual(pageErrors, []);
+    },
+  };
+}
+
+// A completed run: the primary button, then the end of the run and of its automatic LEFT.
+async function runToTheEnd(page) {
+  await page.click('#bhPrimaryDesktopButton');
+  await page.waitForFunction(() => window.tivverRunning === true, null, { timeout: 120000 });
+  await page.waitForFunction(() => window.tivverRunning === false && !window.bhAnySolverBusy(), null, { timeout: 240000 });
+}
+
+// The native commands the page calls from now on.
+function nativeCalls(page) {
+  const calls = [];
+  page.on('request', (request) => {
+    const url = new URL(request.url());
+    if (url.pathname.startsWith('/invoke/native_')) calls.push(url.pathname);
+  });
+  return calls;
+}
+
 describe('PRE-FILL and the Finish post-pass through the real program', () => {
-  let desktop;
-  let browser;
+  let session;
   let page;
   let dialog;
-  const pageErrors = [];
 
   before(async () => {
-    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
-    mkdirSync(path.join(userFolder, 'Brennholt'));
-    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
-    dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
-    desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
-    browser = await launchBrowser();
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
-    await page.setInputFiles('#bhSourceFiles', path.join(fixtures, 'counters.svg'));
-    await page.waitForFunction(() => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === 20, null, { timeout: 30000 });
-    await page.evaluate((sheet) => {
-      const set = (id, value) => {
-        const field = document.getElementById(id);
-        if (field.type === 'checkbox') field.checked = value;
-        else field.value = String(value);
-        field.dispatchEvent(new Event('change', { bubbles: true }));
-      };
-      set('sheetW', sheet.widthMm);
-      set('sheetH', sheet.heightMm);
-      set('margin', sheet.marginMm);
-      set('gap', sheet.gapMm);
-      set('solverMode', 'tivver');
-      set('allowPartNesting', true);
-      set('rotationSearch', '90');
-      set('uiTivverTime', 15);
-      set('uiTivverRuns', 1);
-      set('bh0325WorkersSelect', 2);
+    session = await openDrawing(path.join(fixtures, 'counters.svg'), 20, { ...SHEET, allowPartNesting: true, uiTivverTime: 15 });
+    ({ page, dialog } = session);
+    await page.evaluate(() => {
       document.getElementById('prefillDetails').open = true;
       window.__e2eStatus = [];
       new MutationObserver(() => window.__e2eStatus.push(document.getElementById('status').textContent)).observe(document.getElementById('status'), {
@@ -63,19 +101,12 @@ describe('PRE-FILL and the Finish post-pass through the real program', () => {
         characterData: true,
         subtree: true,
       });
-    }, SHEET);
+    });
   });
-  after(async () => {
-    await browser?.close();
-    await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => session?.close());
 
   test('RUN nests the small parts into the counters as locked clusters, packs the strip and leaves it packed to the left', async () => {
-    await page.click('#bhPrimaryDesktopButton');
-    await page.waitForFunction(() => window.tivverRunning === true, null, { timeout: 120000 });
-    await page.waitForFunction(() => window.tivverRunning === false && !window.bhAnySolverBusy(), null, { timeout: 240000 });
+    await runToTheEnd(page);
     const run = await page.evaluate(() => ({
       statuses: window.__e2eStatus,
       mode: window.preclusterContext?.mode,
@@ -139,11 +170,7 @@ describe('PRE-FILL and the Finish post-pass through the real program', () => {
     assert.equal(down.label, 'ПОВЕРНУТИ ПАКУВАННЯ ВЛІВО');
     assert.equal(down.areaDisabled, true, 'MINIMUM AREA waits while DOWN is applied');
 
-    const calls = [];
-    page.on('request', (request) => {
-      const url = new URL(request.url());
-      if (url.pathname.startsWith('/invoke/native_')) calls.push(url.pathname);
-    });
+    const calls = nativeCalls(page);
     await page.click('#bh059FinishDown');
     const restored = await page.evaluate(() => ({
       direction: window.bh059Direction,
@@ -155,5 +182,134 @@ describe('PRE-FILL and the Finish post-pass through the real program', () => {
     assert.equal(restored.label, 'СПАКУВАТИ ВНИЗ');
     assert.equal(await page.evaluate(() => window.tivverRenderedSvg === window.__e2eLeft), true, 'the LEFT drawing itself comes back');
     assert.deepEqual(calls, []);
+  });
+});
+
+// Saves the production SVG now shown into the dialog folder and reads it with the independent
+// shapely checker: every part's box in millimetres (by source part: the ids also carry the cut
+// order, which follows the layout), the largest overlap, the smallest distance.
+async function exportChecked(page, dialog, name) {
+  const target = path.join(dialog, name);
+  writeFileSync(path.join(dialog, 'answer'), target);
+  await page.evaluate(() => window.bh0325SetOutputStatus(''));
+  await clickExport(page);
+  await page.waitForFunction(() => /^SVG ✓/.test(document.getElementById('bh0325OutputStatus')?.textContent ?? ''), null, { timeout: 30000 });
+  const check = JSON.parse(execFileSync('/usr/bin/python3', [path.join(here, 'fixtures/fast_estimate/check_layout.py'), target], { encoding: 'utf8' }));
+  check.parts = Object.fromEntries(Object.entries(check.parts).map(([id, box]) => [id.replace(/^brennholt-\d+-/, ''), box]));
+  return check;
+}
+
+// The area-weighted mean distance of the parts' centres above the line y = bottom (mm).
+function downScore(boxes, bottom) {
+  let sum = 0;
+  let weights = 0;
+  for (const [minX, minY, maxX, maxY] of boxes) {
+    const q = Math.max(1, (maxX - minX) * (maxY - minY));
+    sum += q * Math.max(0, bottom - (minY + maxY) / 2);
+    weights += q;
+  }
+  return sum / weights;
+}
+
+// One tall bar, the skeleton of any layout, and six squares that are always movable (too small
+// for the skeleton): the strip is the bar and one column of squares, and the squares have about
+// 900 mm of column to sit in. The automatic LEFT packs them toward the top of their column (its
+// ties go to the upper rows), and where LEFT finds no gain the engine's squares have that column
+// below them: PACK DOWN has room to move them down.
+describe('PACK DOWN applied: the squares beside a tall bar go down, and the button undoes it', () => {
+  const sheet = { widthMm: 1000, heightMm: 1000, marginMm: 10, gapMm: 4, allowPartNesting: false, uiTivverTime: 15 };
+  let session;
+  let page;
+  let dialog;
+
+  before(async () => {
+    session = await openDrawing(path.join(here, 'fixtures/finish_down/down.svg'), 7, sheet);
+    ({ page, dialog } = session);
+  });
+  after(() => session?.close());
+
+  test('DOWN moves only the movable roots, inside the LEFT box, with no overlap and the gap kept; pressed again it restores LEFT', async () => {
+    await runToTheEnd(page);
+    const rootStates = () =>
+      page.evaluate(() =>
+        Object.fromEntries(
+          [...window.tivverRenderedSvg.querySelectorAll('g[data-velmora-root-index]')].map((group) => [
+            group.getAttribute('data-velmora-root-index'),
+            { transform: group.getAttribute('transform'), moved: group.getAttribute('data-brennholt-finish-moved') === '1' },
+          ]),
+        ),
+      );
+    const left = await page.evaluate(() => ({
+      state: window.__brennholtFinish.state,
+      downEnabled: !document.getElementById('bh059FinishDown').disabled,
+      pixel: Number(window.preclusterContext.resMm),
+      width: window.__tivverParseMetrics(window.tivverRawSvg).width,
+    }));
+    assert.deepEqual([left.state.direction, left.state.leftSaved, left.downEnabled], ['left', true, true]);
+    assert.deepEqual(left.state.analysis, { total: 7, stable: 1, movable: 6 });
+    await page.evaluate(() => (window.__e2eLeft = window.tivverRenderedSvg));
+    const leftRoots = await rootStates();
+    const leftFile = await exportChecked(page, dialog, 'left.svg');
+
+    await page.click('#bh059FinishDown');
+    await page.waitForFunction(() => window.bh059Busy === false && !window.bhAnySolverBusy(), null, { timeout: 120000 });
+    const down = await page.evaluate(() => ({
+      direction: window.tivverRenderedSvg.getAttribute('data-brennholt-finish-direction'),
+      skeleton: window.tivverRenderedSvg.getAttribute('data-brennholt-finish-skeleton'),
+      moved: window.tivverRenderedSvg.getAttribute('data-brennholt-finish-moved'),
+      check: window.preclusterContext.lastGeometryCheck?.ok,
+      status: document.getElementById('bh059FinishStatus').textContent,
+      label: document.getElementById('bh059FinishDown').textContent,
+      areaDisabled: document.getElementById('bh059FinishArea').disabled,
+    }));
+    assert.match(down.status, /^Спаковано вниз · 1 у кістяку · 6 перепаковано · /);
+    assert.deepEqual([down.direction, down.skeleton, down.moved, down.check], ['down', '1', '6', true]);
+    assert.equal(down.label, 'ПОВЕРНУТИ ПАКУВАННЯ ВЛІВО');
+    assert.equal(down.areaDisabled, true);
+    // The skeleton root keeps its group as it was; the six others are the pass's own groups.
+    const downRoots = await rootStates();
+    assert.deepEqual(Object.keys(downRoots).sort(), Object.keys(leftRoots).sort());
+    const kept = Object.keys(downRoots).filter((index) => !downRoots[index].moved);
+    assert.equal(kept.length, 1);
+    assert.equal(downRoots[kept[0]].transform, leftRoots[kept[0]].transform);
+
+    // The saved files, read independently: same parts, the bar in place, nothing overlapping, the
+    // gap kept to a raster pixel, everything inside the box of the LEFT layout (its used width
+    // and height), and the squares lower by more than the least gain the pass accepts.
+    const downFile = await exportChecked(page, dialog, 'down.svg');
+    const names = Object.keys(leftFile.parts).sort();
+    assert.deepEqual(Object.keys(downFile.parts).sort(), names);
+    assert.ok(downFile.maxOverlapMm2 < 1e-6, `overlap ${downFile.maxOverlapMm2} mm²`);
+    assert.ok(downFile.minDistanceMm >= sheet.gapMm - left.pixel, `closest parts ${downFile.minDistanceMm} mm apart`);
+    const area = ([minX, minY, maxX, maxY]) => (maxX - minX) * (maxY - minY);
+    const bar = names.reduce((a, b) => (area(leftFile.parts[a]) >= area(leftFile.parts[b]) ? a : b));
+    assert.deepEqual(downFile.parts[bar].map((v) => v.toFixed(3)), leftFile.parts[bar].map((v) => v.toFixed(3)));
+    const squares = names.filter((name) => name !== bar);
+    const leftBoxes = Object.values(leftFile.parts);
+    const right = Math.max(...leftBoxes.map((box) => box[2]), sheet.marginMm + left.width);
+    const bottom = Math.max(...leftBoxes.map((box) => box[3]));
+    for (const name of names) {
+      const [minX, minY, maxX, maxY] = downFile.parts[name];
+      assert.ok(minX >= sheet.marginMm - 1e-6 && minY >= sheet.marginMm - 1e-6, `${name} inside the margin`);
+      assert.ok(maxX <= right + left.pixel && maxY <= bottom + left.pixel, `${name} inside the LEFT box`);
+    }
+    const before = downScore(squares.map((name) => leftFile.parts[name]), bottom);
+    const after = downScore(squares.map((name) => downFile.parts[name]), bottom);
+    assert.ok(after < before - Math.max(0.25, 0.25 * left.pixel), `squares ${before.toFixed(1)} → ${after.toFixed(1)} mm above the lower edge`);
+
+    // Pressed again: the LEFT drawing itself comes back, with no native call.
+    const calls = nativeCalls(page);
+    await page.click('#bh059FinishDown');
+    const restored = await page.evaluate(() => ({
+      same: window.tivverRenderedSvg === window.__e2eLeft,
+      state: window.__brennholtFinish.state.direction,
+      label: document.getElementById('bh059FinishDown').textContent,
+      areaEnabled: !document.getElementById('bh059FinishArea').disabled,
+      status: document.getElementById('bh059FinishStatus').textContent,
+    }));
+    assert.deepEqual(restored, { same: true, state: 'left', label: 'СПАКУВАТИ ВНИЗ', areaEnabled: true, status: 'Пакування вліво повернуто.' });
+    assert.deepEqual(calls, []);
+    const undone = await exportChecked(page, dialog, 'undone.svg');
+    assert.deepEqual(undone.parts, leftFile.parts);
   });
 });
