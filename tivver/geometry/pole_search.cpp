@@ -14,6 +14,8 @@ namespace tivver::geometry {
 
 namespace {
 
+constexpr std::size_t kCellsBetweenStopChecks = 16;
+
 struct PoleCell {
   Rect rect;
   int depth = 0;
@@ -71,13 +73,19 @@ bool splittable(const Rect& r) {
 }  // namespace
 
 std::expected<Circle, std::string> pole_search(std::span<const Point> points, const Rect& bbox,
-                                               std::span<const Circle> avoid) {
+                                               std::span<const Circle> avoid,
+                                               const StopCheck& stop) {
   const PoleCellMaker maker(points, bbox, avoid);
   std::deque<PoleCell> queue;
   queue.push_back(maker.make(square_around(bbox), kPoleSearchDepth));
   std::optional<Circle> best;
 
+  // A cell of a large outline costs a pass over its edges: the stop is polled every few.
+  std::size_t cells = 0;
   while (!queue.empty()) {
+    if (++cells % kCellsBetweenStopChecks == 0 && stop_requested(stop)) {
+      return std::unexpected(std::string(kPoleSearchStoppedText));
+    }
     const PoleCell cell = queue.front();
     queue.pop_front();
     if (cell.distance > (best ? best->radius : 0.0f)) {
@@ -101,8 +109,9 @@ std::expected<Circle, std::string> pole_search(std::span<const Point> points, co
 }
 
 std::expected<Circle, std::string> pole_search(const SimplePolygon& polygon,
-                                               std::span<const Circle> avoid) {
-  return pole_search(polygon.points(), polygon.bbox(), avoid);
+                                               std::span<const Circle> avoid,
+                                               const StopCheck& stop) {
+  return pole_search(polygon.points(), polygon.bbox(), avoid, stop);
 }
 
 }  // namespace tivver::geometry
