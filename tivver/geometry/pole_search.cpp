@@ -1,9 +1,9 @@
 #include "tivver/geometry/pole_search.hpp"
 
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "tivver/geometry/detail/polygon_queries.hpp"
 #include "tivver/geometry/detail/ring_distance.hpp"
@@ -31,10 +31,6 @@ class PoleCellMaker {
   PoleCell make(const Rect& rect, int depth) const {
     const Point c = center(rect);
     bool usable = detail::ring_contains_point(points_, bbox_, c);
-    for (const Circle& circle : avoid_) {
-      if (!usable) break;
-      if (contains_point(circle, c)) usable = false;
-    }
 
     // The minimum is taken on squares and rooted once, which gives the same float as the
     // minimum of the roots. Without any usable edge distance the start value, the largest
@@ -42,8 +38,17 @@ class PoleCellMaker {
     const float closest_squared = detail::min_squared_distance_to_ring(points_, c);
     float d = std::isinf(closest_squared) ? std::numeric_limits<float>::max()
                                           : std::sqrt(closest_squared);
+    // One pass over the avoided circles, with the floats of contains_point and
+    // distance_to_boundary: a centre inside one is not usable, and each may lower d.
     for (const Circle& circle : avoid_) {
-      const float to_circle = distance_to_boundary(circle, c);
+      const float squared = squared_distance(circle.center, c);
+      if (circle.radius * circle.radius >= squared) usable = false;
+      // A boundary clearly farther than d (by far more than the rounding of the distance)
+      // cannot lower it: skipped without its square root. A NaN never compares true, so it
+      // still reaches the check below.
+      const double far = (double{d} + circle.radius) * (1.0 + 1e-5);
+      if (double{squared} > far * far) continue;
+      const float to_circle = std::fabs(circle.radius - std::sqrt(squared));
       if (std::isnan(to_circle)) fatal_error("distance to an avoided pole is NaN");
       d = std::fmin(d, to_circle);
     }
@@ -76,18 +81,17 @@ std::expected<Circle, std::string> pole_search(std::span<const Point> points, co
                                                std::span<const Circle> avoid,
                                                const StopCheck& stop) {
   const PoleCellMaker maker(points, bbox, avoid);
-  std::deque<PoleCell> queue;
+  // First in, first out: the cells in the order made, read from `next`.
+  std::vector<PoleCell> queue;
   queue.push_back(maker.make(square_around(bbox), kPoleSearchDepth));
   std::optional<Circle> best;
 
   // A cell of a large outline costs a pass over its edges: the stop is polled every few.
-  std::size_t cells = 0;
-  while (!queue.empty()) {
-    if (++cells % kCellsBetweenStopChecks == 0 && stop_requested(stop)) {
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    if ((next + 1) % kCellsBetweenStopChecks == 0 && stop_requested(stop)) {
       return std::unexpected(std::string(kPoleSearchStoppedText));
     }
-    const PoleCell cell = queue.front();
-    queue.pop_front();
+    const PoleCell cell = queue[next];
     if (cell.distance > (best ? best->radius : 0.0f)) {
       auto circle = Circle::try_new(center(cell.rect), cell.distance);
       if (!circle) fatal_error(circle.error());
