@@ -1,5 +1,6 @@
 #include "tivver/geometry/pole_search.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -81,9 +82,26 @@ std::expected<Circle, std::string> pole_search(std::span<const Point> points, co
                                                std::span<const Circle> avoid,
                                                const StopCheck& stop) {
   const PoleCellMaker maker(points, bbox, avoid);
-  // First in, first out: the cells in the order made, read from `next`.
-  std::vector<PoleCell> queue;
-  queue.push_back(maker.make(square_around(bbox), kPoleSearchDepth));
+  const Rect root = square_around(bbox);
+  // Rounding allowance of the bound below: far above the few units in the last place by
+  // which computed distances and cell centres stray, at the magnitude of the coordinates.
+  const double magnitude = std::max({std::fabs(double{root.x_min}), std::fabs(double{root.x_max}),
+                                     std::fabs(double{root.y_min}), std::fabs(double{root.y_max})});
+
+  // First in, first out, read from `next`. A cell is measured when it is taken, not when it
+  // is made: its signed distance differs from its parent's by at most the distance between
+  // their centres (half the parent's half diagonal; the distance to the boundary is
+  // 1-Lipschitz, and the sign only changes across the boundary), so a child can neither
+  // beat the best circle nor be split once the best radius has reached its parent's distance
+  // plus half diagonal. Such a child is passed over unmeasured; every other cell is measured
+  // and decided exactly as before, so the result is the same.
+  struct Queued {
+    Rect rect;
+    int depth = 0;
+    double bound = 0;  // at least the cell's distance plus its half diagonal
+  };
+  std::vector<Queued> queue;
+  queue.push_back({root, kPoleSearchDepth, std::numeric_limits<double>::infinity()});
   std::optional<Circle> best;
 
   // A cell of a large outline costs a pass over its edges: the stop is polled every few.
@@ -91,7 +109,9 @@ std::expected<Circle, std::string> pole_search(std::span<const Point> points, co
     if ((next + 1) % kCellsBetweenStopChecks == 0 && stop_requested(stop)) {
       return std::unexpected(std::string(kPoleSearchStoppedText));
     }
-    const PoleCell cell = queue[next];
+    const Queued taken = queue[next];
+    if (taken.bound <= double{best ? best->radius : 0.0f}) continue;
+    const PoleCell cell = maker.make(taken.rect, taken.depth);
     if (cell.distance > (best ? best->radius : 0.0f)) {
       auto circle = Circle::try_new(center(cell.rect), cell.distance);
       if (!circle) fatal_error(circle.error());
@@ -100,7 +120,12 @@ std::expected<Circle, std::string> pole_search(std::span<const Point> points, co
     const float best_radius = best ? best->radius : 0.0f;
     if (cell.distance + cell.half_diagonal > best_radius && cell.depth > 0 &&
         splittable(cell.rect)) {
-      for (const Rect& child : quadrants(cell.rect)) queue.push_back(maker.make(child, cell.depth - 1));
+      const double reach = double{cell.distance} + double{cell.half_diagonal};
+      const double allowance = 0x1p-18 * (magnitude + std::fabs(double{cell.distance}) +
+                                          double{cell.half_diagonal});
+      // NaN distances never pass a cell over.
+      const double bound = std::isnan(reach) ? std::numeric_limits<double>::infinity() : reach + allowance;
+      for (const Rect& child : quadrants(cell.rect)) queue.push_back({child, cell.depth - 1, bound});
     }
   }
 

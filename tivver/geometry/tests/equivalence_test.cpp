@@ -14,6 +14,7 @@
 #include "tivver/geometry/detail/first_crossing.hpp"
 #include "tivver/geometry/detail/ring_distance.hpp"
 #include "tivver/geometry/detail/sweep_simplicity.hpp"
+#include "tivver/geometry/pole_search.hpp"
 
 namespace tivver::geometry {
 namespace {
@@ -123,6 +124,25 @@ TEST(Equivalence, LargestPairDistanceOfManyPointsMatchesAllPairs) {
     for (std::size_t j = i + 1; j < circle.size(); ++j) largest = std::max(largest, squared_distance(circle[i], circle[j]));
   }
   EXPECT_EQ(detail::max_squared_distance_between(circle), largest);
+}
+
+// Poles one after another, each avoiding those before, as the surrogate asks for them.
+TEST(Equivalence, PoleSearchMatchesMeasuringEveryCell) {
+  std::vector<std::vector<Point>> outlines = test_outlines();
+  outlines.push_back(two_radius_star(400, 100.0, 80.0));
+  for (const auto& outline : outlines) {
+    const auto polygon = SimplePolygon::try_new(outline);
+    ASSERT_TRUE(polygon) << polygon.error();
+    std::vector<Circle> poles;
+    for (int k = 0; k < 12; ++k) {
+      const auto expected = testing::literal_pole_search(polygon->points(), polygon->bbox(), poles);
+      const auto found = pole_search(*polygon, poles);
+      ASSERT_EQ(found.has_value(), expected.has_value()) << outline.size() << " vertices, pole " << k;
+      if (!found) break;
+      EXPECT_EQ(*found, *expected) << outline.size() << " vertices, pole " << k;
+      poles.push_back(*found);
+    }
+  }
 }
 
 TEST(Equivalence, ContainmentAndDistanceMatchTheEdgeByEdgeForms) {
