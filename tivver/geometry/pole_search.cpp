@@ -31,7 +31,9 @@ class PoleCellMaker {
 
   PoleCell make(const Rect& rect, int depth) const {
     const Point c = center(rect);
-    bool usable = detail::ring_contains_point(points_, bbox_, c);
+    // Usable: clear of the avoided circles (found below) and inside the ring, which is only
+    // asked for a centre clear of them.
+    bool usable = true;
 
     // The minimum is taken on squares and rooted once, which gives the same float as the
     // minimum of the roots. Without any usable edge distance the start value, the largest
@@ -53,6 +55,7 @@ class PoleCellMaker {
       if (std::isnan(to_circle)) fatal_error("distance to an avoided pole is NaN");
       d = std::fmin(d, to_circle);
     }
+    usable = usable && detail::ring_contains_point(points_, bbox_, c);
 
     return PoleCell{
         .rect = rect,
