@@ -86,7 +86,7 @@ std::expected<std::vector<Circle>, std::string> generate_poles(const SimplePolyg
   while (true) {
     if (stop_requested(stop)) return poles;
     auto next = pole_search(polygon, poles, stop);
-    if (stop_requested(stop)) return poles;
+    if (!next && stop_requested(stop)) return poles;  // stopped within the search
     if (!next) return std::unexpected(std::move(next.error()));
     poles.push_back(*next);
     covered += circle_area(*next);
