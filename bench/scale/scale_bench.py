@@ -21,6 +21,7 @@ import json
 import math
 import os
 import random
+import signal
 import subprocess
 import sys
 import tempfile
@@ -121,32 +122,55 @@ CASES = [
 ]
 
 
+def kill_engine(timer_pid):
+    """Kills the engine that GNU time started, so that time still reports its peak."""
+    try:
+        children = Path("/proc/%d/task/%d/children" % (timer_pid, timer_pid)).read_text().split()
+    except OSError:
+        children = []
+    for pid in children:
+        os.kill(int(pid), signal.SIGKILL)
+    if not children:
+        os.killpg(timer_pid, signal.SIGKILL)
+
+
 def run(arguments, cores, stdin_bytes, folder, guard):
-    """Runs one engine; answers (exit code, wall seconds, peak RSS MiB, stdout, stderr)."""
-    command = (["taskset", "-c", cores] if cores else []) + arguments
+    """Runs one engine; answers (exit code, wall seconds, peak RSS MiB, stdout, stderr).
+
+    The peak is measured by GNU time, which starts the engine from its own small process: a
+    child that this script started itself would report at least this script's resident size,
+    which the generated inputs make larger than a small engine run (vfork and exec keep the
+    larger of the two peaks).
+    """
+    command = ["/usr/bin/time", "-f", "%M", "-o", str(folder / "peak_kib")] + \
+        (["taskset", "-c", cores] if cores else []) + arguments
     with open(folder / "stdin", "wb") as handle:
         handle.write(stdin_bytes)
     start = time.monotonic()
     with open(folder / "stdin", "rb") as source, open(folder / "stdout", "wb") as out, \
             open(folder / "stderr", "wb") as err:
-        child = subprocess.Popen(command, cwd=folder, stdin=source, stdout=out, stderr=err)
-        while True:
-            pid, status, usage = os.wait4(child.pid, os.WNOHANG)
-            if pid == child.pid:
-                break
+        child = subprocess.Popen(command, cwd=folder, stdin=source, stdout=out, stderr=err,
+                                 start_new_session=True)
+        while child.poll() is None:
             if time.monotonic() - start > guard:
-                child.kill()
+                kill_engine(child.pid)
             time.sleep(0.02)
     seconds = time.monotonic() - start
-    return (os.waitstatus_to_exitcode(status), seconds, usage.ru_maxrss / 1024.0,
-            (folder / "stdout").read_bytes(), (folder / "stderr").read_bytes())
+    # GNU time passes the exit status on and writes "Command terminated by signal N" (or
+    # "Command exited with non-zero status N") before the peak in KiB.
+    report = (folder / "peak_kib").read_text().split() if (folder / "peak_kib").exists() else []
+    code = child.returncode
+    if "signal" in report:
+        code = -int(report[report.index("signal") + 1])
+    peak = int(report[-1]) / 1024.0 if report and report[-1].isdigit() else None
+    return (code, seconds, peak, (folder / "stdout").read_bytes(), (folder / "stderr").read_bytes())
 
 
 def run_rectangle(program, instance, limit, cores, folder):
     request = {"seconds": limit, "instance": instance}
     code, seconds, memory, stdout, stderr = run([str(program)], cores, json.dumps(request).encode(), folder,
                                                 limit * 5 + 60)
-    row = {"exit_code": code, "seconds": round(seconds, 2), "peak_memory_mib": round(memory, 1)}
+    row = {"exit_code": code, "seconds": round(seconds, 2), "peak_memory_mib": None if memory is None else round(memory, 1)}
     if code != 0:
         row["result"] = "exit %d: %s" % (code, (stdout + stderr).decode(errors="replace")[:200])
         row["valid"] = False
@@ -170,7 +194,7 @@ def run_tivver(program, instance, limit, workers, cores, folder):
     code, seconds, memory, _, stderr = run(
         [str(program), "-i", "input.json", "-t", "%g" % limit, "--workers", str(workers)], cores, b"", folder,
         limit * 5 + 60)
-    row = {"exit_code": code, "seconds": round(seconds, 2), "peak_memory_mib": round(memory, 1)}
+    row = {"exit_code": code, "seconds": round(seconds, 2), "peak_memory_mib": None if memory is None else round(memory, 1)}
     text = stderr.decode(errors="replace").strip().splitlines()
     if code == 0:
         solution_file = folder / "output" / ("final_%s.json" % instance["name"])
@@ -224,7 +248,7 @@ def main():
             row["case"] = name
             row["on_time"] = row["seconds"] <= args.time + MARGIN_SECONDS
             rows.append(row)
-            print("  %-30s %6.1f s %8.1f MiB  %s" % (name, row["seconds"], row["peak_memory_mib"], row["result"]),
+            print("  %-30s %6.1f s %8s MiB  %s" % (name, row["seconds"], row["peak_memory_mib"], row["result"]),
                   file=sys.stderr, flush=True)
 
     print("\nlimit %g s on cores %s, load average %.1f (%d cores)" % (args.time, args.cores or "all",
@@ -233,7 +257,7 @@ def main():
     print(header)
     print("-" * len(header))
     for row in rows:
-        print("%-30s %8.2f %9.1f %7s %6s  %s" % (row["case"], row["seconds"], row["peak_memory_mib"],
+        print("%-30s %8.2f %9s %7s %6s  %s" % (row["case"], row["seconds"], row["peak_memory_mib"],
                                                   row["on_time"], row["valid"], row["result"]))
     results = HERE / "results"
     results.mkdir(exist_ok=True)

@@ -78,7 +78,9 @@ def main():
     parser.add_argument("--early-termination", action="store_true", help="pass -x")
     args = parser.parse_args()
 
-    program = (Path(args.build) / "tivver" / args.program).resolve()
+    # The build places the engines in binaries/; older build folders have them in tivver/.
+    placed = Path(args.build) / "binaries" / args.program
+    program = (placed if placed.exists() else Path(args.build) / "tivver" / args.program).resolve()
     if not os.access(program, os.X_OK):
         sys.exit(f"missing engine program {program}")
     instances = sorted(Path(args.instances).glob("*.json"))

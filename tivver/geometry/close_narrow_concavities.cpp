@@ -16,8 +16,10 @@ namespace {
 // difference taken in single precision, so the bridge does not touch the vertices it joins.
 constexpr float kBridgeShortening = 1.0f - 0.9999f;
 
-// A row of the pair search costs O(n) or more; large outlines poll every few rows.
-constexpr std::size_t kRowsBetweenStopChecks = 16;
+// A pair near enough to bridge costs point-in-polygon and crossing tests of O(n) each, and a
+// dense outline has hundreds in a row (most of a second at 200,000 vertices): the search
+// polls every few pairs.
+constexpr std::size_t kPairsBetweenStopChecks = 64;
 
 struct Bridge {
   std::size_t from = 0;
@@ -53,8 +55,8 @@ std::optional<Bridge> widest_acceptable_bridge(const SimplePolygon& polygon, Sha
 
   std::optional<Bridge> best;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i % kRowsBetweenStopChecks == 0 && stop_requested(stop)) return std::nullopt;
     for (std::size_t j = 0; j < n; ++j) {
+      if (j % kPairsBetweenStopChecks == 0 && stop_requested(stop)) return std::nullopt;
       if (j == i || j == (i + 1) % n || i == (j + 1) % n) continue;
       auto bridge = Edge::try_new(points[i], points[j]);
       if (!bridge) fatal_error("invalid edge in string candidate");

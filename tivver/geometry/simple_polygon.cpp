@@ -89,7 +89,8 @@ std::expected<SimplePolygon, std::string> SimplePolygon::try_new(std::vector<Poi
   polygon.area_ = area;
   polygon.diameter_ = hull_diameter(polygon.points_);
   polygon.refresh_bbox();
-  auto poi = pole_search(polygon.points_, polygon.bbox_, {});
+  auto poi = pole_search(polygon.points_, polygon.bbox_, {}, stop);
+  if (stop_requested(stop)) return std::unexpected(std::string(kConstructionStoppedText));
   if (!poi) return std::unexpected(std::move(poi.error()));
   polygon.poi_ = *poi;
   return polygon;

@@ -415,6 +415,13 @@ std::optional<float> candidate_area_change(std::span<const Point> points,
 
 SimplePolygon simplify_shape(const SimplePolygon& polygon, ShapeModifyMode mode, float tolerance,
                              const StopCheck& stop) {
+  // Stopped before the first step: the polygon as it is, without building the ring's
+  // structures and checking the unchanged polygon again.
+  if (stop_requested(stop)) {
+    SimplePolygon unchanged = polygon;
+    unchanged.remove_surrogate();
+    return unchanged;
+  }
   const float original_area = polygon.area();
   const std::size_t original_count = polygon.vertex_count();
   SimplifyRing ring(polygon.points(), mode);

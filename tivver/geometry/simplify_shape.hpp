@@ -37,7 +37,8 @@ struct SimplifyCandidate {
 };
 
 // The input is not changed; the result has no surrogate. Logs one "[PS]" line. When `stop`
-// fires, the steps taken so far make the result.
+// fires, the steps taken so far make the result; when it has fired before the call, the
+// result is the polygon itself and nothing is logged.
 SimplePolygon simplify_shape(const SimplePolygon& polygon, ShapeModifyMode mode, float tolerance,
                              const StopCheck& stop = {});
 

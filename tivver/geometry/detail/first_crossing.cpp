@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tivver/geometry/detail/polygon_queries.hpp"
+#include "tivver/geometry/detail/sweep_simplicity.hpp"
 #include "tivver/geometry/edge.hpp"
 
 namespace tivver::geometry::detail {
@@ -20,6 +21,8 @@ struct EdgeSpan {
 };
 
 constexpr std::size_t kSpansBetweenStopChecks = 1024;
+// From this size on, a sweep first tries to prove that no pair crosses.
+constexpr std::size_t kSweepProofFrom = 1024;
 
 bool has_nan(Point p) {
   return std::isnan(p.x) || std::isnan(p.y);
@@ -34,6 +37,7 @@ bool adjacent(std::size_t i, std::size_t j, std::size_t n) {
 std::optional<std::pair<std::size_t, std::size_t>> first_crossing_edges(
     std::span<const Point> points, const StopCheck& stop) {
   const std::size_t n = points.size();
+  if (n >= kSweepProofFrom && certainly_no_crossing(points)) return std::nullopt;
   std::vector<EdgeSpan> spans;
   spans.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {

@@ -1,7 +1,10 @@
 #include "tivver/geometry/detail/ring_distance.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 namespace tivver::geometry::detail {
 
@@ -75,41 +78,152 @@ float min_squared_distance_to_ring(std::span<const Point> points, Point p) {
   return smallest;
 }
 
-float max_squared_distance_between(std::span<const Point> points) {
-  const std::size_t n = points.size();
+namespace {
+
+// Below this many points every pair is measured; above it, blocks of points whose bounding
+// box lies too close to every point of the pair's other end are skipped.
+constexpr std::size_t kPrunedFrom = 4096;
+constexpr std::size_t kBlock = 64;
+constexpr std::size_t kBlocksPerGroup = 64;
+
+// The pairs (i, j), i < j < end, measured as one pass over all pairs measures them: lanes of
+// kLanes from i + 1, element by element for the rest; `take(j)` answers whether the point j
+// may be skipped. Keeping each pair in the lane or the element form of that pass keeps its
+// float exactly (the two forms may round differently once multiply-adds are fused).
+struct PairMaximum {
   Floats lane_max = Floats{};
   Mask lane_nan = Mask{};
   float largest = 0.0f;
   bool nan = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point a = points[i];
+
+  void lanes(Point a, const Point* b) {
     const Floats ax = Floats{} + a.x;
     const Floats ay = Floats{} + a.y;
-    std::size_t j = i + 1;
-    for (; j + kLanes <= n; j += kLanes) {
-      Floats bx, by;
-      for (std::size_t k = 0; k < kLanes; ++k) {
-        bx[k] = points[j + k].x;
-        by[k] = points[j + k].y;
+    Floats bx, by;
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      bx[k] = b[k].x;
+      by[k] = b[k].y;
+    }
+    const Floats dx = ax - bx;
+    const Floats dy = ay - by;
+    const Floats d = dx * dx + dy * dy;
+    lane_nan |= d != d;
+    lane_max = d > lane_max ? d : lane_max;
+  }
+
+  void single(Point a, Point b) {
+    const float d = squared_distance(a, b);
+    nan |= std::isnan(d);
+    largest = d > largest ? d : largest;
+  }
+
+  float result() const {
+    // The maximum is exact, so the lanes combine in any order to the one-pass value.
+    bool any_nan = nan;
+    float value = largest;
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      any_nan |= lane_nan[k] != 0;
+      value = lane_max[k] > value ? lane_max[k] : value;
+    }
+    return any_nan ? std::numeric_limits<float>::quiet_NaN() : value;
+  }
+};
+
+struct BlockBox {
+  double x_min, x_max, y_min, y_max;
+};
+
+BlockBox box_of(std::span<const Point> points, std::size_t from, std::size_t to) {
+  BlockBox box{points[from].x, points[from].x, points[from].y, points[from].y};
+  for (std::size_t j = from + 1; j < to; ++j) {
+    box.x_min = std::min(box.x_min, double{points[j].x});
+    box.x_max = std::max(box.x_max, double{points[j].x});
+    box.y_min = std::min(box.y_min, double{points[j].y});
+    box.y_max = std::max(box.y_max, double{points[j].y});
+  }
+  return box;
+}
+
+// The largest exact squared distance from a to the box, enlarged beyond what the rounding of
+// a float squared distance can add (a few units in the last place).
+double farthest_squared(Point a, const BlockBox& box) {
+  const double dx = std::max(std::fabs(a.x - box.x_min), std::fabs(a.x - box.x_max));
+  const double dy = std::max(std::fabs(a.y - box.y_min), std::fabs(a.y - box.y_max));
+  return (dx * dx + dy * dy) * (1.0 + 1e-6);
+}
+
+bool all_finite(std::span<const Point> points) {
+  return std::all_of(points.begin(), points.end(),
+                     [](Point p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+}  // namespace
+
+float max_squared_distance_between(std::span<const Point> points) {
+  const std::size_t n = points.size();
+  PairMaximum maximum;
+  if (n < kPrunedFrom || !all_finite(points)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t j = i + 1;
+      for (; j + kLanes <= n; j += kLanes) maximum.lanes(points[i], &points[j]);
+      for (; j < n; ++j) maximum.single(points[i], points[j]);
+    }
+    return maximum.result();
+  }
+
+  // Blocks of consecutive points and groups of blocks, with their boxes. A block whose
+  // farthest corner from a point is nearer than the largest distance so far holds no pair of
+  // that point that could raise the maximum, so its pairs are left out; the lanes of the full
+  // pass that fall in measured blocks are measured exactly as that pass measures them.
+  const std::size_t blocks = (n + kBlock - 1) / kBlock;
+  const std::size_t groups = (blocks + kBlocksPerGroup - 1) / kBlocksPerGroup;
+  std::vector<BlockBox> block_box(blocks);
+  std::vector<BlockBox> group_box(groups);
+  for (std::size_t b = 0; b < blocks; ++b) block_box[b] = box_of(points, b * kBlock, std::min(n, (b + 1) * kBlock));
+  for (std::size_t g = 0; g < groups; ++g) {
+    group_box[g] = box_of(points, g * kBlock * kBlocksPerGroup, std::min(n, (g + 1) * kBlock * kBlocksPerGroup));
+  }
+  // A first maximum from the points half the list apart (across a convex hull), only for
+  // the pruning: the measured pairs alone make the result.
+  double threshold = 0.0;
+  for (std::size_t i = 0; i < n / 2; ++i) {
+    threshold = std::max(threshold, double{squared_distance(points[i], points[i + n / 2])});
+  }
+  threshold *= 1.0 - 1e-6;
+
+  std::vector<std::size_t> wanted;  // blocks whose pairs with point i are measured, ascending
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const Point a = points[i];
+    const double bar = std::max(threshold, double{maximum.result()});
+    const std::size_t base = i + 1;
+    const std::size_t first_block = base / kBlock;
+    wanted.clear();
+    for (std::size_t g = first_block / kBlocksPerGroup; g < groups; ++g) {
+      if (farthest_squared(a, group_box[g]) < bar) continue;
+      const std::size_t last = std::min(blocks, (g + 1) * kBlocksPerGroup);
+      for (std::size_t b = std::max(first_block, g * kBlocksPerGroup); b < last; ++b) {
+        if (farthest_squared(a, block_box[b]) >= bar) wanted.push_back(b);
       }
-      const Floats dx = ax - bx;
-      const Floats dy = ay - by;
-      const Floats d = dx * dx + dy * dy;
-      lane_nan |= d != d;
-      lane_max = d > lane_max ? d : lane_max;
     }
-    for (; j < n; ++j) {
-      const float d = squared_distance(a, points[j]);
-      nan |= std::isnan(d);
-      largest = d > largest ? d : largest;
+    // The full pass's lanes start at i + 1; every lane that touches a wanted block is
+    // measured once, and the element-wise rest within wanted blocks.
+    const std::size_t lane_end = base + (n - base) / kLanes * kLanes;
+    std::size_t next_lane = base;
+    for (const std::size_t b : wanted) {
+      const std::size_t block_start = b * kBlock;
+      const std::size_t block_end = std::min(n, block_start + kBlock);
+      // The first lane reaching into the block: j + kLanes > block_start.
+      std::size_t j = base;
+      if (block_start + 1 > base + kLanes) j += (block_start + 1 - kLanes - base + kLanes - 1) / kLanes * kLanes;
+      j = std::max(j, next_lane);
+      for (; j < lane_end && j < block_end; j += kLanes) maximum.lanes(a, &points[j]);
+      next_lane = std::max(next_lane, j);
+      for (std::size_t k = std::max({lane_end, block_start, base}); k < block_end; ++k) {
+        maximum.single(a, points[k]);
+      }
     }
   }
-  // The maximum is exact, so the lanes combine in any order to the one-pass value.
-  for (std::size_t k = 0; k < kLanes; ++k) {
-    nan |= lane_nan[k] != 0;
-    largest = lane_max[k] > largest ? lane_max[k] : largest;
-  }
-  return nan ? std::numeric_limits<float>::quiet_NaN() : largest;
+  return maximum.result();
 }
 
 }  // namespace tivver::geometry::detail

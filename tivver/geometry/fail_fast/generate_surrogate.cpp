@@ -1,9 +1,13 @@
 #include "tivver/geometry/fail_fast/generate_surrogate.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "tivver/geometry/convex_hull.hpp"
 #include "tivver/geometry/fail_fast/detail/pier_search.hpp"
@@ -19,14 +23,29 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 float circle_area(const Circle& c) { return kPi * (c.radius * c.radius); }
 
+// Equal in value: adding +0 turns -0 into +0 and changes nothing else.
+std::uint64_t value_key(Point p) {
+  return (std::uint64_t{std::bit_cast<std::uint32_t>(p.x + 0.0f)} << 32) |
+         std::bit_cast<std::uint32_t>(p.y + 0.0f);
+}
+
+// The index of the first vertex equal in value to each hull point, looked up in a table of
+// the vertices so that a hull of many vertices costs no scan per point. A NaN coordinate
+// equals nothing.
 std::vector<std::uint64_t> hull_indices(const SimplePolygon& polygon) {
   const std::vector<Point>& points = polygon.points();
+  std::unordered_map<std::uint64_t, std::uint64_t> first_index;
+  first_index.reserve(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (std::isnan(points[i].x) || std::isnan(points[i].y)) continue;
+    first_index.try_emplace(value_key(points[i]), i);
+  }
   std::vector<std::uint64_t> indices;
   for (const Point& h : convex_hull(points)) {
-    const auto found = std::find_if(points.begin(), points.end(),
-                                    [h](Point p) { return p.x == h.x && p.y == h.y; });
-    if (found == points.end()) fatal_error("convex hull point matches no polygon vertex");
-    indices.push_back(static_cast<std::uint64_t>(found - points.begin()));
+    const auto found = std::isnan(h.x) || std::isnan(h.y) ? first_index.end()
+                                                          : first_index.find(value_key(h));
+    if (found == first_index.end()) fatal_error("convex hull point matches no polygon vertex");
+    indices.push_back(found->second);
   }
   return indices;
 }
@@ -66,7 +85,8 @@ std::expected<std::vector<Circle>, std::string> generate_poles(const SimplePolyg
   float covered = circle_area(polygon.poi());
   while (true) {
     if (stop_requested(stop)) return poles;
-    auto next = pole_search(polygon, poles);
+    auto next = pole_search(polygon, poles, stop);
+    if (!next && stop_requested(stop)) return poles;  // stopped within the search
     if (!next) return std::unexpected(std::move(next.error()));
     poles.push_back(*next);
     covered += circle_area(*next);

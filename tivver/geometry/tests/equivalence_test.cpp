@@ -13,6 +13,8 @@
 #include "log_capture.hpp"
 #include "tivver/geometry/detail/first_crossing.hpp"
 #include "tivver/geometry/detail/ring_distance.hpp"
+#include "tivver/geometry/detail/sweep_simplicity.hpp"
+#include "tivver/geometry/pole_search.hpp"
 
 namespace tivver::geometry {
 namespace {
@@ -61,6 +63,85 @@ TEST(Equivalence, FirstCrossingMatchesAllPairs) {
   }
   for (const auto& outline : test_outlines()) {
     EXPECT_EQ(detail::first_crossing_edges(outline), std::nullopt);
+  }
+}
+
+// The star of the scale benchmark: vertices alternating between two radii at exact angles.
+std::vector<Point> two_radius_star(std::size_t n, double outer, double inner) {
+  std::vector<Point> outline;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double r = i % 2 == 0 ? outer : inner;
+    const double a = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
+    outline.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+  }
+  return outline;
+}
+
+// The sweep's proof may only answer "no crossing" where every pair agrees; on the outlines it
+// is meant for it must answer, or large outlines fall back to the slow search.
+TEST(Equivalence, SweepProofOfNoCrossingAgreesWithAllPairs) {
+  std::mt19937 random(41);
+  std::uniform_real_distribution<float> coordinate(0, 100);
+  std::uniform_int_distribution<int> grid(0, 6);
+  int proven = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<Point> points(static_cast<std::size_t>(4 + trial % 12));
+    for (Point& p : points) {
+      p = trial % 2 == 0 ? Point{coordinate(random), coordinate(random)}
+                         : Point{static_cast<float>(grid(random)), static_cast<float>(grid(random))};
+    }
+    if (!detail::certainly_no_crossing(points)) continue;
+    ++proven;
+    EXPECT_EQ(testing::all_pairs_first_crossing(points), std::nullopt) << "trial " << trial;
+  }
+  // Random rings are mostly tangled; only some are simple, and of those the proof finds some.
+  EXPECT_GT(proven, 0);
+  for (const auto& outline : test_outlines()) {
+    if (outline.size() < 20) continue;  // the grid-aligned one has collinear runs: not proven
+    EXPECT_TRUE(detail::certainly_no_crossing(outline)) << outline.size() << " vertices";
+  }
+  EXPECT_TRUE(detail::certainly_no_crossing(two_radius_star(10'000, 1000.0, 800.0)));
+  // Touching, folding back and non-finite coordinates are left to the full search.
+  EXPECT_FALSE(detail::certainly_no_crossing(std::vector<Point>{{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 4}}));
+  EXPECT_FALSE(detail::certainly_no_crossing(std::vector<Point>{{0, 0}, {4, 0}, {2, 0}, {2, 3}}));
+  EXPECT_FALSE(detail::certainly_no_crossing(std::vector<Point>{{0, 0}, {4, 0}, {4, INFINITY}}));
+}
+
+// Above a few thousand points the largest pair distance skips blocks of points; the result is
+// still the float of the all-pairs scan, here on a circle, whose many nearly equal diameters
+// are where a skipped pair would show.
+TEST(Equivalence, LargestPairDistanceOfManyPointsMatchesAllPairs) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> noise(-1e-3, 1e-3);
+  std::vector<Point> circle;
+  for (std::size_t i = 0; i < 6000; ++i) {
+    const double a = 2 * std::numbers::pi * static_cast<double>(i) / 6000.0;
+    circle.push_back({static_cast<float>(1000 * std::cos(a) + noise(random)),
+                      static_cast<float>(1000 * std::sin(a) + noise(random))});
+  }
+  float largest = 0;
+  for (std::size_t i = 0; i < circle.size(); ++i) {
+    for (std::size_t j = i + 1; j < circle.size(); ++j) largest = std::max(largest, squared_distance(circle[i], circle[j]));
+  }
+  EXPECT_EQ(detail::max_squared_distance_between(circle), largest);
+}
+
+// Poles one after another, each avoiding those before, as the surrogate asks for them.
+TEST(Equivalence, PoleSearchMatchesMeasuringEveryCell) {
+  std::vector<std::vector<Point>> outlines = test_outlines();
+  outlines.push_back(two_radius_star(400, 100.0, 80.0));
+  for (const auto& outline : outlines) {
+    const auto polygon = SimplePolygon::try_new(outline);
+    ASSERT_TRUE(polygon) << polygon.error();
+    std::vector<Circle> poles;
+    for (int k = 0; k < 12; ++k) {
+      const auto expected = testing::literal_pole_search(polygon->points(), polygon->bbox(), poles);
+      const auto found = pole_search(*polygon, poles);
+      ASSERT_EQ(found.has_value(), expected.has_value()) << outline.size() << " vertices, pole " << k;
+      if (!found) break;
+      EXPECT_EQ(*found, *expected) << outline.size() << " vertices, pole " << k;
+      poles.push_back(*found);
+    }
   }
 }
 
@@ -131,13 +212,8 @@ TEST(Equivalence, SimplificationMatchesFullRebuild) {
 // vertices alternating between two radii, around the origin as the import centres it.
 TEST(Equivalence, SimplificationOfALargeStarMatchesFullRebuild) {
   testing::LogCapture quiet;
-  std::vector<Point> outline;
   constexpr std::size_t kVertices = 10'000;
-  for (std::size_t i = 0; i < kVertices; ++i) {
-    const double r = i % 2 == 0 ? 1000.0 : 800.0;
-    const double a = 2 * std::numbers::pi * static_cast<double>(i) / kVertices;
-    outline.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
-  }
+  const std::vector<Point> outline = two_radius_star(kVertices, 1000.0, 800.0);
   const auto polygon = SimplePolygon::try_new(outline);
   ASSERT_TRUE(polygon) << polygon.error();
   for (const ShapeModifyMode mode : {ShapeModifyMode::inflate, ShapeModifyMode::deflate}) {

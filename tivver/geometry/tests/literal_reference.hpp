@@ -1,17 +1,24 @@
 #pragma once
-// Straightforward transcriptions of two algorithms whose library versions are optimised
-// (a sweep instead of all edge pairs; an ordered candidate set instead of a full rebuild and
-// sort per step), so tests can check that the optimisations change no result.
+// Straightforward transcriptions of algorithms whose library versions are optimised (a sweep
+// instead of all edge pairs; an ordered candidate set instead of a full rebuild and sort per
+// step; cells measured only when they can matter), so tests can check that the optimisations
+// change no result.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "tivver/geometry/approx.hpp"
+#include "tivver/geometry/circle.hpp"
+#include "tivver/geometry/detail/polygon_queries.hpp"
+#include "tivver/geometry/detail/ring_distance.hpp"
+#include "tivver/geometry/pole_search.hpp"
+#include "tivver/geometry/rect.hpp"
 #include "tivver/geometry/edge.hpp"
 #include "tivver/geometry/shape_modify_config.hpp"
 #include "tivver/geometry/simple_polygon.hpp"
@@ -140,6 +147,44 @@ inline std::vector<Point> literal_simplify(std::vector<Point> points, float area
     points = std::move(next);
   }
   return points;
+}
+
+// Every cell measured when it is made, every avoided circle in two full passes.
+inline std::optional<Circle> literal_pole_search(const std::vector<Point>& points, const Rect& bbox,
+                                                 const std::vector<Circle>& avoid) {
+  struct Cell {
+    Rect rect;
+    int depth;
+    float half_diagonal;
+    float distance;
+  };
+  const auto make = [&](const Rect& rect, int depth) {
+    const Point c = center(rect);
+    bool usable = detail::ring_contains_point(points, bbox, c);
+    for (const Circle& circle : avoid) {
+      if (usable && contains_point(circle, c)) usable = false;
+    }
+    const float closest = detail::min_squared_distance_to_ring(points, c);
+    float d = std::isinf(closest) ? std::numeric_limits<float>::max() : std::sqrt(closest);
+    for (const Circle& circle : avoid) d = std::fmin(d, distance_to_boundary(circle, c));
+    const float half_diagonal = distance(Point{rect.x_min, rect.y_min}, Point{rect.x_max, rect.y_max}) * 0.5f;
+    return Cell{rect, depth, half_diagonal, usable ? d : -d};
+  };
+  std::deque<Cell> queue{make(square_around(bbox), kPoleSearchDepth)};
+  std::optional<Circle> best;
+  while (!queue.empty()) {
+    const Cell cell = queue.front();
+    queue.pop_front();
+    if (cell.distance > (best ? best->radius : 0.0f)) best = Circle{center(cell.rect), cell.distance};
+    const float radius = best ? best->radius : 0.0f;
+    const Point c = center(cell.rect);
+    const bool splittable = cell.rect.x_min < c.x && c.x < cell.rect.x_max && cell.rect.y_min < c.y &&
+                            c.y < cell.rect.y_max;
+    if (cell.distance + cell.half_diagonal > radius && cell.depth > 0 && splittable) {
+      for (const Rect& child : quadrants(cell.rect)) queue.push_back(make(child, cell.depth - 1));
+    }
+  }
+  return best;
 }
 
 }  // namespace tivver::geometry::testing

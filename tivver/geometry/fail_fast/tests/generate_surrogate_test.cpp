@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -59,14 +60,22 @@ TEST(GenerateSurrogate, DiscStopsAtEightPoles) {
   EXPECT_EQ(surrogate->config, kDefaultSPSurrogateConfig);
 }
 
+// The stop is polled between poles and within each pole's search: whenever it fires, the
+// poles are those of the unstopped run up to the last finished search.
 TEST(GenerateSurrogate, AStopKeepsThePolesFoundSoFar) {
   const SimplePolygon disc = regular(10, 64);
-  int polls = 0;
-  const StopCheck after_three = [&polls] { return ++polls > 3; };
-  const auto surrogate = generate_surrogate(disc, kDefaultSPSurrogateConfig, after_three);
-  ASSERT_TRUE(surrogate.has_value());
-  EXPECT_EQ(surrogate->poles.size(), 4u);  // the polygon's own pole and one per passed poll
-  EXPECT_EQ(surrogate->poles[0], disc.poi());
+  const auto full = generate_surrogate(disc, kDefaultSPSurrogateConfig);
+  ASSERT_TRUE(full.has_value());
+  for (const int allowed : {0, 1, 5, 40}) {
+    int polls = 0;
+    const StopCheck stop_later = [&polls, allowed] { return ++polls > allowed; };
+    const auto surrogate = generate_surrogate(disc, kDefaultSPSurrogateConfig, stop_later);
+    ASSERT_TRUE(surrogate.has_value());
+    ASSERT_GE(surrogate->poles.size(), 1u);
+    EXPECT_LT(surrogate->poles.size(), full->poles.size()) << allowed << " polls";
+    EXPECT_TRUE(std::equal(surrogate->poles.begin(), surrogate->poles.end(), full->poles.begin()))
+        << allowed << " polls";
+  }
 }
 
 TEST(GenerateSurrogate, PolesLieInsideAndApart) {
