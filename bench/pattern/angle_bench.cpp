@@ -29,11 +29,28 @@
 //     (2.2 s), at gaps 0 and 8; A300 at gap 0 0.833/0.666 = 1.25 (7.6 s processor, 99 s
 //     wall); peak RSS 13–16 MB, 44 MB for A300. The angle search's first pass takes most
 //     of every run.
-//   BM_Pipeline A300 gap 8: fails with "Pattern growth exceeds work limit": building and
-//     testing the 32-copy growth clusters at radius 8 spends the growth search's
-//     2,000,000,000 steps (open).
 //   BM_Staged widest (28 pairs of A120): 0.18 s, no record.
-// The other letters were not run in the time of this change.
+//
+// BM_Pipeline, 18 Dec 2026, no core pinning, load 18–29 (processor seconds; ratio against the
+// single-orientation reference, gaps 0 and 8):
+//   A300 0.833/0.666 = 1.25 (8.2 s) and 0.745/0.620 = 1.20 (8.3 s; 6.9 s at a quieter
+//     moment), peak RSS 43 and 47 MB. At gap 8 the growth search used to fail with "Pattern
+//     growth exceeds work limit": re-dilating every copy of every cluster at each growth
+//     step counted some 2.3 billion steps. The growth steps now stamp zones dilated once
+//     per angle; the whole growth search counts 0.91 billion steps, 0.42 billion of them in
+//     its four lattice evaluations.
+//   A120 1.22 and 1.10 (4.2 s, 3.0 s); square 1.000 and 0.994 (8.4 s, 23.5 s); disk 0.984
+//     and 0.993 (8.6 s, 10.2 s); triangle 1.43 and 1.34; pentagon 1.08 and 1.07 (under 10 s).
+//   Other letters at 120 px, all under 14 s: B 0.993/0.978, C 1.38/1.27, E 1.65/1.38,
+//     H 0.999/0.987, L 1.000/0.976, O 0.969/0.983, T 1.61/1.36, V 0.989/1.000,
+//     X 0.961/0.897, Z 1.000/0.996, D 1.04/1.03.
+//   Other letters at 300 px (processor seconds, all under 20 s; peak RSS under 75 MB):
+//     B 0.998 (gap 0), C 1.38 (0), L 1.000/0.994, O 0.970/0.972, T 1.62 (0), V 1.000 (8),
+//     X 0.961 (0), Z 0.991/1.000, D 1.05/1.04;
+//     B300 8, C300 8, E300 0 and 8, H300 0 and 8, T300 8, V300 0 and X300 8 fail with
+//     "Pattern pair search exceeds work limit": the lattice evaluation of a tall or wide
+//     32-copy cluster (E300 at gap 0: 1010 × 3175 px) walks about H rows for each of its
+//     several hundred thousand scan offsets, past the 500,000,000 steps of its mask (open).
 
 #include <benchmark/benchmark.h>
 

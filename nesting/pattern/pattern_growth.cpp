@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -35,6 +36,29 @@ std::int64_t saturated_floor64(double value) {
   if (f <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
   if (f >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
   return static_cast<std::int64_t>(f);
+}
+
+struct Corner {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+// Top-left pixel of a copy's variant in the cluster raster.
+Corner copy_corner(const GrowthCopy& copy, const GrowthVariant& v, double origin_x, double origin_y) {
+  return {saturated_floor(copy.x - static_cast<double>(v.width) * 0.5 - origin_x + 0.5),
+          saturated_floor(copy.y - static_cast<double>(v.height) * 0.5 - origin_y + 0.5)};
+}
+
+std::expected<const RunRows*, std::string> variant_zone(GrowthContext& context, std::size_t k) {
+  GrowthVariant& v = context.variants.at(k);
+  if (!v.zone) {
+    auto mask = build_pattern_mask(v.bitmap, static_cast<std::int32_t>(v.width), static_cast<std::int32_t>(v.height),
+                                   static_cast<std::int32_t>(context.request.gap_px), context.stop);
+    if (!mask) return std::unexpected(mask.error());
+    context.work += mask->work;
+    v.zone = std::move(mask->dilated_runs);
+  }
+  return &*v.zone;
 }
 
 StepStatus mask_work_status(const PatternMask& mask, const StopFlag& stop) {
@@ -147,8 +171,8 @@ std::expected<GrowthCluster, std::string> build_growth_cluster(GrowthContext& co
     if (auto status = check_growth_budget(context); !status) return std::unexpected(status.error());
     const GrowthVariant& v = context.variants.at(half_degree_index(copy.angle));
     const auto vw = static_cast<std::int64_t>(v.width), vh = static_cast<std::int64_t>(v.height);
-    const std::int64_t X = saturated_floor(copy.x - static_cast<double>(vw) * 0.5 - cluster.origin_x + 0.5);
-    const std::int64_t Y = saturated_floor(copy.y - static_cast<double>(vh) * 0.5 - cluster.origin_y + 0.5);
+    const Corner corner = copy_corner(copy, v, cluster.origin_x, cluster.origin_y);
+    const std::int64_t X = corner.x, Y = corner.y;
     for (std::int64_t y = 0; y < vh; ++y) {
       const std::int64_t ty = Y + y;
       if (ty < 0 || ty >= H) continue;
@@ -162,6 +186,48 @@ std::expected<GrowthCluster, std::string> build_growth_cluster(GrowthContext& co
     cluster.placements.push_back({copy.x - cluster.origin_x, copy.y - cluster.origin_y, fold(copy.angle)});
   }
   return cluster;
+}
+
+std::expected<PatternMask, std::string> build_growth_mask(GrowthContext& context, const std::vector<GrowthCopy>& copies,
+                                                          const GrowthCluster& cluster) {
+  const auto W = static_cast<std::int32_t>(cluster.width), H = static_cast<std::int32_t>(cluster.height);
+  const auto r = static_cast<std::int32_t>(context.request.gap_px);
+  std::vector<Corner> corners;
+  for (const GrowthCopy& copy : copies) {
+    const GrowthVariant& v = context.variants.at(half_degree_index(copy.angle));
+    const Corner c = copy_corner(copy, v, cluster.origin_x, cluster.origin_y);
+    // A copy the raster does not wholly hold (its own box always does) lost pixels there,
+    // and so did its zone: dilate the bitmap itself.
+    if (c.x < 0 || c.y < 0 || c.x + static_cast<std::int64_t>(v.width) > W ||
+        c.y + static_cast<std::int64_t>(v.height) > H)
+      return build_pattern_mask(cluster.bitmap, W, H, r, context.stop);
+    corners.push_back(c);
+  }
+  PatternMask mask;
+  mask.stop = &context.stop;
+  mask.w = W, mask.h = H, mask.r = r, mask.dw = W + 2 * r, mask.dh = H + 2 * r;
+  mask.part_runs = pattern_mask_to_runs(cluster.bitmap, W, H);
+  const auto dw = static_cast<std::size_t>(mask.dw);
+  mask.dilated.assign(dw * static_cast<std::size_t>(mask.dh), 0);
+  std::uint64_t work = 0;
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (auto s = check_growth_budget(context); !s) return std::unexpected(s.error());
+    auto zone = variant_zone(context, half_degree_index(copies[i].angle));
+    if (!zone) return std::unexpected(zone.error());
+    // Zone pixel (x, y) of the variant is frame pixel (x + X, y + Y) of the cluster.
+    for (std::size_t y = 0; y < (*zone)->row_count(); ++y) {
+      std::uint8_t* row = mask.dilated.data() + (static_cast<std::size_t>(corners[i].y) + y) * dw;
+      for (const Run& run : (*zone)->row(y)) {
+        const auto from = static_cast<std::size_t>(corners[i].x + run.start);
+        const auto count = static_cast<std::size_t>(run.end - run.start + 1);
+        std::memset(row + from, 1, count);
+        work += count;
+      }
+    }
+    if (work > kDilationWorkLimit) return fail(kDilationWorkExceeded);
+  }
+  complete_pattern_mask(mask, cluster.bitmap, work);
+  return mask;
 }
 
 std::expected<GrowthWindowMeasure, std::string> measure_growth_windows(GrowthContext& context,
@@ -335,9 +401,7 @@ std::expected<std::vector<GrowthCopy>, std::string> grow_copy_cluster(GrowthCont
     auto cluster = build_growth_cluster(context, copies);
     if (!cluster) return std::unexpected(cluster.error());
     const std::size_t n = copies.size();
-    auto built = build_pattern_mask(cluster->bitmap, static_cast<std::int32_t>(cluster->width),
-                                    static_cast<std::int32_t>(cluster->height), static_cast<std::int32_t>(r.gap_px),
-                                    context.stop);
+    auto built = build_growth_mask(context, copies, *cluster);
     if (!built) return std::unexpected(built.error());
     PatternMask& mask = *built;
     const std::vector<std::size_t> anchors = shuffled(n, random);
@@ -358,9 +422,8 @@ std::expected<std::vector<GrowthCopy>, std::string> grow_copy_cluster(GrowthCont
           auto k = prepare_growth_variants(context, angle);
           if (!k) return std::unexpected(k.error());
           const GrowthVariant& v = context.variants.at(*k);
-          const std::int32_t R = saturated_floor(x - static_cast<double>(v.width) * 0.5 - cluster->origin_x + 0.5);
-          const std::int32_t S = saturated_floor(y - static_cast<double>(v.height) * 0.5 - cluster->origin_y + 0.5);
-          if (pattern_overlap_at(mask, v.runs, R, S)) continue;
+          const Corner corner = copy_corner({x, y, angle}, v, cluster->origin_x, cluster->origin_y);
+          if (pattern_overlap_at(mask, v.runs, corner.x, corner.y)) continue;
           trial.back() = {x, y, angle};
           auto box = growth_copies_bounds(context, trial);
           if (!box) return std::unexpected(box.error());

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ struct GrowthVariant {
   RunRows runs;
   std::uint64_t width = 0;
   std::uint64_t height = 0;
+  // The variant's gap zone (its dilated runs, frame coordinates), made when growth first
+  // places the variant.
+  std::optional<RunRows> zone;
 };
 
 struct GrowthCopy {
@@ -107,6 +111,11 @@ std::expected<GrowthBounds, std::string> growth_copies_bounds(GrowthContext& con
                                                               const std::vector<GrowthCopy>& copies);
 std::expected<GrowthCluster, std::string> build_growth_cluster(GrowthContext& context,
                                                                const std::vector<GrowthCopy>& copies);
+// The cluster's mask at the gap radius, as `build_pattern_mask` makes it from the cluster's
+// bitmap. The zone of a union of copies is the union of their zones, so each copy stamps
+// its variant's zone, dilated once per search, and the work counts the stamped pixels.
+std::expected<PatternMask, std::string> build_growth_mask(GrowthContext& context, const std::vector<GrowthCopy>& copies,
+                                                          const GrowthCluster& cluster);
 std::expected<GrowthWindowMeasure, std::string> measure_growth_windows(GrowthContext& context,
                                                                        const GrowthCluster& cluster);
 std::expected<std::vector<nlohmann::json>, std::string> evaluate_growth_lattices(GrowthContext& context,

@@ -152,6 +152,12 @@ std::expected<PatternMask, std::string> build_pattern_mask(std::span<const std::
     }
   }
 
+  complete_pattern_mask(mask, bitmap, work);
+  return mask;
+}
+
+void complete_pattern_mask(PatternMask& mask, std::span<const std::uint8_t> bitmap, std::uint64_t work) {
+  const std::int32_t w = mask.w, h = mask.h;
   const auto at = [&](std::int32_t x, std::int32_t y) {
     return bitmap[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] != 0;
   };
@@ -164,7 +170,6 @@ std::expected<PatternMask, std::string> build_pattern_mask(std::span<const std::
     }
   mask.dilated_runs = pattern_mask_to_runs(mask.dilated, mask.dw, mask.dh);
   mask.work = work;
-  return mask;
 }
 
 StepStatus check_pair_search_budget(const PatternMask& mask) {

@@ -61,6 +61,11 @@ struct PatternMask {
 std::expected<PatternMask, std::string> build_pattern_mask(std::span<const std::uint8_t> bitmap, std::int32_t w,
                                                            std::int32_t h, std::int32_t r, const StopFlag& stop);
 
+// Finishes a mask whose stop flag, sizes, part runs and dilated bitmap are set: the boundary
+// pixels and the dilated runs; the work counter starts at `work`. A search that builds the
+// gap zone otherwise than by dilating the whole bitmap finishes its mask here.
+void complete_pattern_mask(PatternMask& mask, std::span<const std::uint8_t> bitmap, std::uint64_t work);
+
 // Run rows of a bitmap of `rows` rows of `width` bytes; every row has an entry.
 RunRows pattern_mask_to_runs(std::span<const std::uint8_t> bitmap, std::int32_t width, std::int32_t rows);
 

@@ -25,8 +25,10 @@ struct OracleCases {
   nlohmann::json cases = nlohmann::json::array();
   std::size_t lattices = 0;
 
-  // Every lattice record with `v1`, `v2` and `basis` {cx, cy, angle} (none: one unturned copy).
-  void add(const std::string& name, const Bitmap& part, std::size_t gap, const std::vector<nlohmann::json>& patterns) {
+  // Every lattice record with `v1`, `v2` and `basis` {cx, cy, angle} (none: one unturned copy),
+  // painted in a block of block × block cells.
+  void add(const std::string& name, const Bitmap& part, std::size_t gap, const std::vector<nlohmann::json>& patterns,
+           int block = 7) {
     nlohmann::json list = nlohmann::json::array();
     for (const nlohmann::json& p : patterns) {
       nlohmann::json basis = nlohmann::json::array();
@@ -39,7 +41,8 @@ struct OracleCases {
                       {"basis", basis}});
     }
     lattices += list.size();
-    cases.push_back({{"name", name}, {"w", part.w}, {"h", part.h}, {"r", gap}, {"mask", part.cells}, {"lattices", list}});
+    cases.push_back({{"name", name}, {"w", part.w}, {"h", part.h}, {"r", gap}, {"mask", part.cells},
+                     {"lattices", list}, {"block", block}});
   }
 
   OracleOutcome run(const std::string& folder_name) const {

@@ -2,6 +2,7 @@
 part bitmap, a gap radius and lattices given by two vectors and the centres and angles of
 the copies of one cell) it turns the part itself, paints a 7 x 7 block of cells, and confirms
 that no copy has material inside another copy's gap zone (its own disk dilation, scipy).
+A case may name a smaller block (its "block" side), for cells of many large copies.
 
 The turn: the part's box is turned about its centre by the angle taken to the nearest half
 degree; a copy's box has its top-left corner at its centre minus half the box, rounded to
@@ -56,13 +57,13 @@ def turn(part, degrees):
     return out
 
 
-def check(part, r, lattice, turned):
+def check(part, r, lattice, turned, block):
     (x1, y1), (x2, y2) = lattice["v1"], lattice["v2"]
     if x1 * y2 - y1 * x2 == 0:
         return "degenerate lattice"
     copies = []
-    for i in range(BLOCK):
-        for j in range(BLOCK):
+    for i in range(block):
+        for j in range(block):
             for cx, cy, angle in lattice["basis"]:
                 key = int(math.floor((angle % 360.0) * 2 + 0.5)) % 720
                 if key not in turned:
@@ -105,7 +106,7 @@ def main():
         turned = {}
         for lattice in case["lattices"]:
             lattices += 1
-            problem = check(part, case["r"], lattice, turned)
+            problem = check(part, case["r"], lattice, turned, case.get("block", BLOCK))
             if problem:
                 failures += 1
                 print("case %d (%s), lattice %s %s: %s" % (index, case["name"], lattice["v1"], lattice["v2"], problem))

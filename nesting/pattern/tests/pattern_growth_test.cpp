@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
+#include "bench/pattern/bench_parts.hpp"
 #include "nesting/pattern/pattern_growth.hpp"
 #include "nesting/pattern/pattern_rotation.hpp"
+#include "nesting/pattern/tests/angle_oracle.hpp"
 #include "nesting/pattern/tests/pattern_fixtures.hpp"
 
 namespace brennholt::pattern {
@@ -129,6 +133,64 @@ TEST(FreeGrowth, AWideClusterWithManyRunsPerRowIsEvaluatedWithinTheBudget) {
   auto records = evaluate_growth_lattices(context, comb, measure);
   ASSERT_TRUE(records) << records.error();
   EXPECT_LT(context.work, 100'000'000u);
+}
+
+// A growth step stamps each copy's gap zone, dilated once per angle, where dilating the
+// cluster's bitmap would repeat the dilation of every copy at every step. The stamped mask
+// must equal the dilated one for turned, touching and overlapping-zone copies at every gap,
+// and cost less once the gap is more than a pixel.
+TEST(FreeGrowth, StampedClusterMaskEqualsTheDilatedCluster) {
+  const StopFlag running{false};
+  for (const std::size_t gap : {0u, 1u, 3u, 8u})
+    for (const std::uint32_t seed : {4711u, 2026u}) {
+      // Steps of about one part width plus the gap: zones of neighbouring copies overlap.
+      const double step = 17.0 + static_cast<double>(gap);
+      const GrowthRequest request = growth_request(testing::letter_c(16, 4), gap,
+                                                   {{step, 0, 180}, {0, step, 0}, {step, 3, 90}, {-step, 2, 22.5}});
+      GrowthContext context(request, running);
+      auto copies = grow_copy_cluster(context, seed, 12, request.motifs, nullptr);
+      ASSERT_TRUE(copies) << copies.error();
+      ASSERT_GE(copies->size(), 6u) << "gap " << gap;
+      auto cluster = build_growth_cluster(context, *copies);
+      ASSERT_TRUE(cluster) << cluster.error();
+      auto stamped = build_growth_mask(context, *copies, *cluster);
+      ASSERT_TRUE(stamped) << stamped.error();
+      auto dilated = build_pattern_mask(cluster->bitmap, static_cast<std::int32_t>(cluster->width),
+                                        static_cast<std::int32_t>(cluster->height), static_cast<std::int32_t>(gap),
+                                        running);
+      ASSERT_TRUE(dilated) << dilated.error();
+      EXPECT_EQ(stamped->dw, dilated->dw);
+      EXPECT_EQ(stamped->dilated, dilated->dilated) << "gap " << gap << ", seed " << seed;
+      EXPECT_EQ(stamped->dilated_runs, dilated->dilated_runs);
+      EXPECT_EQ(stamped->part_runs, dilated->part_runs);
+      EXPECT_EQ(stamped->boundary, dilated->boundary);
+      if (gap >= 3) {
+        EXPECT_LT(stamped->work, dilated->work);
+      }
+    }
+}
+
+// A 300 px letter A at gap 8, grown with motifs of its angle search's wide pool (beside its
+// half turn, above itself, beside its quarter turns). Dilating every cluster afresh at each
+// growth step counted about 2.3 billion steps and ended the search at its 2,000,000,000-step
+// limit. An independent check paints 3 × 3 cells of each 32-copy record: no copy overlaps
+// another or reaches into its gap zone.
+TEST(FreeGrowth, ALetterOf300PixelsAtGap8GrowsLatticesThatKeepTheGap) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const StopFlag running{false};
+  const bench::BenchPart letter = bench::letter_part(0, 300);
+  const Bitmap part{letter.raster.w, letter.raster.h, letter.raster.cells};
+  GrowthRequest request = growth_request(
+      part, 8, {{152.5, 4, 180}, {154.5, 10, 180}, {-1, 216, 0}, {1, 218, 0}, {235.5, 1, 270}, {-236.5, 5.5, 90}});
+  request.window_px = 400;
+  auto records = run_free_growth(request, running, {}, GrowthRecordForm::command);
+  ASSERT_TRUE(records) << records.error();
+  ASSERT_FALSE(records->empty());
+  testing::OracleCases cases;
+  cases.add("A300 gap 8", part, 8, *records, 3);
+  const auto outcome = cases.run("brennholt-growth-a300-oracle");
+  if (outcome.skipped) GTEST_SKIP() << outcome.report;
+  EXPECT_TRUE(outcome.passed) << outcome.report;
 }
 
 TEST(FreeGrowth, SignatureTokens) {
