@@ -55,7 +55,8 @@ describe('repeating pattern through the real program', () => {
   async function run() {
     await page.click('#bhPrimaryDesktopButton');
     await page.waitForFunction(() => window.tcRunning === true, null, { timeout: 20000 });
-    await page.waitForFunction(() => window.tcRunning === false, null, { timeout: 300000 });
+    // Learning takes minutes on the sanitizer build of a shared machine.
+    await page.waitForFunction(() => window.tcRunning === false, null, { timeout: 600000 });
     return page.evaluate(() => ({
       status: document.getElementById('status').textContent,
       exportEnabled: !document.getElementById('export').disabled,
