@@ -35,7 +35,10 @@ function plates(count) {
   return `<svg xmlns="http://www.w3.org/2000/svg" width="6000mm" height="4000mm" viewBox="0 0 6000 4000">${body}</svg>`;
 }
 
+const loads = () => loadavg().map((value) => Number(value.toFixed(2)));
+
 async function measure(page) {
+  const loadAtStart = loads();
   const containerRuns = [];
   for (let run = 0; run < RUNS; run++) {
     containerRuns.push(
@@ -47,6 +50,8 @@ async function measure(page) {
     );
   }
   console.log(`container runs: ${JSON.stringify(containerRuns)}`);
+  // A fresh user folder starts with the sample drawings; only the plates may be nested.
+  await page.evaluate(() => [...bhSourceState.sources].forEach((source) => bhDeleteSource(source.id)));
   await page.setInputFiles('#bhSourceFiles', { name: 'plates2000.svg', mimeType: 'image/svg+xml', buffer: Buffer.from(plates(2000)) });
   await page.waitForFunction(() => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === 2000, null, { timeout: 1200000 });
   const prepareRuns = [];
@@ -67,7 +72,7 @@ async function measure(page) {
     cores,
     container: { targetMs: TARGET_MS, medianMs: containerMs, withinTarget: containerMs < TARGET_MS, runs: containerRuns },
     rectanglePrepare: { medianMs: median(prepareRuns.map((r) => r.totalMs)), runs: prepareRuns },
-    loadAverage1m: loadavg()[0],
+    loadAverage: { start: loadAtStart, end: loads() },
   };
 }
 

@@ -1,7 +1,7 @@
 // "Rectangular parts" through the real program and the real rectangle engine: twelve plates (some
 // with holes) on 1000 × 600 mm sheets come back as certified sheets, are saved and checked for
-// overlaps and margins; a chamfered plate is packed by its box; a gap changed during
-// the solve refuses the result; a stop during the solve ends it as stopped.
+// overlaps and margins; an irregular container is refused; a chamfered plate is packed by its box;
+// a gap changed during the solve refuses the result; a stop during the solve ends it as stopped.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -127,6 +127,18 @@ describe('rectangular parts through the real program', () => {
         y1 <= SHEET.h - SHEET.margin + 1e-6;
       assert.ok(inside, `${name} at ${[x0, y0, x1, y1]}`);
     }
+  });
+
+  test('in an irregular container the mode asks for a rectangular sheet', async () => {
+    await set('sheetMode', 'irregular');
+    const outcome = await page.evaluate(async () => {
+      await BrennholtRectangles.run();
+      return { status: document.getElementById('status').textContent, current: bhRectangleResultIsCurrent(), result: window.__brennholtRectangleExportSvg };
+    });
+    // Choosing the irregular container also changes the algorithm; both are put back.
+    await set('sheetMode', 'sheets');
+    await set('solverMode', 'rectangles');
+    assert.deepEqual(outcome, { status: 'Select a rectangular sheet.', current: false, result: null });
   });
 
   test('a gap changed during the solve refuses the result', async () => {

@@ -82,6 +82,47 @@ function __irPlanBoundsMm(plan, container) {
   return { minX, minY, maxX, maxY, usedW: maxX - minX, usedH: maxY - minY };
 }
 
+// Millimetre bounds of a hybrid run: its vector placements (their stored `bounds`, else their
+// `shape` points turned by `angle` degrees and moved to `x`, `y`, all in millimetres of the
+// core) shifted by the core's pixel position, together with the raster plan's parts; null when
+// neither placed anything.
+function __hyLayoutBoundsMm(accepted, rasterPlan, core, resMm) {
+  const res = Number(resMm) || 1;
+  const shiftX = (Number(core?.x) || 0) * res;
+  const shiftY = (Number(core?.y) || 0) * res;
+  const boxes = [];
+  for (const placement of accepted ?? []) {
+    const box = placement?.bounds ?? bhHyShapeBounds(placement);
+    if (box) boxes.push({ minX: box.minX + shiftX, minY: box.minY + shiftY, maxX: box.maxX + shiftX, maxY: box.maxY + shiftY });
+  }
+  const raster = __irPlanBoundsMm(rasterPlan, { resMm: res });
+  if (raster) boxes.push(raster);
+  if (!boxes.length) return null;
+  const minX = Math.min(...boxes.map((b) => b.minX));
+  const minY = Math.min(...boxes.map((b) => b.minY));
+  const maxX = Math.max(...boxes.map((b) => b.maxX));
+  const maxY = Math.max(...boxes.map((b) => b.maxY));
+  return { minX, minY, maxX, maxY, usedW: maxX - minX, usedH: maxY - minY };
+}
+
+function bhHyShapeBounds(placement) {
+  const points = placement?.shape ?? [];
+  if (!points.length) return null;
+  const a = ((Number(placement.angle) || 0) * Math.PI) / 180;
+  const [c, s] = [Math.cos(a), Math.sin(a)];
+  const box = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+  for (const point of points) {
+    const [px, py] = Array.isArray(point) ? point : [point.x, point.y];
+    const x = (Number(placement.x) || 0) + px * c - py * s;
+    const y = (Number(placement.y) || 0) + px * s + py * c;
+    box.minX = Math.min(box.minX, x);
+    box.minY = Math.min(box.minY, y);
+    box.maxX = Math.max(box.maxX, x);
+    box.maxY = Math.max(box.maxY, y);
+  }
+  return Number.isFinite(box.minX + box.minY + box.maxX + box.maxY) ? box : null;
+}
+
 // The canvas keeps the container's raster ratio within 1200 × 720 pixels.
 function __irSyncCanvasAspect(container) {
   const canvas = document.getElementById('irCanvas');

@@ -148,11 +148,9 @@ function bhTcPartNodes(part) {
   return [...(part.group?.querySelectorAll(BH_TC_DRAWABLE) ?? [])];
 }
 
+// The part raster as the pattern commands read it: one byte per pixel, 1 for material.
 function bhTcMaskPixels(part) {
-  const pixels = [];
-  const mask = part.mask ?? [];
-  for (let i = 0; i < mask.length; i++) if (mask[i]) pixels.push(i);
-  return pixels;
+  return Array.from(part.mask ?? [], (value) => (value ? 1 : 0));
 }
 
 async function __tcLargestFamily(parts) {
@@ -333,6 +331,11 @@ async function bhTcMotif(pattern, part, angle, resMm) {
   return window.BrennholtPatternBounds ? window.BrennholtPatternBounds.basis(part, copies, resMm) : copies;
 }
 
+// Lattice vectors are {dx, dy} on the page and in the learned patterns; the fit and layout
+// records carry them as points {x, y}.
+const bhTcPoint = (v) => ({ x: v.dx, y: v.dy });
+const bhTcVector = (p) => (p && Number.isFinite(p.x) && Number.isFinite(p.y) ? { dx: p.x, dy: p.y } : null);
+
 const bhTcBasisRecord = (copy) => {
   const record = { cx: copy.cx, cy: copy.cy, angle: copy.angle, w: copy.w, h: copy.h };
   if (copy.bounds) record.bounds = copy.bounds;
@@ -350,13 +353,24 @@ async function __tcFitOne(pattern, part, angle, remaining, settings) {
   }
   const answer = await __tcInvoke('native_pattern_layout', {
     request: {
-      fit: { partW: part.w, partH: part.h, familyCount: remaining, sheetW: settings.GW, sheetH: settings.GH, v1, v2, basis: motif.map(bhTcBasisRecord), phaseGrid: settings.phaseGrid },
+      fit: {
+        partW: part.w,
+        partH: part.h,
+        familyCount: remaining,
+        sheetW: settings.GW,
+        sheetH: settings.GH,
+        v1: bhTcPoint(v1),
+        v2: bhTcPoint(v2),
+        basis: motif.map(bhTcBasisRecord),
+        phaseGrid: settings.phaseGrid,
+      },
       angle,
       variants,
     },
   });
   const cells = settings.phaseGrid * settings.phaseGrid;
-  const finite = (v) => v && Number.isFinite(v.dx) && Number.isFinite(v.dy);
+  const fitV1 = bhTcVector(answer?.fitV1);
+  const fitV2 = bhTcVector(answer?.fitV2);
   if (
     !Array.isArray(answer?.placed) ||
     answer.count !== answer.placed.length ||
@@ -364,13 +378,15 @@ async function __tcFitOne(pattern, part, angle, remaining, settings) {
     answer.phaseIndex < 0 ||
     answer.phaseIndex >= cells ||
     typeof answer.refitApplied !== 'boolean' ||
-    !finite(answer.fitV1) ||
-    !finite(answer.fitV2)
+    !fitV1 ||
+    !fitV2
   ) {
     throw new Error('Invalid native Pattern layout');
   }
   return {
     ...answer,
+    fitV1,
+    fitV2,
     pattern,
     angle,
     pu: Math.floor(answer.phaseIndex / settings.phaseGrid),
@@ -401,7 +417,7 @@ function bhTcCheckFit(answer, refinement, phaseGrid) {
 
 // The native phase search of a candidate's lattice (used by the refinement and the gap guard).
 async function __tcPatternFit(fit, phaseGrid) {
-  const answer = await __tcInvoke('native_pattern_fit', { request: fit });
+  const answer = await __tcInvoke('native_pattern_fit', { request: { ...fit, v1: bhTcPoint(fit.v1), v2: bhTcPoint(fit.v2) } });
   return bhTcCheckFit(answer, Boolean(fit.phaseCenter), phaseGrid);
 }
 
@@ -418,7 +434,7 @@ async function __tcFinePhaseRefine(candidate, part, remaining, settings) {
       v2: candidate.fitV2,
       basis: motif.map(bhTcBasisRecord),
       phaseGrid: settings.phaseGrid,
-      phaseCenter: { u: candidate.pu / settings.phaseGrid, v: candidate.pv / settings.phaseGrid },
+      phaseCenter: [candidate.pu / settings.phaseGrid, candidate.pv / settings.phaseGrid],
       refinementBase: { count: candidate.count, capacity: candidate.capacity, usedW: candidate.usedW, usedH: candidate.usedH },
     },
     settings.phaseGrid,

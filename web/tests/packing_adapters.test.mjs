@@ -1,6 +1,6 @@
 // Page modules of the packing engines against stand-in native commands: the tube-cutting
 // adapter's queue, cache and answer check; the rectangle recommendation's shape classes; the
-// rectangle command adapter's request; the run slots of the irregular container mode.
+// rectangle command adapter's request; the run slots of the container and hybrid runs.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
@@ -166,7 +166,13 @@ describe('rectangle command adapter', () => {
 });
 
 describe('run slots of the irregular container mode', () => {
-  const window = scriptWindow(['engines/irregular_runs.js']);
+  const window = scriptWindow(['engines/irregular_runs.js'], {
+    before(w) {
+      const divs = ['hybridPanel', 'hyViewer'];
+      const buttons = ['export', ...[1, 2, 3, 4, 5].flatMap((n) => [`irSlot${n}`, `hySlot${n}`])];
+      for (const [tag, ids] of [['div', divs], ['button', buttons]]) for (const id of ids) w.document.body.append(Object.assign(w.document.createElement(tag), { id }));
+    },
+  });
   const slots = (scores) => scores.map((score, i) => ({ serial: i + 1, score, totalMs: 100 }));
   test('a new result takes an empty slot, else the worst score above its own, else the oldest', () => {
     assert.equal(window.__runHistoryTarget([slots([5])[0], null, null, null, null], 1), 1);
@@ -178,5 +184,59 @@ describe('run slots of the irregular container mode', () => {
     list[2].totalMs = 50;
     assert.equal(window.__runHistoryBestIndex(list), 2);
     assert.equal(window.__runHistoryBestIndex([null, null]), -1);
+  });
+  test('a sixth container run replaces the worst stored run, or the oldest when all are better; the buttons mark best and shown', () => {
+    window.__runHistoryReset();
+    const plan = (w) => ({ placed: [{ x: 0, y: 0, variant: { parts: [{ x: 0, y: 0, w, h: 10 }] } }] });
+    window.__irBuildResultSvg = () => window.document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+    const store = (w) => window.__irStoreRun(plan(w), { resMm: 1 }, `used ${w}`, 'b', 100);
+    assert.deepEqual([50, 90, 70, 60, 80].map(store), [0, 1, 2, 3, 4]);
+    assert.equal(store(55), 1, 'replaces the worst score, 90');
+    assert.equal(store(95), 0, 'all stored runs are better: the oldest goes');
+    assert.equal(store(10), 0, 'the worst score is now the 95 just stored');
+    const buttons = [1, 2, 3, 4, 5].map((n) => window.document.getElementById(`irSlot${n}`));
+    assert.deepEqual(
+      buttons.map((b) => [b.className, b.textContent, b.title, b.disabled]),
+      [
+        ['run-slot best active', 'RUN 1', 'used 10', false],
+        ['run-slot', 'RUN 2', 'used 55', false],
+        ['run-slot', 'RUN 3', 'used 70', false],
+        ['run-slot', 'RUN 4', 'used 60', false],
+        ['run-slot', 'RUN 5', 'used 80', false],
+      ],
+    );
+    assert.equal(window.__irStoreRun({ placed: [] }, { resMm: 1 }, 'empty', 'b', 1), -1, 'a plan without bounds is not stored');
+  });
+  test('hybrid runs: stored only with a drawing and a finite score; shown export follows the geometry check', () => {
+    window.__runHistoryReset();
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" data-velmora-hybrid-irregular="1"/>';
+    window.BrennholtSvg = { render: (host, text) => (host.innerHTML = text) };
+    assert.equal(window.__hyStoreRun('', 'm', 'b', 1, 1), -1);
+    assert.equal(window.__hyStoreRun(svg, 'm', 'b', Number.NaN, 1), -1);
+    assert.equal(window.__hyStoreRun(svg, 'good', 'OK', 120, 900), 0);
+    assert.equal(window.__hyStoreRun(svg, 'bad gap', 'GAP', 100, 800, false), 1);
+    const exported = () => !window.document.getElementById('export').disabled;
+    window.__hyShowRunSlot(0);
+    assert.deepEqual(
+      [exported(), window.__brennholtHybridResultSvg, window.__brennholtHybridRawSvg, ...['hyMeta', 'hyBadge', 'hyState'].map((id) => window.document.getElementById(id).textContent)],
+      [true, svg, null, 'good', 'OK', 'saved RUN 1'],
+    );
+    assert.match(window.document.getElementById('hyViewer').innerHTML, /data-velmora-hybrid-irregular/);
+    window.__hyShowRunSlot(1);
+    assert.equal(exported(), false, 'a run whose geometry check failed is never exported');
+    assert.deepEqual(['hySlot1', 'hySlot2'].map((id) => window.document.getElementById(id).className), ['run-slot', 'run-slot best active']);
+  });
+  test('the bounds of a hybrid run join the vector placements, moved by the core, and the raster plan', () => {
+    const core = { x: 100, y: 40 };
+    const stored = { bounds: { minX: 0, minY: 0, maxX: 30, maxY: 20 } };
+    // A 40 × 10 mm bar at (200, 5), a quarter turn: it stands 10 wide and 40 high left of x.
+    const turned = { x: 200, y: 5, angle: 90, shape: [[0, 0], [40, 0], [40, 10], [0, 10]] };
+    const raster = { placed: [{ x: 10, y: 10, variant: { parts: [{ x: 0, y: 0, w: 20, h: 20 }] } }] };
+    const bounds = window.__hyLayoutBoundsMm([stored, turned], raster, core, 0.5);
+    assert.deepEqual(Object.fromEntries(Object.entries(bounds).map(([k, v]) => [k, Number(v.toFixed(9))])), {
+      minX: 5, minY: 5, maxX: 250, maxY: 65, usedW: 245, usedH: 60,
+    });
+    assert.deepEqual(window.__hyLayoutBoundsMm([], raster, core, 0.5), window.__irPlanBoundsMm(raster, { resMm: 0.5 }));
+    assert.equal(window.__hyLayoutBoundsMm([{ shape: [] }], { placed: [] }, core, 1), null);
   });
 });

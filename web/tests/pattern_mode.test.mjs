@@ -33,7 +33,13 @@ function patternPage({ count, family = count, perSheet }) {
       w.meta = { upm: 1 };
       w.safeStatus = (message, kind) => statuses.push([String(message), kind]);
       const placed = (n) => Array.from({ length: n }, (_, i) => ({ x: i * 110, y: 0, cx: i * 110 + 50, cy: 25, angle: 0 }));
-      const layout = { placed: placed(perSheet), count: perSheet, capacity: perSheet, usedW: perSheet * 110, usedH: 50, phaseIndex: 0, refitApplied: false, fitV1: { dx: 110, dy: 0 }, fitV2: { dx: 0, dy: 60 } };
+      const layout = { placed: placed(perSheet), count: perSheet, capacity: perSheet, usedW: perSheet * 110, usedH: 50, phaseIndex: 0, refitApplied: false, fitV1: { x: 110, y: 0 }, fitV2: { x: 0, y: 60 } };
+      // The records read lattice vectors as points {x, y} and a part mask as one byte per pixel.
+      const points = (fit) => ['v1', 'v2'].every((key) => Object.keys(fit[key]).join() === 'x,y') || fail('a lattice vector is not a point');
+      const bytes = (mask) => mask.every((value) => value === 0 || value === 1) || fail('a mask value is not a byte');
+      const fail = (message) => {
+        throw new Error(message);
+      };
       const answers = {
         native_pattern_family: ({ request }) =>
           request.mode === 'paths'
@@ -45,14 +51,14 @@ function patternPage({ count, family = count, perSheet }) {
                 ],
                 rasterHashes: request.parts.map(() => 'r'),
               },
-        native_pattern_pipeline: () => ({ patterns: [{ v1: { dx: 110, dy: 0 }, v2: { dx: 0, dy: 60 }, density: 0.7 }], pairs: [{}], checks: 3 }),
+        native_pattern_pipeline: ({ request }) => bytes(request.mask) && ({ patterns: [{ v1: { dx: 110, dy: 0 }, v2: { dx: 0, dy: 60 }, density: 0.7 }], pairs: [{}], checks: 3 }),
         native_pattern_policy: ({ request }) => {
           if (request.mode === 'finite_portfolio') return request.list;
           if (request.mode === 'fit_winners') return [{ any: 0, clean: null }];
           return [{ slot: 'any' }];
         },
-        native_pattern_layout: () => layout,
-        native_pattern_fit: () => ({ ...layout, refinementAccepted: false, phaseFu: 0, phaseFv: 0 }),
+        native_pattern_layout: ({ request }) => points(request.fit) && layout,
+        native_pattern_fit: ({ request }) => points(request) && { ...layout, refinementAccepted: false, phaseFu: 0, phaseFv: 0 },
         native_cluster_variants: ({ request }) =>
           request.angles.map(({ angle }) => ({ angle, w: 100, h: 50, area: 5000, parts: [{ x: 0, y: 0, w: 100, h: 50, runs: Array.from({ length: 50 }, () => [[0, 99]]) }] })),
         native_pattern_compact: ({ request }) => ({ placed: request.items.map((item) => ({ x: item.x, cx: item.cx })), usedW: 0, usedH: 0 }),
@@ -80,7 +86,7 @@ function patternPage({ count, family = count, perSheet }) {
   const parts = Array.from({ length: count }, (_, index) => {
     const group = document.createElementNS(SVG_NS, 'g');
     group.append(document.createElementNS(SVG_NS, 'rect'));
-    return { index, x: 0, y: 0, w: 100, h: 50, count: 5000, mask: new Uint8Array(16), areaMm2: 5000, group };
+    return { index, x: 0, y: 0, w: 100, h: 50, count: 5000, mask: Uint8Array.from({ length: 16 }, (_, i) => i % 2), areaMm2: 5000, group };
   });
   window.buildIndependentWorkspace = () => ({ workspace: document.createElementNS(SVG_NS, 'g') });
   window.__velmoraPrepareIndependentParts = async () => parts;
