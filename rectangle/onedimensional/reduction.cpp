@@ -182,7 +182,7 @@ void Reduction::reduce_negative_profit_item_types()
 
 void Reduction::merge_identical_item_types()
 {
-    for (ItemTypeId k = 0; k < instance_.number_of_item_types(); ++k) {
+    for (ItemTypeId k = 0; k < instance_.number_of_item_types() && !needs_to_end(); ++k) {
         if (item(k).removed)
             continue;
         for (ItemTypeId l = k + 1; l < instance_.number_of_item_types(); ++l) {

@@ -206,7 +206,8 @@ bool Reduction::identical_item_types(ItemTypeId k, ItemTypeId l) const
 bool Reduction::merge_identical_item_types()
 {
     bool changed = false;
-    for (ItemTypeId k = 0; k < input_instance_.number_of_item_types(); ++k) {
+    // Every pair of item types, like the dominance check: the timer is polled once per type.
+    for (ItemTypeId k = 0; k < input_instance_.number_of_item_types() && !needs_to_end(); ++k) {
         if (item(k).removed)
             continue;
         for (ItemTypeId l = k + 1; l < input_instance_.number_of_item_types(); ++l) {

@@ -346,6 +346,14 @@ TEST(RectangleReductionRules, MergingIdenticalItemTypes)
     Reduction apart(knapsack, reduction_parameters(false));
     EXPECT_FALSE(apart.identical_item_types(0, 1));
     EXPECT_FALSE(apart.merge_identical_item_types());
+
+    // After the end of the time limit nothing more is merged.
+    ReductionParameters ended_parameters = reduction_parameters(false);
+    const std::atomic<bool> ended = true;
+    ended_parameters.timer.add_end_boolean(&ended);
+    Reduction late(instance, ended_parameters);
+    EXPECT_FALSE(late.merge_identical_item_types());
+    EXPECT_EQ(late.items()[2].merged_into, -1);
 }
 
 }  // namespace
