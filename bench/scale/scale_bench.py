@@ -8,7 +8,7 @@ the given cores (taskset), and checks what comes back:
 - tivver: exit 0 with a final solution that passes bench/strip/check_feasible.py, or exit 1
   with a refusal on standard error (the degenerate strip heights).
 A run "on time" ends within the limit plus one second. Prints one table (wall time, peak
-resident memory, result) and writes every run to results/scale_bench.json.
+resident memory, result) and keeps the latest run of each case in results/scale_bench.json.
 
 Usage: scale_bench.py [--build DIR] [--time SECONDS] [--cores LIST] [--only NAME ...]
                       [--tivver PROGRAM]
@@ -110,8 +110,10 @@ def tivver_strip_height(height, name):
             "items": [strip_item(i, random_polygon(rng, 8, 50.0)) for i in range(4)]}
 
 
+# (name, engine, input, own time limit or None for --time)
 CASES = [
     ("rect-knapsack-100k-types", "rectangle", lambda: rectangle_knapsack(100000)),
+    ("rect-knapsack-100k-types-1s", "rectangle", lambda: rectangle_knapsack(100000), 1.0),
     ("rect-bin-packing-100k-copies", "rectangle", lambda: rectangle_bin_packing_copies(100000)),
     ("rect-bin-packing-100k-types", "rectangle", lambda: rectangle_bin_packing_types(100000)),
     ("tivver-star-200k", "tivver", lambda: tivver_star(200000)),
@@ -213,6 +215,21 @@ def run_tivver(program, instance, limit, workers, cores, folder):
     return row
 
 
+def write_results(path, rows):
+    """Replaces the runs of the cases just run and keeps the latest run of every other case."""
+    ran = {row["case"] for row in rows}
+    earlier = json.loads(path.read_text()) if path.exists() else {"runs": []}
+    kept = earlier["runs"]
+    for row in kept:  # files of one limit for every run carry it once, at the top
+        row.setdefault("time_limit", earlier.get("time_limit"))
+        row.setdefault("cores", earlier.get("cores"))
+    order = [case[0] for case in CASES]
+    runs = sorted([r for r in kept if r["case"] not in ran] + rows,
+                  key=lambda r: order.index(r["case"]) if r["case"] in order else len(order))
+    path.parent.mkdir(exist_ok=True)
+    path.write_text(json.dumps({"runs": runs}, indent=1) + "\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=str(ROOT / "build" / "bench"))
@@ -233,7 +250,8 @@ def main():
     cases = [c for c in CASES if not args.only or c[0] in args.only]
     rows = []
     with tempfile.TemporaryDirectory(prefix="scale-bench-") as work:
-        for name, engine, make in cases:
+        for name, engine, make, *own_limit in cases:
+            limit = own_limit[0] if own_limit else args.time
             engine_program = rectangle if engine == "rectangle" else tivver
             if not os.access(engine_program, os.X_OK):
                 print("skipped %s: no %s" % (name, engine_program), file=sys.stderr)
@@ -242,27 +260,28 @@ def main():
             folder.mkdir()
             instance = make()
             if engine == "rectangle":
-                row = run_rectangle(engine_program, instance, args.time, args.cores, folder)
+                row = run_rectangle(engine_program, instance, limit, args.cores, folder)
             else:
-                row = run_tivver(engine_program, instance, args.time, workers, args.cores, folder)
+                row = run_tivver(engine_program, instance, limit, workers, args.cores, folder)
             row["case"] = name
-            row["on_time"] = row["seconds"] <= args.time + MARGIN_SECONDS
+            row["time_limit"] = limit
+            row["cores"] = args.cores
+            row["load_average"] = round(os.getloadavg()[0], 1)
+            row["on_time"] = row["seconds"] <= limit + MARGIN_SECONDS
             rows.append(row)
             print("  %-30s %6.1f s %8s MiB  %s" % (name, row["seconds"], row["peak_memory_mib"], row["result"]),
                   file=sys.stderr, flush=True)
 
-    print("\nlimit %g s on cores %s, load average %.1f (%d cores)" % (args.time, args.cores or "all",
-                                                                    os.getloadavg()[0], os.cpu_count()))
-    header = "%-30s %8s %9s %7s %6s  %s" % ("case", "wall s", "peak MiB", "on time", "valid", "result")
+    print("\ncores %s of %d" % (args.cores or "all", os.cpu_count()))
+    header = "%-30s %7s %8s %9s %6s %7s %6s  %s" % ("case", "limit s", "wall s", "peak MiB", "load", "on time",
+                                                    "valid", "result")
     print(header)
     print("-" * len(header))
     for row in rows:
-        print("%-30s %8.2f %9s %7s %6s  %s" % (row["case"], row["seconds"], row["peak_memory_mib"],
-                                                  row["on_time"], row["valid"], row["result"]))
-    results = HERE / "results"
-    results.mkdir(exist_ok=True)
-    (results / "scale_bench.json").write_text(json.dumps({"time_limit": args.time, "cores": args.cores,
-                                                          "runs": rows}, indent=1) + "\n")
+        print("%-30s %7g %8.2f %9s %6.1f %7s %6s  %s" % (row["case"], row["time_limit"], row["seconds"],
+                                                         row["peak_memory_mib"], row["load_average"],
+                                                         row["on_time"], row["valid"], row["result"]))
+    write_results(HERE / "results" / "scale_bench.json", rows)
     return 0 if all(r["on_time"] and r["valid"] for r in rows) else 1
 
 

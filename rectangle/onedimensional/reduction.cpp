@@ -182,7 +182,7 @@ void Reduction::reduce_negative_profit_item_types()
 
 void Reduction::merge_identical_item_types()
 {
-    for (ItemTypeId k = 0; k < instance_.number_of_item_types(); ++k) {
+    for (ItemTypeId k = 0; k < instance_.number_of_item_types() && !needs_to_end(); ++k) {
         if (item(k).removed)
             continue;
         for (ItemTypeId l = k + 1; l < instance_.number_of_item_types(); ++l) {
@@ -303,6 +303,12 @@ void Reduction::build_reduced_instance(const std::vector<bool>& dominated)
         }
     }
 
+    // The item types merged into each one, in one pass: a scan of all types per kept type
+    // would be quadratic, seconds at 100,000 types.
+    std::vector<std::vector<ItemTypeId>> merged_into(items_.size());
+    for (ItemTypeId l = 0; l < instance_.number_of_item_types(); ++l)
+        if (item(l).merged_into != -1)
+            merged_into[at(item(l).merged_into)].push_back(l);
     for (ItemTypeId k = 0; k < instance_.number_of_item_types(); ++k) {
         if (item(k).removed)
             continue;
@@ -311,9 +317,7 @@ void Reduction::build_reduced_instance(const std::vector<bool>& dominated)
         std::vector<Source> sources;
         if (copies >= 1)
             sources.push_back({k, copies});
-        for (ItemTypeId l = 0; l < instance_.number_of_item_types(); ++l) {
-            if (item(l).merged_into != k)
-                continue;
+        for (const ItemTypeId l : merged_into[at(k)]) {
             const ItemCount merged = item(l).copies;
             copies += merged;
             mandatory += mandatory_copies(l, merged);

@@ -92,6 +92,9 @@ private:
     Length fixing_capacity() const;
 
     void reduce_negative_profit_item_types();
+    // The rules that compare item types pairwise poll the timer once per type, so that on
+    // 100,000 types the reduction ends with the time limit, keeping what it has done.
+    bool needs_to_end() const { return parameters_.timer.needs_to_end(); }
     void fix_full_bin_item_types();
     void fix_pairs();
     void fix_dominant_bins();

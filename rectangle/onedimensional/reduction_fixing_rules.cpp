@@ -27,7 +27,7 @@ void Reduction::fix_pairs()
     const auto pairable = [this](ItemTypeId id) {
         return !item(id).removed && free_of_precedences(id) && instance_.item_type_fits(id, 0);
     };
-    for (ItemTypeId i = 0; i < instance_.number_of_item_types(); ++i) {
+    for (ItemTypeId i = 0; i < instance_.number_of_item_types() && !needs_to_end(); ++i) {
         if (!pairable(i) || item(i).copies <= 0)
             continue;
         WorkingItemType& first = item(i);
@@ -73,6 +73,8 @@ void Reduction::fix_dominant_bins()
         reserved = false;
         const Length capacity = fixing_capacity();
         for (const ItemTypeId a : order) {
+            if (needs_to_end())
+                return;
             while (item(a).copies > 0) {
                 const BinCount bins = instance_.bin_type(0).copies;
                 if (bins >= 0 && bins < number_of_fixed_bins() + 1)

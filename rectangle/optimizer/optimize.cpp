@@ -156,6 +156,12 @@ Output optimize(const Instance& instance, const OptimizeParameters& parameters, 
     }
 
     update_trivial_bounds(instance, formatter);
+    // Nothing new starts after the time limit: on 100,000 item types the bounds below take
+    // seconds, and a reduction may have used the whole limit before this call.
+    if (parameters.timer.needs_to_end()) {
+        formatter.end();
+        return output;
+    }
     const Objective objective = instance.objective();
     if (objective == Objective::BinPacking || objective == Objective::BinPackingWithLeftovers
         || objective == Objective::Knapsack || objective == Objective::VariableSizedBinPacking

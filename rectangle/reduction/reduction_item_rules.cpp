@@ -134,7 +134,9 @@ bool Reduction::remove_dominated_item_types()
 {
     const Instance& instance = input_instance_;
     bool changed = false;
-    for (ItemTypeId j = 0; j < instance.number_of_item_types(); ++j) {
+    // Every pair of item types: with 100,000 types this alone outlasts any time limit, so the
+    // timer is polled once per dominated candidate and the types not yet compared are kept.
+    for (ItemTypeId j = 0; j < instance.number_of_item_types() && !needs_to_end(); ++j) {
         if (item(j).removed || instance.item_type(j).copies_min != 0)
             continue;
         for (ItemTypeId k = 0; k < instance.number_of_item_types(); ++k) {
@@ -204,7 +206,8 @@ bool Reduction::identical_item_types(ItemTypeId k, ItemTypeId l) const
 bool Reduction::merge_identical_item_types()
 {
     bool changed = false;
-    for (ItemTypeId k = 0; k < input_instance_.number_of_item_types(); ++k) {
+    // Every pair of item types, like the dominance check: the timer is polled once per type.
+    for (ItemTypeId k = 0; k < input_instance_.number_of_item_types() && !needs_to_end(); ++k) {
         if (item(k).removed)
             continue;
         for (ItemTypeId l = k + 1; l < input_instance_.number_of_item_types(); ++l) {

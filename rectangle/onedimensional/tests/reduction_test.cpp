@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <tuple>
 #include <vector>
 
@@ -85,6 +86,20 @@ TEST(OneDimensionalReduction, FullBinsPairsAndDominantBinsAreReservedAndComeBack
     EXPECT_EQ(contents(solution), (std::vector<BinContent>{{3, {0}}, {1, {1, 1}}, {2, {2, 3}}, {1, {1}}}));
     EXPECT_TRUE(solution.feasible());
     EXPECT_EQ(solution.number_of_bins(), 7);
+}
+
+TEST(OneDimensionalReduction, AnEndedTimerLeavesThePairwiseRulesUndone)
+{
+    // Pairs (5 + 5, 4 + 6), dominant bins and identical types, none applied after the end.
+    const Instance instance =
+        make_instance(Objective::BinPacking, {{10, 10}}, {{5, 3}, {4, 2}, {6, 2}, {4, 1}});
+    ReductionParameters parameters;
+    parameters.fix_full_bin_item_types = false;
+    const std::atomic<bool> ended = true;
+    parameters.timer.add_end_boolean(&ended);
+    const Reduction reduction(instance, parameters);
+    EXPECT_EQ(reduction.number_of_fixed_bins(), 0);
+    EXPECT_EQ(reduction.instance().number_of_item_types(), 4);
 }
 
 TEST(OneDimensionalReduction, TheAttainableBinLengthDecidesBetweenPairAndDominantBin)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iterator>
 #include <random>
 #include <set>
@@ -104,6 +105,17 @@ TEST(RectangleReductionRules, DominatedItemTypesOfAKnapsack)
                        {"x": 7, "y": 7, "profit": 8, "copies_min": 1, "oriented": true}]})");
     Reduction reduction(mandatory, reduction_parameters(false));
     EXPECT_FALSE(reduction.remove_dominated_item_types());
+
+    // After the end of the time limit the pairs are no longer compared and every type stays.
+    const Instance dominated = read_instance(R"({"objective": "knapsack", "bin_types": [{"x": 10, "y": 10}], )"
+                                             + items_json(R"({"x": 6, "y": 6, "profit": 10, "oriented": true},
+                                                 {"x": 7, "y": 7, "profit": 8, "weight": 1, "oriented": true})") + "}");
+    ReductionParameters ended_parameters = reduction_parameters(false);
+    const std::atomic<bool> ended = true;
+    ended_parameters.timer.add_end_boolean(&ended);
+    Reduction ended_reduction(dominated, ended_parameters);
+    EXPECT_FALSE(ended_reduction.remove_dominated_item_types());
+    EXPECT_FALSE(ended_reduction.items()[1].removed);
 }
 
 TEST(RectangleReductionRules, DominatedBinTypes)
@@ -334,6 +346,14 @@ TEST(RectangleReductionRules, MergingIdenticalItemTypes)
     Reduction apart(knapsack, reduction_parameters(false));
     EXPECT_FALSE(apart.identical_item_types(0, 1));
     EXPECT_FALSE(apart.merge_identical_item_types());
+
+    // After the end of the time limit nothing more is merged.
+    ReductionParameters ended_parameters = reduction_parameters(false);
+    const std::atomic<bool> ended = true;
+    ended_parameters.timer.add_end_boolean(&ended);
+    Reduction late(instance, ended_parameters);
+    EXPECT_FALSE(late.merge_identical_item_types());
+    EXPECT_EQ(late.items()[2].merged_into, -1);
 }
 
 }  // namespace
