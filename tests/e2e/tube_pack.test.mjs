@@ -98,7 +98,14 @@ describe('tube cutting in the program', { timeout: 600000 }, () => {
       const real = window.__BRENNHOLT__;
       let calls = 0;
       let answer = null;
-      window.__BRENNHOLT__ = { core: { invoke: (command, args) => (calls++, answer ? Promise.resolve(answer) : real.core.invoke(command, args)) } };
+      // Only the tube commands are counted and answered here: the workbench's own polling
+      // goes on meanwhile and reaches the program as usual.
+      const invoke = (command, args) => {
+        if (command !== 'native_tube_pack') return real.core.invoke(command, args);
+        calls++;
+        return answer ? Promise.resolve(answer) : real.core.invoke(command, args);
+      };
+      window.__BRENNHOLT__ = { ...real, core: { ...real.core, invoke } };
       try {
         const frame = document.createElement('iframe');
         document.body.append(frame);
