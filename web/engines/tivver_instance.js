@@ -173,6 +173,11 @@ function bhTivverHash8(text) {
   return hash.toString(16).padStart(8, '0');
 }
 
+// The plain normalisation of a proxy outline, as sent to the engine in native gap mode.
+function bhTivverNormalizePlain(points) {
+  return __velmoraNativeProxyNormalize({ mode: 'plain', paths: [bhTivverOpenPoints(points).map((p) => [p.x, p.y])] });
+}
+
 async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientationOverride, stripHeightOverride = null, gapMode = 'native') {
   const context = window.preclusterContext;
   if (!context) throw new Error('Спочатку зроби PRE-FILL');
@@ -198,88 +203,106 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
     return { ...proxy, originX: root.x * resMm + proxy.localOffsetX, originY: root.y * resMm + proxy.localOffsetY };
   };
 
-  for (const root of roots) {
-    let kind = vectorPrep ? 'vector-root' : 'raster';
-    let proxy = vectorPrep ? await __velmoraBuildVectorTivverProxy(root) : await rasterProxy(root);
-    guard();
-    if (!proxy || proxy.points.length < 3) throw new Error(`${vectorPrep ? 'VECTOR' : 'RASTER'} Tivver proxy failed for cluster ${root.index}`);
-    let origin = vectorPrep ? { x: proxy.absoluteMinXmm, y: proxy.absoluteMinYmm } : { x: proxy.originX, y: proxy.originY };
-    let points = proxy.points;
+  // Each root's proxy, its preflight and (native mode, no hit) its normalisation, started ahead of
+  // the loop below, which awaits them in the order it would have called them.
+  const ahead = bhProxyCallsAhead(roots, async (root) => {
+    const proxy = vectorPrep ? __velmoraBuildVectorTivverProxy(root) : rasterProxy(root);
+    const usable = proxy.then((found) => (found && found.points.length >= 3 ? found.points : null));
+    const hit = usable.then((points) => (points ? __velmoraNativePolygonPreflight(points) : null));
+    const normalized = fallback
+      ? null
+      : Promise.all([usable, hit]).then(([points, crossed]) => (points && !crossed ? bhTivverNormalizePlain(points) : null));
+    await Promise.allSettled([proxy, hit, normalized]);
+    return { proxy, hit, normalized };
+  });
+  try {
+    for (let position = 0; position < roots.length; position++) {
+      const root = roots[position];
+      const calls = await ahead.answers[position];
+      let kind = vectorPrep ? 'vector-root' : 'raster';
+      let proxy = await calls.proxy;
+      guard();
+      if (!proxy || proxy.points.length < 3) throw new Error(`${vectorPrep ? 'VECTOR' : 'RASTER'} Tivver proxy failed for cluster ${root.index}`);
+      let origin = vectorPrep ? { x: proxy.absoluteMinXmm, y: proxy.absoluteMinYmm } : { x: proxy.originX, y: proxy.originY };
+      let points = proxy.points;
 
-    const hit = await __velmoraNativePolygonPreflight(points);
-    guard();
-    if (hit) {
-      counts.selfCross++;
-      let repaired = null;
-      if (vectorPrep) {
-        const simple = await __bhSimplifyVectorPolygon(points);
-        guard();
-        if (simple && simple.length >= 3 && !(await __velmoraNativePolygonPreflight(simple))) repaired = simple;
-        guard();
+      const hit = await calls.hit;
+      guard();
+      if (hit) {
+        counts.selfCross++;
+        let repaired = null;
+        if (vectorPrep) {
+          const simple = await __bhSimplifyVectorPolygon(points);
+          guard();
+          if (simple && simple.length >= 3 && !(await __velmoraNativePolygonPreflight(simple))) repaired = simple;
+          guard();
+        }
+        if (repaired) {
+          // The simplified outline keeps the proxy's coordinates.
+          points = repaired;
+          kind = 'vector-repaired';
+          counts.repaired++;
+          window.__bhDebugLog?.('warn', `TIVVER PROXY PREFLIGHT · root ${root.index} · self-intersection edges ${hit.edgeA}/${hit.edgeB} · VECTOR simplified`);
+        } else if (vectorPrep && context.mode === 'prefill-vector') {
+          const raster = await rasterProxy(root);
+          const rasterHit = raster && raster.points.length >= 3 ? await __velmoraNativePolygonPreflight(raster.points) : true;
+          guard();
+          if (!raster || raster.points.length < 3 || rasterHit) throw new Error(`Tivver proxy preflight failed for cluster ${root.index} · vector edges ${hit.edgeA}/${hit.edgeB}`);
+          points = raster.points;
+          origin = { x: raster.originX, y: raster.originY };
+          kind = 'raster-fallback';
+          counts.rasterFallback++;
+          window.__bhDebugLog?.('warn', `TIVVER PROXY PREFLIGHT · root ${root.index} · self-intersection edges ${hit.edgeA}/${hit.edgeB} · RASTER fallback ${resMm.toFixed(3)} mm`);
+        } else {
+          throw new Error(`Tivver VECTOR proxy self-intersection · cluster ${root.index} · edges ${hit.edgeA}/${hit.edgeB}`);
+        }
       }
-      if (repaired) {
-        // The simplified outline keeps the proxy's coordinates.
-        points = repaired;
-        kind = 'vector-repaired';
-        counts.repaired++;
-        window.__bhDebugLog?.('warn', `TIVVER PROXY PREFLIGHT · root ${root.index} · self-intersection edges ${hit.edgeA}/${hit.edgeB} · VECTOR simplified`);
-      } else if (vectorPrep && context.mode === 'prefill-vector') {
-        const raster = await rasterProxy(root);
-        const rasterHit = raster && raster.points.length >= 3 ? await __velmoraNativePolygonPreflight(raster.points) : true;
+
+      let shape;
+      if (fallback) {
+        const grown = await __bh064SafeOffsetMeta(points, growth);
         guard();
-        if (!raster || raster.points.length < 3 || rasterHit) throw new Error(`Tivver proxy preflight failed for cluster ${root.index} · vector edges ${hit.edgeA}/${hit.edgeB}`);
-        points = raster.points;
-        origin = { x: raster.originX, y: raster.originY };
-        kind = 'raster-fallback';
-        counts.rasterFallback++;
-        window.__bhDebugLog?.('warn', `TIVVER PROXY PREFLIGHT · root ${root.index} · self-intersection edges ${hit.edgeA}/${hit.edgeB} · RASTER fallback ${resMm.toFixed(3)} mm`);
+        if (!grown || grown.error || grown.data.length < 4) {
+          throw new Error(`SAFE GAP offset failed for cluster ${root.index}${grown?.error ? ` · ${grown.error}` : ''}`);
+        }
+        const grownHit = await __velmoraNativePolygonPreflight(grown.data.slice(0, -1));
+        guard();
+        if (grownHit) throw new Error(`SAFE GAP offset still self-crosses · cluster ${root.index} · edges ${grownHit.edgeA}/${grownHit.edgeB}`);
+        shape = { data: grown.data, minX: grown.minX, minY: grown.minY, arcToleranceMm: grown.arcToleranceMm };
       } else {
-        throw new Error(`Tivver VECTOR proxy self-intersection · cluster ${root.index} · edges ${hit.edgeA}/${hit.edgeB}`);
+        const normalized = await (hit ? bhTivverNormalizePlain(points) : calls.normalized);
+        guard();
+        const data = normalized ? bhTivverClosedData(normalized.data) : [];
+        if (data.length < 4) throw new Error(`Proxy normalization failed for cluster ${root.index}`);
+        shape = { data, minX: normalized.minX, minY: normalized.minY, arcToleranceMm: 0 };
       }
-    }
 
-    let shape;
-    if (fallback) {
-      const grown = await __bh064SafeOffsetMeta(points, growth);
-      guard();
-      if (!grown || grown.error || grown.data.length < 4) {
-        throw new Error(`SAFE GAP offset failed for cluster ${root.index}${grown?.error ? ` · ${grown.error}` : ''}`);
-      }
-      const grownHit = await __velmoraNativePolygonPreflight(grown.data.slice(0, -1));
-      guard();
-      if (grownHit) throw new Error(`SAFE GAP offset still self-crosses · cluster ${root.index} · edges ${grownHit.edgeA}/${grownHit.edgeB}`);
-      shape = { data: grown.data, minX: grown.minX, minY: grown.minY, arcToleranceMm: grown.arcToleranceMm };
-    } else {
-      const normalized = await __velmoraNativeProxyNormalize({ mode: 'plain', paths: [bhTivverOpenPoints(points).map((p) => [p.x, p.y])] });
-      guard();
-      const data = normalized ? bhTivverClosedData(normalized.data) : [];
-      if (data.length < 4) throw new Error(`Proxy normalization failed for cluster ${root.index}`);
-      shape = { data, minX: normalized.minX, minY: normalized.minY, arcToleranceMm: 0 };
+      const r4 = (value) => Math.round(value * 1e4) / 1e4;
+      const itemId = items.length;
+      items.push({
+        id: itemId,
+        demand: 1,
+        dxf: `cluster_${String(root.index).padStart(3, '0')}.dxf`,
+        allowed_orientations: orientations,
+        shape: { type: 'simple_polygon', data: shape.data },
+      });
+      itemMap.push({
+        root,
+        itemId,
+        globalRootIndex: root.index,
+        proxyMode: fallback ? `${kind}+safe-gap` : kind,
+        proxyPoints: shape.data.length,
+        inflatedData: shape.data,
+        originalProxyData: bhTivverOpenPoints(points).map((p) => [r4(p.x - shape.minX), r4(p.y - shape.minY)]),
+        safeGapHalfMm: fallback ? growth : 0,
+        safeGapArcToleranceMm: shape.arcToleranceMm,
+        originXmm: origin.x + shape.minX,
+        originYmm: origin.y + shape.minY,
+      });
+      proxyPoints += shape.data.length;
     }
-
-    const r4 = (value) => Math.round(value * 1e4) / 1e4;
-    const itemId = items.length;
-    items.push({
-      id: itemId,
-      demand: 1,
-      dxf: `cluster_${String(root.index).padStart(3, '0')}.dxf`,
-      allowed_orientations: orientations,
-      shape: { type: 'simple_polygon', data: shape.data },
-    });
-    itemMap.push({
-      root,
-      itemId,
-      globalRootIndex: root.index,
-      proxyMode: fallback ? `${kind}+safe-gap` : kind,
-      proxyPoints: shape.data.length,
-      inflatedData: shape.data,
-      originalProxyData: bhTivverOpenPoints(points).map((p) => [r4(p.x - shape.minX), r4(p.y - shape.minY)]),
-      safeGapHalfMm: fallback ? growth : 0,
-      safeGapArcToleranceMm: shape.arcToleranceMm,
-      originXmm: origin.x + shape.minX,
-      originYmm: origin.y + shape.minY,
-    });
-    proxyPoints += shape.data.length;
+  } finally {
+    ahead.stop();
   }
 
   const stripHeight = Number.isFinite(stripHeightOverride) && stripHeightOverride > 0 ? stripHeightOverride : bhTivverSolverStripHeightMm(mode);

@@ -170,7 +170,9 @@ function bhBuildPhysicalOriginalExportSvg(preview, mode, options = {}) {
         continue;
       }
       if (exported.has(index)) duplicates++;
-      const clone = doc.importNode(__velmoraSafeSourceClone(item.node), true);
+      // The import is the copy; it is unlocked in place.
+      const clone = doc.importNode(item.node, true);
+      __velmoraCorelUnlockTree(clone);
       if (window.__velmoraSourceHashIgnoringPlacementTransform(clone) !== item.hash) hashMismatch++;
       const own = __velmoraSvgTransformMatrix(clone.getAttribute('transform'));
       clone.setAttribute('transform', __velmoraSvgMatrixText(__velmoraSvgMatrixMultiply(placement, own)));

@@ -13,6 +13,9 @@ const BH_PROXY_UNAVAILABLE = {
   preflight: 'Native polygon preflight is unavailable.',
 };
 const BH_PROXY_SCALE = 1000;
+// Proxy calls of one preparation in flight at once: each is a round trip to the program, so
+// hundreds of parts one after another spend most of their time waiting.
+const BH_PROXY_CALLS_IN_FLIGHT = 4;
 
 const bhProxyFinite = (value) => typeof value === 'number' && Number.isFinite(value);
 const bhProxyWhole = (value) => Number.isInteger(value) && value >= 0;
@@ -37,6 +40,17 @@ function bhProxyJob(prefix, command, request, unavailable, check, watchContext =
 function bhCheckProxyPoints(points, message) {
   if (!Array.isArray(points)) throw new Error(message);
   for (const p of points) if (!bhProxyFinite(p?.x) || !bhProxyFinite(p?.y) || p.x < 0 || p.y < 0) throw new Error(message);
+}
+
+// Starts `start(item)` for every item of `list` in order, a few at a time, for a loop that takes
+// the answers one by one in the same order, so its statuses, checks and first failure stay those
+// of a loop that calls one after another. `stop()` drops the calls not yet started; an answer
+// the loop never reaches is dropped quietly.
+function bhProxyCallsAhead(list, start) {
+  const queue = __velmoraCallQueue(BH_PROXY_CALLS_IN_FLIGHT);
+  const answers = list.map((item) => queue.run(() => start(item)));
+  for (const answer of answers) answer.catch(() => undefined);
+  return { answers, stop: () => queue.clear() };
 }
 
 // --- native wrappers ---------------------------------------------------------------------------
@@ -221,27 +235,32 @@ async function __velmoraPrepareVectorParts(workspace) {
   const groups = bhProxyGroups(workspace);
   const parts = [];
   let totalPoints = 0;
-  for (let index = 0; index < groups.length; index++) {
-    window.safeStatus?.(`VECTOR proxy: ${index + 1}/${groups.length}…`);
-    const group = groups[index];
-    const proxy = await __velmoraBuildVectorProxyFromGroup(group);
-    if (!proxy || proxy.points.length < 3) throw new Error(`VECTOR proxy failed for part ${index}`);
-    const part = {
-      index,
-      group,
-      parent: null,
-      x: proxy.absoluteMinXmm,
-      y: proxy.absoluteMinYmm,
-      w: proxy.width,
-      h: proxy.height,
-      areaMm2: Math.abs(bhProxySignedArea(proxy.points)),
-      vectorProxy: proxy,
-      vectorOnly: true,
-      holeCount: group.querySelectorAll('[data-velmora-hole="1"]').length,
-    };
-    __velmoraAttachSourceGeometryHash(part);
-    parts.push(part);
-    totalPoints += proxy.pointCount ?? proxy.points.length;
+  const ahead = bhProxyCallsAhead(groups, __velmoraBuildVectorProxyFromGroup);
+  try {
+    for (let index = 0; index < groups.length; index++) {
+      window.safeStatus?.(`VECTOR proxy: ${index + 1}/${groups.length}…`);
+      const group = groups[index];
+      const proxy = await ahead.answers[index];
+      if (!proxy || proxy.points.length < 3) throw new Error(`VECTOR proxy failed for part ${index}`);
+      const part = {
+        index,
+        group,
+        parent: null,
+        x: proxy.absoluteMinXmm,
+        y: proxy.absoluteMinYmm,
+        w: proxy.width,
+        h: proxy.height,
+        areaMm2: Math.abs(bhProxySignedArea(proxy.points)),
+        vectorProxy: proxy,
+        vectorOnly: true,
+        holeCount: group.querySelectorAll('[data-velmora-hole="1"]').length,
+      };
+      __velmoraAttachSourceGeometryHash(part);
+      parts.push(part);
+      totalPoints += proxy.pointCount ?? proxy.points.length;
+    }
+  } finally {
+    ahead.stop();
   }
   return { parts, totalPoints, avgPoints: parts.length > 0 ? totalPoints / parts.length : 0 };
 }

@@ -43,14 +43,17 @@ function bhDrawableElements(root) {
   return found;
 }
 
+const BH_LOCK_LOCAL_NAMES = new Set(['insensitive', 'locked', 'lock', 'readonly']);
+
 function __velmoraLockishAttr(attribute) {
   const name = String(attribute?.name ?? '').toLowerCase();
   const local = String(attribute?.localName ?? name).toLowerCase();
-  const value = String(attribute?.value ?? '').trim().toLowerCase();
-  if (['insensitive', 'locked', 'lock', 'readonly'].includes(local)) return true;
+  if (BH_LOCK_LOCAL_NAMES.has(local)) return true;
   if (name.includes('locked') || name.includes(':lock') || name === 'data-locked' || name === 'data-lock') return true;
-  if (name.startsWith('sodipodi') && name.includes('insensitive') && value === 'true') return true;
-  if (name.startsWith('inkscape') && name.includes('lock') && value === 'true') return true;
+  // The value is read only for the two names that depend on it: others may hold whole outlines.
+  const isTrue = () => String(attribute?.value ?? '').trim().toLowerCase() === 'true';
+  if (name.startsWith('sodipodi') && name.includes('insensitive') && isTrue()) return true;
+  if (name.startsWith('inkscape') && name.includes('lock') && isTrue()) return true;
   return false;
 }
 
@@ -58,13 +61,15 @@ function __velmoraLockishAttr(attribute) {
 function __velmoraCorelUnlockTree(root) {
   if (!root || root.nodeType !== 1) return 0;
   let removed = 0;
-  for (const element of [root, ...root.getElementsByTagName('*')]) {
-    for (const attribute of [...element.attributes]) {
-      if (!__velmoraLockishAttr(attribute)) continue;
-      element.removeAttributeNode(attribute);
-      removed++;
-    }
-  }
+  const unlock = (element) => {
+    const attributes = element.attributes;
+    const locks = [];
+    for (let i = 0; i < attributes.length; i++) if (__velmoraLockishAttr(attributes[i])) locks.push(attributes[i]);
+    for (const attribute of locks) element.removeAttributeNode(attribute);
+    removed += locks.length;
+  };
+  unlock(root);
+  for (const element of root.getElementsByTagName('*')) unlock(element);
   return removed;
 }
 
