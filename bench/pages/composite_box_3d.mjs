@@ -2,9 +2,9 @@
 // its frame (the viewer's ready message, sent after the first render), in headless Chromium with
 // SwiftShader WebGL. Each run opens a fresh page and waits 4 s on the first tab, in which the page
 // fetches the 3-D scripts. Target: under 3 s (median of 5).
-//   node bench/pages/composite_box_3d.mjs [result.json]
+//   node bench/pages/composite_box_3d.mjs [result.json]   (`taskset -c 0,1` pins it to two cores)
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { loadavg } from 'node:os';
+import { availableParallelism, loadavg } from 'node:os';
 import path from 'node:path';
 
 import { root } from './serve_program.mjs';
@@ -34,7 +34,7 @@ try {
   await browser.close();
 }
 const sorted = [...times].sort((a, b) => a - b);
-const result = { medianMs: Math.round(sorted[Math.floor(RUNS / 2)]), runsMs: times.map(Math.round), targetMs: TARGET_MS, loadAverage: loadavg()[0] };
+const result = { medianMs: Math.round(sorted[Math.floor(RUNS / 2)]), runsMs: times.map(Math.round), targetMs: TARGET_MS, loadAverage: loadavg()[0], cores: availableParallelism() };
 console.log(JSON.stringify(result, null, 2));
 mkdirSync(path.dirname(output), { recursive: true });
 writeFileSync(output, `${JSON.stringify(result, null, 2)}\n`);

@@ -19,7 +19,9 @@
     'composite_box/3d/panel_solid.js',
     'composite_box/3d/frame_boot.js',
   ];
-  const assetCache = new Map(); // asset folder → promise of the texts
+  const assetCache = new Map(); // asset folder → promise of the texts, encoded for the frame page
+  const jsonText = (value) => JSON.stringify(value).replace(/</g, '\\u003c');
+  const scriptText = (text) => String(text).replace(/<\/script/gi, '<\\/script');
 
   function loadAssets(folder) {
     if (!assetCache.has(folder)) {
@@ -32,16 +34,14 @@
         Promise.all(CLASSIC.map(get)),
       ]).then(([modules, classic]) => {
         modules.three = modules.three.replaceAll("'./three.core.js'", "'three/core'");
-        return { modules, classic };
+        // Encoded once here: the texts run to megabytes and every viewer inlines the same ones.
+        return { modules: jsonText(modules), classic: classic.map((text) => `<script>${scriptText(text)}</script>`).join('\n') };
       });
       job.catch(() => assetCache.delete(folder));
       assetCache.set(folder, job);
     }
     return assetCache.get(folder);
   }
-
-  const jsonText = (value) => JSON.stringify(value).replace(/</g, '\\u003c');
-  const scriptText = (text) => String(text).replace(/<\/script/gi, '<\\/script');
 
   const STYLE = `html,body{margin:0;height:100%;overflow:hidden;font:12px system-ui,sans-serif;background:#eef0f2;color:#1b1f24}
 #stage{position:absolute;inset:0 0 44px 0}#stage canvas{width:100%;height:100%;display:block}
@@ -54,8 +54,8 @@
     return `<!doctype html><html lang="${boot.language}"><head><meta charset="utf-8"><style>${STYLE}</style>
 <script>window.BH_PREVIEW_START = ${jsonText(boot)};</script>
 <script type="application/json" id="bh-document">${jsonText(document)}</script>
-<script type="application/json" id="bh-modules">${jsonText(assets.modules)}</script>
-${assets.classic.map((text) => `<script>${scriptText(text)}</script>`).join('\n')}
+<script type="application/json" id="bh-modules">${assets.modules}</script>
+${assets.classic}
 </head><body>${CONTROLS}</body></html>`;
   }
 
