@@ -44,6 +44,10 @@ describe('plotter frames through the real program', () => {
     }, id);
   const clearSources = () => page.evaluate(() => [...bhSourceState.sources].forEach((source) => bhDeleteSource(source.id)));
   const plotter = (id) => page.evaluate((id) => ({ ...bhSourceState.sources.find((entry) => entry.id === id).preprocess.plotter }), id);
+  // The section ignores changes while a source update or any engine work is going on; a busy
+  // machine can still be finishing the previous one when the next value is typed.
+  const plotterIdle = () =>
+    page.waitForFunction(() => !window.bhAnySolverBusy() && document.getElementById('bhPlotterMargin').disabled === false);
 
   before(async () => {
     const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
@@ -105,13 +109,16 @@ describe('plotter frames through the real program', () => {
     assert.equal(await page.inputValue('#bhPlotterMarginDisplay'), '2');
     assert.equal(await page.evaluate(() => sourceText.includes('data-brennholt-plotter-frame="1"')), true);
 
+    await plotterIdle();
     await page.fill('#bhPlotterMarginDisplay', '2.05');
     await page.press('#bhPlotterMarginDisplay', 'Enter');
-    assert.notEqual(await page.evaluate(() => document.getElementById('bhPlotterMarginDisplay').validationMessage), '');
+    await page.waitForFunction(() => document.getElementById('bhPlotterMarginDisplay').validationMessage !== '', null, { timeout: 10000 });
     assert.equal((await plotter(id)).marginMm, 2);
 
+    await plotterIdle();
     await page.fill('#bhPlotterMarginDisplay', '2');
     await page.press('#bhPlotterMarginDisplay', 'Enter');
+    await plotterIdle();
     await page.selectOption('#bhPlotterMode', 'stepped');
     await page.waitForFunction(() => document.getElementById('bhPlotterMode').disabled === false);
     assert.equal(await page.textContent('#status'), 'Ступінчаста рамка розділяється на частини. Збільшіть відступ або виберіть прямокутну рамку.');
@@ -133,6 +140,7 @@ describe('plotter frames through the real program', () => {
       COLOURS.framed,
     );
     const plates = svgDoc('<rect x="0" y="0" width="40" height="25"/><rect x="60" y="0" width="30" height="30"/>', 100, 40, COLOURS.virtual);
+    await clearSources();
     await addSource('words.svg', words, { respectGrouping: true, preprocess: { plotter: { enabled: true, marginMm: 3, mode: 'stepped' } } });
     await addSource('plates.svg', plates, { preprocess: { plotter: { enabled: false, marginMm: COLOURS.virtualOffsetMm, mode: 'rectangle', footprintConfigured: true } } });
     await page.evaluate(() => {
