@@ -112,7 +112,19 @@ describe('plotter frames through the real program', () => {
     await plotterIdle();
     await page.fill('#bhPlotterMarginDisplay', '2.05');
     await page.press('#bhPlotterMarginDisplay', 'Enter');
-    await page.waitForFunction(() => document.getElementById('bhPlotterMarginDisplay').validationMessage !== '', null, { timeout: 10000 });
+    // The section's state, named in the failure when the refusal does not come.
+    const state = () =>
+      page.evaluate(() => ({
+        display: document.getElementById('bhPlotterMarginDisplay').value,
+        margin: document.getElementById('bhPlotterMargin').value,
+        message: document.getElementById('bhPlotterMarginDisplay').validationMessage,
+        focused: document.activeElement?.id,
+        busy: window.bhAnySolverBusy(),
+        active: window.bhPPActiveSource?.()?.displayName,
+      }));
+    await page
+      .waitForFunction(() => document.getElementById('bhPlotterMarginDisplay').validationMessage !== '', null, { timeout: 10000 })
+      .catch(async (error) => assert.fail(`${error.message}: ${JSON.stringify(await state())}`));
     assert.equal((await plotter(id)).marginMm, 2);
 
     await plotterIdle();
@@ -158,7 +170,8 @@ describe('plotter frames through the real program', () => {
     assert.match(await page.textContent('#status'), /5\/5 деталей · export готовий$/);
     // The result view draws the letters inside their frames: solid for real, dashed for virtual.
     const painted = await page.evaluate(() => ['cut', 'virtual'].map((kind) => document.querySelectorAll(`#resultViewer [data-brennholt-group-preview-frame="${kind}"]`).length));
-    assert.deepEqual(painted, [3, 2]);
+    const settings = await page.evaluate(() => bhSourceState.sources.map((source) => [source.displayName, source.preprocess?.plotter]));
+    assert.deepEqual(painted, [3, 2], JSON.stringify(settings));
 
     const target = path.join(dialog, 'frames.svg');
     writeFileSync(path.join(dialog, 'answer'), target);
