@@ -18,7 +18,7 @@ test('texts with part ids and numbers read in English with their values kept; Uk
     [NUMBER_TEXTS.noRoom(12), 'No room for joint number 12 underneath. Move the cut away from the hole or the other joint.'],
     [PACK_TEXTS.outside('3'), 'Part 3 lies outside the bed.'],
     [PACK_TEXTS.gap('1.1', '1.10'), 'The gap between parts 1.1 and 1.10 is less than 3 mm.'],
-    [EXPORT_TEXTS.notFitting('4.2'), 'Part 4.2 does not fit the bed yet.'],
+    [EXPORT_TEXTS.notFitting('4.2'), 'Piece 4.2 does not fit the bed yet.'],
     [EXPORT_TEXTS.grew('7'), 'Part 7 exceeds the bed after the STL preparation.'],
     [WORKSPACE_TEXTS.a4Info(3, 6.5, 297, 210), 'A4: 3 · 1:6.5 · 297 × 210 mm'],
     [WORKSPACE_TEXTS.cutProgress({ cuts: 9, ready: 20, total: 31 }), 'Cuts: 9 · parts ready: 20 / 31'],
