@@ -111,6 +111,9 @@ describe('plotter frames through the real program', () => {
 
     await plotterIdle();
     await page.fill('#bhPlotterMarginDisplay', '2.05');
+    // A repaint of the panel while the offset is still being typed keeps the typed text.
+    await page.evaluate(() => bhPPSync());
+    assert.equal(await page.inputValue('#bhPlotterMarginDisplay'), '2.05');
     await page.press('#bhPlotterMarginDisplay', 'Enter');
     // The section's state, named in the failure when the refusal does not come.
     const state = () =>

@@ -31,6 +31,9 @@ const BH_PLOTTER_TEXTS = {
 };
 
 var bhPlotterUpdating = false;
+// The source whose settings the controls show: a later repaint for that same source leaves an
+// offset the user is still typing alone.
+var bhPlotterShownSourceId = null;
 
 const bhPlotterText = (key) => BH_PLOTTER_TEXTS[bhLanguage === 'en' ? 'en' : 'uk'][key];
 
@@ -62,7 +65,7 @@ function bhPlotterActiveSource() {
   return source && source.type !== 'composite-box' && !bhPPIsContainer(source) ? source : null;
 }
 
-function bhPlotterSyncUi() {
+function bhPlotterSyncUi({ keepTyping = true } = {}) {
   if (!bhPlotterEnsureSection()) return;
   document.getElementById('bhPlotterTitle').textContent = bhPlotterText('heading');
   document.getElementById('bhPlotterEnabledText').textContent = ` ${bhPlotterText('enabled')}`;
@@ -75,8 +78,11 @@ function bhPlotterSyncUi() {
   const cfg = source ? bhPlotterCfg(source) : null;
   document.getElementById('bhPlotterEnabled').checked = cfg?.enabled ?? false;
   const margin = document.getElementById('bhPlotterMargin');
+  const display = document.getElementById('bhPlotterMarginDisplay') ?? margin;
+  const typing = keepTyping && document.activeElement === display && source?.id === bhPlotterShownSourceId;
   const shown = cfg?.footprintConfigured ? cfg.marginMm : 0;
-  if (Number(margin.value) !== shown || margin.value === '') margin.value = String(shown);
+  if (!typing && (Number(margin.value) !== shown || margin.value === '')) margin.value = String(shown);
+  bhPlotterShownSourceId = source?.id ?? null;
   mode.value = cfg?.mode ?? 'rectangle';
   document.getElementById('bhPlotterNote').textContent = source ? `${bhPlotterText(source.respectGrouping ? 'grouped' : 'elements')}${bhPlotterText('note')}` : bhPlotterText('unavailable');
   bhPlotterSyncAvailability();
@@ -105,7 +111,7 @@ function bhPlotterReload() {
 
 function bhPlotterChanged(event) {
   if (bhPlotterUpdating || window.bhAnySolverBusy?.() === true) {
-    bhPlotterSyncUi();
+    bhPlotterSyncUi({ keepTyping: false });
     return;
   }
   const source = bhPlotterActiveSource();
@@ -145,7 +151,7 @@ function bhPlotterChanged(event) {
     safeStatus(String(error?.message ?? error), 'bad');
   } finally {
     bhPlotterUpdating = false;
-    bhPlotterSyncUi();
+    bhPlotterSyncUi({ keepTyping: false });
   }
 }
 
