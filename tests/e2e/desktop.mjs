@@ -1,7 +1,7 @@
 // Starts the real desktop program for a test and drives it from headless Chromium.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -98,6 +98,22 @@ export async function openWorkbench(browser, desktop, pageOptions = {}) {
   await page.goto(desktop.launchUrl);
   await page.waitForFunction(() => window.__BRENNHOLT__ !== undefined);
   return page;
+}
+
+// The program on an empty source session (no sample drawings), its save dialog scripted through
+// the files of `dialog`, and the workbench open in Chromium once the session is restored. The
+// page's uncaught errors are pushed onto `pageErrors`.
+export async function openEmptyWorkbench(pageErrors) {
+  const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
+  mkdirSync(path.join(userFolder, 'Brennholt'));
+  writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
+  const dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
+  const desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
+  const browser = await launchBrowser();
+  const page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+  return { desktop, browser, page, dialog };
 }
 
 // Clicks the production SVG export, which lives in the menu of the result's output button:

@@ -3,13 +3,12 @@
 // inches, into the save dialog (scripted by the test). ezdxf reads both files back.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { clickExport, openEmptyWorkbench } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const letters = path.join(here, 'fixtures/fast_estimate/letters30.svg');
@@ -69,15 +68,7 @@ describe('DXF export of a fast estimate through the real program', () => {
   }
 
   before(async () => {
-    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
-    mkdirSync(path.join(userFolder, 'Brennholt'));
-    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
-    dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
-    desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
-    browser = await launchBrowser();
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    ({ desktop, browser, page, dialog } = await openEmptyWorkbench(pageErrors));
 
     await page.setInputFiles('#bhSourceFiles', letters);
     await page.waitForFunction(() => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === 30, null, { timeout: 30000 });

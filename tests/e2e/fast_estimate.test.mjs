@@ -4,13 +4,12 @@
 // independent overlap check of its own geometry. Also the reset keys of the workbench.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { clickExport, openEmptyWorkbench } from './desktop.mjs';
 import { assertPartsWherePlanned, plannedBoxes } from './production_layout.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -34,16 +33,7 @@ describe('fast estimate on sheets through the real program', () => {
       .map((line) => JSON.parse(line));
 
   before(async () => {
-    // An existing, empty source session: no sample drawings.
-    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
-    mkdirSync(path.join(userFolder, 'Brennholt'));
-    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
-    dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
-    desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
-    browser = await launchBrowser();
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    ({ desktop, browser, page, dialog } = await openEmptyWorkbench(pageErrors));
   });
   after(async () => {
     await browser?.close();

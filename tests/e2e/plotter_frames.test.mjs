@@ -5,13 +5,12 @@
 // every letter sits in one frame, and a virtual frame's area stays free.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { clickExport, openEmptyWorkbench } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checker = path.join(here, 'fixtures/plotter_frames/check_frames.py');
@@ -50,15 +49,7 @@ describe('plotter frames through the real program', () => {
     page.waitForFunction(() => !window.bhAnySolverBusy() && document.getElementById('bhPlotterMargin').disabled === false);
 
   before(async () => {
-    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
-    mkdirSync(path.join(userFolder, 'Brennholt'));
-    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
-    dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
-    desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
-    browser = await launchBrowser();
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    ({ desktop, browser, page, dialog } = await openEmptyWorkbench(pageErrors));
   });
   after(async () => {
     await browser?.close();

@@ -5,13 +5,12 @@
 // CorelDRAW sender, which cannot run here: a stand-in records what it gets.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { openEmptyWorkbench } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const geometry = path.join(here, 'fixtures');
@@ -80,15 +79,7 @@ describe('prepared source output through the real program', () => {
     });
 
   before(async () => {
-    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
-    mkdirSync(path.join(userFolder, 'Brennholt'));
-    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
-    dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
-    desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
-    browser = await launchBrowser();
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    ({ desktop, browser, page, dialog } = await openEmptyWorkbench(pageErrors));
     await installSender();
   });
   after(async () => {
