@@ -7,13 +7,12 @@
 // its undo to the LEFT drawing.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { clickExport, openEmptyWorkbench } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.join(here, 'fixtures/prefill_finish');
@@ -27,15 +26,7 @@ const SMALL_MM2 = 500;
 // `close` ends it all and checks that the page threw nothing.
 async function openDrawing(file, parts, settings) {
   const pageErrors = [];
-  const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
-  mkdirSync(path.join(userFolder, 'Brennholt'));
-  writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
-  const dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
-  const desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
-  const browser = await launchBrowser();
-  const page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+  const { desktop, browser, page, dialog } = await openEmptyWorkbench(pageErrors);
   await page.setInputFiles('#bhSourceFiles', file);
   await page.waitForFunction((count) => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === count, parts, { timeout: 30000 });
   await page.evaluate((sheet) => {
