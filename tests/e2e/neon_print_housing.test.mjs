@@ -36,7 +36,7 @@ function runJob(frame, job, answer = false) {
       const kinds = [];
       const result = await new Promise((resolve) => {
         worker.onmessage = ({ data }) => {
-          if (data.progress) kinds.push(`progress:${data.progress.phase}`);
+          if (data.progress) kinds.push(`progress:${data.progress.phase}:${data.progress.active.join(',')}`);
           else if (data.layoutFrame) kinds.push('layoutFrame');
           else if (data.overlaps) {
             kinds.push(`overlaps:${JSON.stringify(data.overlaps)}`);
@@ -150,6 +150,8 @@ describe('3-D print page: housing generation', () => {
     assert.ok(!outside.kinds.includes('model'));
     const touching = await runJob(frame, { paths: [letterL(0), letterO(26)], generationScope: 'all' }, false);
     assert.deepEqual(touching.kinds.filter((k) => !k.startsWith('progress:checking')), ['overlaps:[[1,2]]', 'overlapCancelled']);
+    // The last progress before the question names no element still being checked.
+    assert.equal(touching.kinds[touching.kinds.indexOf('overlaps:[[1,2]]') - 1], 'progress:checkingOverlap:');
     // A swept outline on a loop tighter than its half width.
     const ring = { closed: true, points: Array.from({ length: 24 }, (_, i) => [3 * Math.cos((i * Math.PI) / 12), 3 * Math.sin((i * Math.PI) / 12)]) };
     const tight = await runJob(frame, { paths: [ring], params: { neonProfile: 'diffuser-gen2', diffuser: { size: 6, clearancePerSide: 0 } } });

@@ -34,8 +34,9 @@ export const STANDARD_QUALITY = 0.05;
 export function progressText(p) {
   let text = `Готово: ${p.done} / ${p.total}`;
   if (p.copies) text += ` · Скопійовано: ${p.reused} / ${p.copies}`;
-  if (p.phase === 'checkingOverlap') text += ` · Перевіряю перетини: ${p.active.join(', ')}`;
-  else if (p.phase === 'building' && p.active.length) text += ` · Будую: ${p.active.join(', ')}`;
+  if (p.phase === 'checkingOverlap') {
+    if (p.active.length) text += ` · Перевіряю перетини: ${p.active.join(', ')}`;
+  } else if (p.phase === 'building' && p.active.length) text += ` · Будую: ${p.active.join(', ')}`;
   else if (p.phase === 'assembly') text += ' · Перевіряю STL…';
   if (p.failed.length) text += ` · Помилки: ${p.failed.join(', ')}`;
   return text;

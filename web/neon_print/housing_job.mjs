@@ -407,6 +407,11 @@ export async function generate(wasm, job, { post, ask, now = () => Date.now(), a
       // An element that does not build alone is reported when it is built.
     }
   }
+  // The check is over: the line names no element while the overlap question waits.
+  if (state.active.length) {
+    state.active = [];
+    progress();
+  }
   const parent = prepared.elements.map((_, i) => i);
   const find = (i) => (parent[i] === i ? i : (parent[i] = find(parent[i])));
   for (const [a, b] of joinedPairs) parent[find(a)] = find(b);

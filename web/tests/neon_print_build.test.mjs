@@ -25,6 +25,7 @@ test('progress and status lines', () => {
     'Готово: 3 / 10 · Скопійовано: 1 / 2 · Будую: 4 · Помилки: 2',
   );
   assert.equal(progressText({ done: 0, total: 2, copies: 0, reused: 0, phase: 'checkingOverlap', active: [1, 2], failed: [] }), 'Готово: 0 / 2 · Перевіряю перетини: 1, 2');
+  assert.equal(progressText({ done: 0, total: 2, copies: 0, reused: 0, phase: 'checkingOverlap', active: [], failed: [] }), 'Готово: 0 / 2');
   const model = { triangles: 120, components: 2, bounds: { min: [0, 0, 0], max: [300, 10, 10] }, repairs: [{ kind: 'removedSheets', count: 3 }] };
   assert.equal(
     statusText(model, { fallback: true, bed: [220, 220] }),
