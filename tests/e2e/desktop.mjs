@@ -116,6 +116,32 @@ export async function openEmptyWorkbench(pageErrors) {
   return { desktop, browser, page, dialog };
 }
 
+// Sets a workbench field as a user's change does.
+export const setField = (page, id, value) =>
+  page.evaluate(
+    ([id, value]) => {
+      const field = document.getElementById(id);
+      field.value = String(value);
+      field.dispatchEvent(new Event('change', { bubbles: true }));
+    },
+    [id, value],
+  );
+
+// Replaces the source `previousId` (none at first) by a drawing and waits until it is ready to
+// run; answers the new source's id.
+export async function replaceSource(page, previousId, name, svg) {
+  const id = await page.evaluate(
+    ([previous, name, svg]) => {
+      if (previous) bhDeleteSource(previous);
+      return bhAddSvgSource(name, svg, false).id;
+    },
+    [previousId, name, svg],
+  );
+  await page.evaluate(() => bhEnsureAllForNesting());
+  await page.waitForFunction(() => window.__brennholtSourceReady === true && !document.getElementById('runPrimarySolver').disabled, null, { timeout: 30000 });
+  return id;
+}
+
 // Clicks the production SVG export, which lives in the menu of the result's output button:
 // the menu is opened first, as a user does.
 export async function clickExport(page) {

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, openEmptyWorkbench } from './desktop.mjs';
+import { clickExport, openEmptyWorkbench, replaceSource, setField } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checkLayout = path.join(here, 'fixtures/fast_estimate/check_layout.py');
@@ -31,26 +31,8 @@ describe('repeating pattern through the real program', () => {
   let sourceId = null;
   const pageErrors = [];
 
-  const set = (id, value) =>
-    page.evaluate(
-      ([id, value]) => {
-        const field = document.getElementById(id);
-        field.value = String(value);
-        field.dispatchEvent(new Event('change', { bubbles: true }));
-      },
-      [id, value],
-    );
-  async function useSource(name, svg) {
-    sourceId = await page.evaluate(
-      ([previous, name, svg]) => {
-        if (previous) bhDeleteSource(previous);
-        return bhAddSvgSource(name, svg, false).id;
-      },
-      [sourceId, name, svg],
-    );
-    await page.evaluate(() => bhEnsureAllForNesting());
-    await page.waitForFunction(() => window.__brennholtSourceReady === true && !document.getElementById('runPrimarySolver').disabled, null, { timeout: 30000 });
-  }
+  const set = (id, value) => setField(page, id, value);
+  const useSource = async (name, svg) => (sourceId = await replaceSource(page, sourceId, name, svg));
   async function run() {
     await page.click('#bhPrimaryDesktopButton');
     await page.waitForFunction(() => window.tcRunning === true, null, { timeout: 20000 });
