@@ -219,7 +219,9 @@ const REBUILT = new Set(['open', 'pointContact', 'degenerate']);
 // unbalanced edges, a point contact or a collapsed triangle, each only where it changes the
 // construction: the construction as placed; seam pieces of swept outlines overlapping their
 // neighbours by 0.002, 0.003 and 0.0005 mm; the construction centred on the unit's middle (more
-// single-precision resolution), which the later steps keep; the floor of a swept outline
+// single-precision resolution), which the later steps keep; the filleted arcs of a diffuser
+// housing swept as the plain wedges of their sampled points instead of along their circles, which
+// the later steps keep too; the floor of a swept outline
 // re-extruded where it is proven constant; closed paths of swept outlines built from wedges that
 // share their miter faces; the outside of a diffuser housing built from flat extrusions; seam
 // overlaps of 0.005 mm; and elements built together each in its own coordinates before the union.
