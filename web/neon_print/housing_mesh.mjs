@@ -343,12 +343,13 @@ export function sweepMesh(S, loops, points, closed, roundEnds = null, frames = m
 // over points on its circle, the run is replaced by stations at equal angles on that circle, each
 // with the circle's unit radius as its frame, so that every outline point of that stretch lies on
 // its own concentric circle: the outline revolved about the arc's centre. The steps keep the
-// chord of the outermost outline point (radius + `reach`) within min(0.01, radius / 10) of its
-// circle, and at most 5°. The two end stations are the path's own points, so the stretch meets
-// its straight neighbours in their own plane. Answers {points, frames} (frames: exact frames by
-// station, the rest left to the miter frames), or null when no arc lies on the path.
+// chord of the outermost outline point (at radius + `reach` from the centre) within min(0.01, that
+// distance / 10) of its circle, and at most 5°. The two end stations are the path's own points,
+// so the stretch meets its straight neighbours in their own plane. Answers {points, frames}
+// (frames: exact frames by station, the rest left to the miter frames), or null when no arc lies
+// on the path.
 const ON_ARC = 1e-6;
-export function arcCourse(points, closed, arcs, reach) {
+function arcCourse(points, closed, arcs, reach) {
   const n = points.length;
   const near = (p, q) => Math.hypot(p[0] - q[0], p[1] - q[1]) <= ON_ARC;
   const runs = [];
