@@ -14,9 +14,10 @@ import { launchBrowser, startDesktop } from './desktop.mjs';
 import { sign, signSvg } from './neon_print_housing_fixtures.mjs';
 import { openPrintPage } from './neon_print_page.mjs';
 
-// Posts `job` (with `section` turned into the job's params in the page) to a housing worker and
-// collects its messages until the final answer; overlaps are answered with `answer`. Answers the
-// messages' kinds, the final failure or model summary, and the STL as Base64.
+// Posts `job` (with `section` turned into the job's params in the page, and with `filletRadius`
+// its corners filleted) to a housing worker and collects its messages until the final answer;
+// overlaps are answered with `answer`. Answers the messages' kinds, the final failure or model
+// summary, and the STL as Base64.
 function runJob(frame, job, answer = false) {
   return frame.evaluate(
     async ([job, answer]) => {
@@ -31,7 +32,14 @@ function runJob(frame, job, answer = false) {
         const { sectionPathsOfSvg } = await import('/neon_print/svg_sections.mjs');
         params = { ...params, type: 'custom', custom: profilesFromPaths(wasm, sectionPathsOfSvg(job.customSvg))[0] };
       }
-      const { customSvg, section: _, ...rest } = job;
+      const { customSvg, section: _, filletRadius, ...rest } = job;
+      if (filletRadius) {
+        // The corners filleted as the page's rounding does, with the arcs as the job's curves.
+        const { roundPaths } = await import('/neon_print/trajectories.mjs');
+        const round = roundPaths(rest.paths, { enabled: true, radius: filletRadius });
+        rest.paths = round.paths.map((p) => ({ closed: p.closed, points: p.points }));
+        rest.curves = round.paths.map((p) => p.fillets.map(({ centre, radius, from, to }) => ({ centre, radius, from, to })));
+      }
       const worker = new Worker('/neon_print/housing_worker.mjs', { type: 'module' });
       const kinds = [];
       const result = await new Promise((resolve) => {
@@ -94,6 +102,36 @@ function admesh(file) {
     added: count('Facets added'),
     reversed: count('Facets reversed'),
   };
+}
+
+// Wraps the print frame's Worker so that every housing job posted is recorded in
+// `window.__housingJobs` ({quality, points, curves}); with `failStandard`, the jobs at the
+// standard quality are answered with a mesh-quality failure instead of reaching the worker.
+// `window.__realWorker` restores it.
+function recordHousingJobs(frame, failStandard = false) {
+  return frame.evaluate((failStandard) => {
+    const Real = window.Worker;
+    window.__housingJobs = [];
+    window.__realWorker = Real;
+    window.Worker = class extends Real {
+      constructor(url, options) {
+        super(url, options);
+        this.housing = String(url).endsWith('/housing_worker.mjs');
+      }
+      postMessage(message) {
+        if (this.housing && message?.paths) {
+          const quality = window.NeonPrintLab.housing.quality;
+          window.__housingJobs.push({ quality, points: message.paths.reduce((n, p) => n + p.points.length, 0), curves: message.curves ?? null });
+          if (failStandard && quality === 0.05) {
+            const failure = { error: 'STL не утворює замкнений узгоджений об’єм. Експорт заблоковано.', failed: [1], meshQualityRetry: true, elements: [1], phase: 'building' };
+            setTimeout(() => this.onmessage?.({ data: failure }), 0);
+            return;
+          }
+        }
+        super.postMessage(message);
+      }
+    };
+  }, failStandard);
 }
 
 const line = { paths: [{ closed: false, points: [[10, 10], [110, 10]] }] };
@@ -178,6 +216,7 @@ describe('3-D print page: housing generation', () => {
 
   test('fixture set: every STL passes the audit, the export check and admesh', async () => {
     const ten = sign('BRENNHOLTS');
+    // (filletedDiffuser: the corners of an "O" and an "L" swept along their fillet arcs.)
     const fixtures = {
       flexU: { paths: [{ closed: false, points: [[0, 0], [0, 60]] }, { closed: false, points: [[0, 30], [25, 30], [40, 50]] }] },
       foot: { paths: [letterL(0)], params: { type: 'foot' } },
@@ -185,6 +224,7 @@ describe('3-D print page: housing generation', () => {
       diffuser6: { paths: [curve], params: { neonProfile: 'diffuser-gen2', diffuser: { size: 6, clearancePerSide: 0 } } },
       diffuser8: { paths: [{ closed: true, points: Array.from({ length: 90 }, (_, i) => [40 * Math.cos((i * Math.PI) / 45), 30 * Math.sin((i * Math.PI) / 45)]) }], params: { neonProfile: 'diffuser-gen2', diffuser: { size: 8, clearancePerSide: 0 } } },
       diffuser12: { paths: [curve], params: { neonProfile: 'diffuser-gen2', diffuser: { size: 12, clearancePerSide: 0.1 }, endStyle: 'round' } },
+      filletedDiffuser: { paths: [letterO(0), letterL(40)], filletRadius: 10, params: { neonProfile: 'diffuser-gen2', diffuser: { size: 8, clearancePerSide: 0 } }, generationScope: 'all' },
       customSvg: { paths: [curve], customSvg: sectionSvg },
       roundEnds: { paths: [curve, letterL(100)], params: { endStyle: 'round' }, generationScope: 'all' },
       countersunk: { ...line, holes: [{ kind: 'mount', x: 40, y: 10, width: 4, length: 4, angle: 0, countersink: { angle: 90, diameter: 5.9, depth: 0.95 } }, { kind: 'cable', x: 80, y: 10, width: 2, length: 4, angle: 0 }] },
@@ -292,29 +332,7 @@ describe('3-D print page: housing generation', () => {
   test('a mesh-quality failure at the standard quality is built once more at the fast quality 0.1', async () => {
     // A real build cannot be made to fail the mesh audit on demand: every housing job posted at
     // the standard quality is answered with such a failure; the jobs at 0.1 go to the real worker.
-    await frame.evaluate(() => {
-      const Real = window.Worker;
-      window.__housingJobs = [];
-      window.__realWorker = Real;
-      window.Worker = class extends Real {
-        constructor(url, options) {
-          super(url, options);
-          this.housing = String(url).endsWith('/housing_worker.mjs');
-        }
-        postMessage(message) {
-          if (this.housing && message?.paths) {
-            const quality = window.NeonPrintLab.housing.quality;
-            window.__housingJobs.push({ quality, points: message.paths.reduce((n, p) => n + p.points.length, 0) });
-            if (quality === 0.05) {
-              const failure = { error: 'STL не утворює замкнений узгоджений об’єм. Експорт заблоковано.', failed: [1], meshQualityRetry: true, elements: [1], phase: 'building' };
-              setTimeout(() => this.onmessage?.({ data: failure }), 0);
-              return;
-            }
-          }
-          super.postMessage(message);
-        }
-      };
-    });
+    await recordHousingJobs(frame, true);
     try {
       const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="130mm" height="70mm" viewBox="0 0 130 70"><path d="M10 35 C 40 0, 80 70, 110 35" fill="none" stroke="#000"/></svg>';
       await page.evaluate((text) => bhAddSvgSource('curve.svg', text, false), svg);
@@ -328,6 +346,33 @@ describe('3-D print page: housing generation', () => {
       assert.match(await frame.textContent('#report'), /STL: ✓ замкнений об’єм/);
     } finally {
       await frame.evaluate(() => (window.Worker = window.__realWorker));
+    }
+  });
+
+  test('with corner rounding on, a diffuser housing job carries the fillet arcs as its curves', async () => {
+    await frame.evaluate(() => localStorage.setItem('neon-print-rounding', JSON.stringify({ enabled: true, radius: 10 })));
+    await recordHousingJobs(frame);
+    try {
+      await frame.selectOption('#neonProfile', 'diffuser-gen2');
+      await page.evaluate((svg) => bhAddSvgSource('rounded.svg', svg, false), signSvg([{ closed: true, points: [[10, 10], [70, 10], [70, 70], [10, 70]] }]));
+      const done = () =>
+        frame.waitForFunction(() => window.__housingJobs.at(-1)?.curves && window.NeonPrintLab.housing.scope === 'all' && !window.NeonPrintLab.housing.building, null, { timeout: 30000 });
+      await done();
+      await frame.waitForTimeout(1500);
+      await done();
+      const job = await frame.evaluate(() => window.__housingJobs.at(-1));
+      // One path, its four corners filleted at 10 mm; the arcs' points are in the path.
+      assert.equal(job.curves.length, 1);
+      assert.deepEqual(job.curves[0].map((c) => Math.round(c.radius * 1000) / 1000), [10, 10, 10, 10]);
+      assert.ok(job.points > 4);
+      assert.match(await frame.textContent('#report'), /STL: ✓ замкнений об’єм/);
+      assert.equal(await frame.evaluate(() => window.NeonPrintLab.housing.components), 1);
+    } finally {
+      await frame.evaluate(() => {
+        window.Worker = window.__realWorker;
+        localStorage.removeItem('neon-print-rounding');
+      });
+      await frame.selectOption('#neonProfile', 'rectangular');
     }
   });
 });

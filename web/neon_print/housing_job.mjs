@@ -29,8 +29,10 @@ const fail = (text) => {
 //   holes: placed holes [{kind, path?, x, y, angle, width, length, countersink?: {diameter, depth}}],
 //          or a hole document whose `placed` (or `holes`) list holds them
 //   repeatPlan: {copies: [null | {reference, shift: [dx, dy]}]} (absent: nothing is copied)
+//   curves: per path, its circular arcs [{centre: [x, y], radius, from: [x, y], to: [x, y]}]
+//           (the fillets of the rounded paths), followed exactly by diffuser sweeps
 export function jobInput(job) {
-  const paths = (job.paths ?? []).map((path) => cleanPath(path)).filter(Boolean);
+  const paths = (job.paths ?? []).map((path, i) => ({ ...cleanPath(path), arcs: circularArcs(job.curves?.[i]) }));
   const holeList = Array.isArray(job.holes) ? job.holes : job.holes?.placed ?? [];
   const holes = holeList
     .filter((h) => (h.kind === 'mount' ? job.holes?.mountEnabled !== false : job.holes?.cableEnabled !== false))
@@ -47,6 +49,14 @@ export function jobInput(job) {
   const elements = Array.isArray(job.elements) && job.elements.length ? job.elements.map((e) => ({ indices: [...e.indices] })) : connectedElements(paths);
   const copies = job.repeatPlan?.copies ?? [];
   return { paths, holes, elements, copies };
+}
+
+// The usable arcs of a path's curves: finite centre and ends, a positive radius.
+function circularArcs(curves) {
+  const point = (p) => Array.isArray(p) && p.length >= 2 && p.every((v) => Number.isFinite(Number(v))) ? [Number(p[0]), Number(p[1])] : null;
+  return (Array.isArray(curves) ? curves : [])
+    .map((c) => ({ centre: point(c?.centre), radius: Number(c?.radius), from: point(c?.from), to: point(c?.to) }))
+    .filter((c) => c.centre && c.from && c.to && c.radius > 0);
 }
 
 // Points within 1e-6 of the one before are dropped; a closed path loses a last point that
@@ -131,7 +141,7 @@ export function prepareJob(wasm, job) {
   for (const p of input.paths) for (const [x, y] of p.points) (minX = Math.min(minX, x)), (minY = Math.min(minY, y));
   const origin = [minX, minY];
   const shift = ([x, y]) => [x - origin[0], y - origin[1]];
-  const paths = input.paths.map((p) => ({ closed: p.closed, points: p.points.map(shift) }));
+  const paths = input.paths.map((p) => ({ closed: p.closed, points: p.points.map(shift), arcs: p.arcs.map((a) => ({ ...a, centre: shift(a.centre), from: shift(a.from), to: shift(a.to) })) }));
   const holes = input.holes.map((h) => ({ ...h, x: h.x - origin[0], y: h.y - origin[1] }));
   const ctx = {
     profile: { ...profile, builtIn },
@@ -209,7 +219,9 @@ const REBUILT = new Set(['open', 'pointContact', 'degenerate']);
 // unbalanced edges, a point contact or a collapsed triangle, each only where it changes the
 // construction: the construction as placed; seam pieces of swept outlines overlapping their
 // neighbours by 0.002, 0.003 and 0.0005 mm; the construction centred on the unit's middle (more
-// single-precision resolution), which the later steps keep; the floor of a swept outline
+// single-precision resolution), which the later steps keep; the filleted arcs of a diffuser
+// housing swept as the plain wedges of their sampled points instead of along their circles, which
+// the later steps keep too; the floor of a swept outline
 // re-extruded where it is proven constant; closed paths of swept outlines built from wedges that
 // share their miter faces; the outside of a diffuser housing built from flat extrusions; seam
 // overlaps of 0.005 mm; and elements built together each in its own coordinates before the union.
@@ -225,6 +237,11 @@ export function rebuildLadder(prepared, indices, elements = [indices]) {
   const steps = [{ name: 'placed' }];
   if (seams) for (const overlap of [0.002, 0.003, 0.0005]) steps.push({ name: 'overlap', overlap });
   if (centred) steps.push({ name: 'centred', shift: middle });
+  // From here on the filleted arcs of a diffuser housing are swept as the plain wedges of their
+  // sampled points.
+  const arcs = swept && prepared.ctx.params.neonProfile === 'diffuser-gen2' && indices.some((i) => prepared.paths[i].arcs?.length);
+  if (arcs) steps.push({ name: 'plainWedges', ...at });
+  const rest = steps.length;
   if (swept && prepared.profile.slot?.floor > 0) steps.push({ name: 'provenFloor', variant: 'provenFloor', ...at });
   if (swept && indices.some((i) => prepared.paths[i].closed)) steps.push({ name: 'sharedMiters', variant: 'sharedMiters', ...at });
   if (swept && prepared.ctx.params.neonProfile === 'diffuser-gen2') steps.push({ name: 'planarOutside', variant: 'planarOutside', ...at });
@@ -238,7 +255,7 @@ export function rebuildLadder(prepared, indices, elements = [indices]) {
         return { indices: list.map((i) => indices.indexOf(i)), middle: own.every(Number.isFinite) ? own : [0, 0] };
       }),
     });
-  return steps;
+  return arcs ? steps.map((step, k) => (k >= rest - 1 ? { ...step, plainWedges: true } : step)) : steps;
 }
 
 // One construction of the ladder: the paths and holes moved by the step's shift, built, drilled,
@@ -247,7 +264,12 @@ export function rebuildLadder(prepared, indices, elements = [indices]) {
 // point contact's mesh is marked with the move that brings it back.
 export function constructStep(wasm, prepared, paths, holes, step) {
   const [cx, cy] = step.shift ?? [0, 0];
-  const moved = paths.map((p) => ({ closed: p.closed, points: p.points.map(([x, y]) => [x - cx, y - cy]) }));
+  const move = ([x, y]) => [x - cx, y - cy];
+  const moved = paths.map((p) => ({
+    closed: p.closed,
+    points: p.points.map(move),
+    ...(p.arcs?.length && !step.plainWedges ? { arcs: p.arcs.map((a) => ({ ...a, centre: move(a.centre), from: move(a.from), to: move(a.to) })) } : {}),
+  }));
   const movedHoles = holes.map((h) => ({ ...h, x: h.x - cx, y: h.y - cy }));
   const ctx = { ...prepared.ctx, ...(step.overlap ? { overlap: step.overlap } : {}), ...(step.variant ? { variant: step.variant } : {}) };
   const parts = step.parts?.map((part) => ({ ...part, middle: [part.middle[0] - cx, part.middle[1] - cy] })) ?? null;
@@ -378,7 +400,7 @@ export async function generate(wasm, job, { post, ask, now = () => Date.now(), a
     profile: prepared.profile,
     origin: prepared.origin,
     endStyle: prepared.endStyle,
-    preparedPaths: prepared.paths,
+    preparedPaths: prepared.paths.map((p) => ({ closed: p.closed, points: p.points })),
     freeEnds: pathEnds(prepared.paths).filter((e) => e.free).length,
   };
   if (job.generationScope !== 'all' && elementCount > 1) {

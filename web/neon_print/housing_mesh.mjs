@@ -338,6 +338,76 @@ export function sweepMesh(S, loops, points, closed, roundEnds = null, frames = m
   return solid;
 }
 
+// The circular arcs of a path (fillets, {centre, radius, from, to}) followed exactly:
+// where a run of the path's points goes from an arc's one end to its other (in either direction)
+// over points on its circle, the run is replaced by stations at equal angles on that circle, each
+// with the circle's unit radius as its frame, so that every outline point of that stretch lies on
+// its own concentric circle: the outline revolved about the arc's centre. The steps keep the
+// chord of the outermost outline point (at radius + `reach` from the centre) within min(0.01, that
+// distance / 10) of its circle, and at most 5°. The two end stations are the path's own points,
+// so the stretch meets its straight neighbours in their own plane. Answers {points, frames}
+// (frames: exact frames by station, the rest left to the miter frames), or null when no arc lies
+// on the path.
+const ON_ARC = 1e-6;
+function arcCourse(points, closed, arcs, reach) {
+  const n = points.length;
+  const near = (p, q) => Math.hypot(p[0] - q[0], p[1] - q[1]) <= ON_ARC;
+  const runs = [];
+  for (const arc of arcs ?? []) {
+    if (!(arc.radius > reach + 0.001)) continue;
+    const onCircle = (p) => Math.abs(Math.hypot(p[0] - arc.centre[0], p[1] - arc.centre[1]) - arc.radius) <= ON_ARC * Math.max(1, arc.radius);
+    for (let i = 0; i < n; i++) {
+      const first = near(points[i], arc.from) ? arc.to : near(points[i], arc.to) ? arc.from : null;
+      if (!first) continue;
+      let j = i + 1;
+      while (j < (closed ? i + n : n) && !near(points[j % n], first) && onCircle(points[j % n])) j++;
+      if (j < (closed ? i + n : n) && near(points[j % n], first) && j - i >= 2) runs.push({ arc, i, j });
+    }
+  }
+  if (!runs.length) return null;
+  runs.sort((a, b) => a.i - b.i);
+  const frames = new Map();
+  const out = [];
+  const stretch = ({ arc, i, j }) => {
+    const [cx, cy] = arc.centre;
+    const a = points[i % n], b = points[j % n];
+    const start = Math.atan2(a[1] - cy, a[0] - cx);
+    const mid = points[(i + 1) % n];
+    // Sense of travel: counter-clockwise (+1) when the second point turns left about the centre.
+    const sense = Math.sign((a[0] - cx) * (mid[1] - cy) - (a[1] - cy) * (mid[0] - cx)) || 1;
+    const outer = arc.radius + reach;
+    const tolerance = Math.min(0.01, outer / 10);
+    const step = Math.min((5 * Math.PI) / 180, 2 * Math.acos(1 - tolerance / outer));
+    let turn = sense * Math.atan2((a[0] - cx) * (b[1] - cy) - (a[1] - cy) * (b[0] - cx), (a[0] - cx) * (b[0] - cx) + (a[1] - cy) * (b[1] - cy));
+    if (turn <= 0) turn += 2 * Math.PI;
+    const count = Math.max(1, Math.ceil(turn / step));
+    const stations = [];
+    for (let k = 0; k <= count; k++) {
+      const angle = start + (sense * turn * k) / count;
+      const point = k === 0 ? a : k === count ? b : [cx + arc.radius * Math.cos(angle), cy + arc.radius * Math.sin(angle)];
+      // The left normal of the travel direction: the radius, outward when turning clockwise.
+      frames.set(point, [-sense * Math.cos(angle), -sense * Math.sin(angle)]);
+      stations.push(point);
+    }
+    return stations;
+  };
+  // A closed path is walked from the start of its first arc, so that no arc runs over its seam.
+  const begin = closed ? runs[0].i : 0;
+  const end = closed ? begin + n : n;
+  let at = begin;
+  for (const run of runs) {
+    if (run.i < at) continue;
+    for (; at < run.i; at++) out.push(points[at % n]);
+    out.push(...stretch(run).slice(0, -1));
+    at = run.j;
+  }
+  for (; at < end; at++) out.push(points[at % n]);
+  return { points: out, frames };
+}
+
+// The miter frames of `points`, with the exact frames of an arc course where it gives them.
+const courseFrames = (points, closed, exact) => miterFrames(points, closed).map((frame, i) => exact?.get(points[i]) ?? frame);
+
 const extendPath = (points, ends, index, length) => {
   const out = points.slice();
   for (const end of ends) {
@@ -532,12 +602,15 @@ function customSolid(S, given, givenEnds, job) {
   const { sealed, channel } = sweepOutlines(S, profile);
   const sealedWidth = Math.max(...sealed.flat().map((p) => p[0])) - Math.min(...sealed.flat().map((p) => p[0]));
   const paths = joinCorners(given, sealedWidth);
+  const arcs = given.flatMap((p) => p.arcs ?? []);
   const ends = paths.length === given.length ? givenEnds : pathEnds(paths);
   const widthOf = (loops) => {
     const xs = loops.flat().map((p) => p[0]);
     return Math.max(...xs) - Math.min(...xs);
   };
   const w = widthOf(sealed);
+  const reach = Math.max(...sealed.flat().map((p) => Math.abs(p[0])));
+  const diffuser = job.params.neonProfile === 'diffuser-gen2';
   const straight = job.endStyle === 'straight';
   const bands = job.variant === 'planarOutside' ? outsideBands(sealed) : null;
   if (job.variant === 'planarOutside' && !bands) return null;
@@ -552,10 +625,15 @@ function customSolid(S, given, givenEnds, job) {
     checkSweepClearance(path.points, path.closed, w, { far: !junctions });
     const free = (at) => ends.some((e) => e.path === index && e.at === at && e.free);
     const round = straight || path.closed ? null : { start: free('start'), end: free('end') };
-    const points = path.closed ? path.points : extendPath(path.points, ends, index, straight ? job.endWall : 0);
-    const sweep = (loops, along) => (path.closed && job.variant === 'sharedMiters' ? miterWedges(S, loops, along) : sweepMesh(S, loops, along, path.closed, round));
+    // Filleted arcs of a diffuser housing are followed exactly (the plain wedges of the sampled
+    // arc are the rebuild ladder's fall-back).
+    const course = arcs.length && diffuser ? arcCourse(path.points, path.closed, arcs, reach) : null;
+    const own = course?.points ?? path.points;
+    const points = path.closed ? own : extendPath(own, ends, index, straight ? job.endWall : 0);
+    const sweep = (loops, along) =>
+      path.closed && job.variant === 'sharedMiters' ? miterWedges(S, loops, along) : sweepMesh(S, loops, along, path.closed, round, courseFrames(along, path.closed, course?.frames));
     if (!bands) outside.push(sweep(sealed, points));
-    if (channel) tools.push(sweep(channel, path.points));
+    if (channel) tools.push(sweep(channel, own));
   });
   // Corners where two ends meet but the lines stay separate: a short piece swept through the
   // corner with its miter joint closes the outside and opens the channel there.

@@ -389,7 +389,8 @@ async function startPage() {
   }
   // What the housing job builds along: the construction form of the paths (with fillets when
   // rounding is on), the placed holes of the kinds the plan switches on, and the repeat plan
-  // over both (a copied letter carries the same holes).
+  // over both (a copied letter carries the same holes); with fillets, each path's fillet arcs as
+  // its known curves.
   function jobGeometry() {
     const doc = plan?.document;
     const holes = doc?.holes.length
@@ -398,7 +399,8 @@ async function startPage() {
         )
       : [];
     const paths = (trajectories.construction ?? trajectories.paths).map((p) => ({ closed: p.closed, points: p.points }));
-    return { paths, holes, repeatPlan: repeatPlan(trajectories.elements, trajectories.paths, { construction: trajectories.construction, holes }) };
+    const curves = trajectories.construction?.map((p) => p.fillets.map(({ centre, radius, from, to }) => ({ centre, radius, from, to })));
+    return { paths, holes, curves, repeatPlan: repeatPlan(trajectories.elements, trajectories.paths, { construction: trajectories.construction, holes }) };
   }
   function build(scope) {
     clearTimeout(rebuildTimer);
@@ -422,6 +424,7 @@ async function startPage() {
     }
     const job = {
       paths: geometry.paths,
+      ...(geometry.curves ? { curves: geometry.curves } : {}),
       elements: trajectories.elements,
       params: sectionForJob(),
       holes: geometry.holes,

@@ -11,7 +11,8 @@ const { loadKernel, withSolids } = await import('../neon_print/kernel.mjs');
 const H = await import('../neon_print/housing_job.mjs');
 const { AuditError, AUDIT_TEXTS, auditMesh, weldedFaces } = await import('../neon_print/mesh_audit.mjs');
 const { CONTACT_TEXTS, regulariseContacts } = await import('../neon_print/self_contacts.mjs');
-const { defaultSection, resetDimensions } = await import('../neon_print/section_editor.mjs');
+const { buildSection, defaultSection, resetDimensions } = await import('../neon_print/section_editor.mjs');
+const { roundPaths } = await import('../neon_print/trajectories.mjs');
 
 // An audit of its own: vertices are the same only when their float32 coordinates are; every edge
 // is used exactly twice, in opposite directions; every vertex's triangles form one fan; no
@@ -59,15 +60,27 @@ function checkIndependently(positions, indices) {
   return volume > 1e-6 ? null : `volume ${volume}`;
 }
 
-// A construction that fails the audit at every step before `name` and builds for real there.
-function failingBefore(name) {
+// A construction that fails the audit at every step where `fails(step)` and builds for real
+// elsewhere (by default: every step before `name`).
+function failingBefore(name, fails = (step) => step.name !== name) {
   const tried = [];
   const construct = (...args) => {
     tried.push(args[4].name);
-    if (args[4].name !== name) throw new AuditError(AUDIT_TEXTS.open, 'open');
+    if (fails(args[4])) throw new AuditError(AUDIT_TEXTS.open, 'open');
     return H.constructStep(...args);
   };
   return { tried, construct };
+}
+
+// Paths filleted by the corner planner, with the job's `curves` (the fillet arcs) as the page
+// sends them.
+function filleted(paths, radius) {
+  const round = roundPaths(paths, { enabled: true, radius });
+  return {
+    paths: round.paths.map((p) => ({ closed: p.closed, points: p.points })),
+    curves: round.paths.map((p) => p.fillets.map(({ centre, radius, from, to }) => ({ centre, radius, from, to }))),
+    fillets: round.paths.flatMap((p) => p.fillets),
+  };
 }
 
 let wasm, diffuser;
@@ -90,9 +103,15 @@ describe('construction variants of the rebuild ladder', () => {
       // Two lines meeting at a corner, swept separately with a seam piece.
       [[{ closed: false, points: [[0, 0], [40, 0]] }, { closed: false, points: [[40, 0], [40, 30], [10, 30], [10, 8]] }], diffuser,
         ['placed', 'overlap', 'overlap', 'overlap', 'centred', 'provenFloor', 'planarOutside', 'mergedSeams']],
+      // A filleted ring: its arcs fall back to plain wedges after centring.
+      [filleted([{ closed: true, points: [[0, 0], [60, 0], [60, 60], [0, 60]] }], 10), diffuser,
+        ['placed', 'centred', 'plainWedges', 'provenFloor', 'sharedMiters', 'planarOutside']],
+      // The same for a built-in U, which is not swept.
+      [filleted([{ closed: true, points: [[0, 0], [60, 0], [60, 60], [0, 60]] }], 10), defaultSection(), ['placed', 'centred']],
     ];
-    for (const [paths, params, names] of cases) {
-      const prepared = H.prepareJob(wasm, { paths, params });
+    for (const [given, params, names] of cases) {
+      const { paths, curves } = Array.isArray(given) ? { paths: given } : given;
+      const prepared = H.prepareJob(wasm, { paths, curves, params });
       assert.deepEqual(H.rebuildLadder(prepared, paths.map((_, i) => i)).map((s) => s.name), names);
     }
   });
@@ -132,6 +151,97 @@ describe('construction variants of the rebuild ladder', () => {
     const run = failingBefore('planarOutside');
     assert.throws(() => H.buildUnit(wasm, prepared, [0], { construct: run.construct }), { message: AUDIT_TEXTS.open });
     assert.equal(run.tried.at(-1), 'planarOutside');
+  });
+});
+
+describe('filleted arcs of a diffuser housing', () => {
+  const R = 10;
+  const square = { closed: true, points: [[0, 0], [60, 0], [60, 60], [0, 60]] };
+  // The section of the housing (the outline's material) and its widest reach across the path.
+  const sectionOf = (params) =>
+    withSolids(wasm, (S) => {
+      const { profile } = buildSection(wasm, params);
+      const rings = S.own(S.own(new S.wasm.CrossSection(profile.loops, 'EvenOdd')).simplify(0.0001)).toPolygons();
+      let area = 0, moment = 0;
+      for (const ring of rings)
+        ring.forEach((p, i) => {
+          const q = ring[(i + 1) % ring.length], c = p[0] * q[1] - q[0] * p[1];
+          (area += c / 2), (moment += ((p[0] + q[0]) * c) / 6);
+        });
+      return { area, across: moment / area, reach: Math.max(...profile.loops.flat().map((p) => Math.abs(p[0]))) };
+    });
+  // How far the outside strays beyond the circle of radius + reach about each fillet's centre
+  // (the vertices within the fillet's sector), and how many vertices lie on that circle.
+  const outsideOfArcs = (mesh, origin, fillets, reach) =>
+    fillets.map((f) => {
+      // Model coordinates: shifted by the origin, y mirrored.
+      const model = (p) => [p[0] - origin[0], origin[1] - p[1]];
+      const c = model(f.centre);
+      const away = (p) => [p[0] - c[0], p[1] - c[1]];
+      const [u, w] = [away(model(f.from)), away(model(f.to))];
+      const cross = (a, b) => a[0] * b[1] - a[1] * b[0];
+      const sense = Math.sign(cross(u, w));
+      let beyond = -Infinity, on = 0;
+      for (let v = 0; v < mesh.positions.length; v += 3) {
+        const d = away([mesh.positions[v], mesh.positions[v + 1]]);
+        if (!(sense * cross(u, d) > 1e-3 && sense * cross(d, w) > 1e-3)) continue;
+        const r = Math.hypot(d[0], d[1]) - (f.radius + reach);
+        beyond = Math.max(beyond, r);
+        if (Math.abs(r) < 1e-4) on++;
+      }
+      return { beyond, on };
+    });
+
+  test('are swept along their circles: a closed audited housing of the analytic volume whose outside lies on the arcs', () => {
+    for (const size of [6, 8, 12]) {
+      const params = resetDimensions(wasm, { ...defaultSection(), neonProfile: 'diffuser-gen2', diffuser: { size, clearancePerSide: 0 } });
+      const { area, across, reach } = sectionOf(params);
+      const { paths, curves, fillets } = filleted([square], R);
+      assert.equal(fillets.length, 4);
+      const exact = H.buildUnit(wasm, H.prepareJob(wasm, { paths, curves, params }), [0]);
+      assert.equal(exact.rebuild, 'placed');
+      assert.equal(checkIndependently(exact.positions, exact.indices), null, `size ${size}`);
+      assert.equal(exact.bodies, 1);
+      // The section swept along the straight runs and (about its centroid, which lies `across` to
+      // the left of the path, here inside the turn) round the four quarter circles.
+      const analytic = area * (4 * (60 - 2 * R) + 2 * Math.PI * (R - across));
+      // A circle faceted within the 0.01 mm chord tolerance of the fillet sampling loses at most
+      // about 4/3 · 0.01 / ρ of the volume swept at radius ρ.
+      const allowance = (4 / 3) * 0.01 * area * 2 * Math.PI;
+      assert.ok(Math.abs(exact.volume - analytic) <= allowance, `size ${size}: ${exact.volume} vs ${analytic} ± ${allowance}`);
+      // The sampled arc's plain wedges put their miters up to a chord's sagitta outside the circle.
+      const plain = H.buildUnit(wasm, H.prepareJob(wasm, { paths, params }), [0]);
+      const origin = H.prepareJob(wasm, { paths, params }).origin;
+      for (const { beyond, on } of outsideOfArcs(exact, origin, fillets, reach)) assert.ok(beyond < 1e-5 && on > 0, `size ${size}: ${beyond}, ${on} on the circle`);
+      for (const { beyond } of outsideOfArcs(plain, origin, fillets, reach)) assert.ok(beyond > 1e-3, `size ${size}: plain ${beyond}`);
+    }
+  });
+
+  test('are followed whichever way an open line runs over them, with straight and round ends', () => {
+    const line = { closed: false, points: [[0, 0], [60, 0], [60, 60]] };
+    for (const [points, endStyle] of [[line.points, 'straight'], [[...line.points].reverse(), 'straight'], [line.points, 'round']]) {
+      const { paths, curves, fillets } = filleted([{ closed: false, points }], R);
+      const prepared = H.prepareJob(wasm, { paths, curves, params: { ...diffuser, endStyle } });
+      const mesh = H.buildUnit(wasm, prepared, [0]);
+      assert.equal(checkIndependently(mesh.positions, mesh.indices), null);
+      assert.equal(mesh.bodies, 1);
+      const [{ beyond, on }] = outsideOfArcs(mesh, prepared.origin, fillets, sectionOf(diffuser).reach);
+      assert.ok(beyond < 1e-5 && on > 0, `${endStyle}: ${beyond}, ${on}`);
+    }
+  });
+
+  test('fall back to the plain wedges of the sampled arcs when the circular sweep fails the audit', () => {
+    const { paths, curves, fillets } = filleted([square], R);
+    const prepared = H.prepareJob(wasm, { paths, curves, params: diffuser });
+    const exact = H.buildUnit(wasm, prepared, [0]);
+    const run = failingBefore('plainWedges', (step) => !step.plainWedges);
+    const rebuilt = H.buildUnit(wasm, prepared, [0], { construct: run.construct });
+    assert.deepEqual(run.tried, ['placed', 'centred', 'plainWedges']);
+    assert.equal(rebuilt.rebuild, 'plainWedges');
+    assert.equal(checkIndependently(rebuilt.positions, rebuilt.indices), null);
+    assert.equal(rebuilt.bodies, 1);
+    assert.ok(Math.abs(rebuilt.volume - exact.volume) < 1e-3 * exact.volume, `${rebuilt.volume} vs ${exact.volume}`);
+    for (const { beyond } of outsideOfArcs(rebuilt, prepared.origin, fillets, sectionOf(diffuser).reach)) assert.ok(beyond > 1e-3, `the sampled arcs: ${beyond}`);
   });
 });
 
