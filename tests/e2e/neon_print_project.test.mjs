@@ -62,7 +62,7 @@ describe('3-D print page: project files', () => {
     assert.equal(requests.at(-1).suggestedName, 'neon-print-project.json');
     assert.match(saved, /^\{\n  "schema": "brennholt-neon-print-lab-1",\n  "units": "mm",\n/);
     const project = JSON.parse(saved);
-    assert.equal(project.params.curveQuality, 0.1);
+    assert.equal(project.params.pathTolerance, 0.1);
     assert.deepEqual(project.printBed, [220, 220]);
     assert.deepEqual(project.cutPlan, record);
     assert.equal(project.curveSource.kind, 'svg');
@@ -92,6 +92,10 @@ describe('3-D print page: project files', () => {
     assert.equal(await frame.textContent('#inputName'), 'neon-print-project.json');
     assert.equal(await openProject('big.json', ' '.repeat(10_000_001)), 'Проєкт перевищує 10 МБ.');
 
+    // Without its curves a project is built along its stored paths.
+    assert.equal(await openProject('paths.json', JSON.stringify({ ...project, curveSource: null }, null, 2)), 'Проєкт відкрито.');
+    assert.equal((await housing()).elements, 1);
+
     // A deeper channel: the same curves, another model than the plan was made for.
     const deeper = { ...project, params: { ...project.params, depth: project.params.depth + 1 } };
     assert.equal(await openProject('deeper.json', JSON.stringify(deeper, null, 2)), 'Проєкт відкрито.');
@@ -102,5 +106,18 @@ describe('3-D print page: project files', () => {
     assert.equal(state.status, 'План порізки застарів. Перевір порізку повторно.');
     assert.equal(state.plan, 'none');
     await frame.click('#printClose');
+  });
+
+  test('a housing that fits the bed whole finishes without cuts and saves no cut plan', async () => {
+    await buildAll(page, frame, [{ closed: false, points: [[10, 10], [120, 10]] }]);
+    await frame.click('#openExport');
+    await prepared(frame);
+    await frame.click('#printConfirm');
+    await frame.click('#printFinish');
+    await frame.waitForFunction(() => window.NeonPrintLab.printWorkspace.state.status !== '', null, { timeout: 60000 });
+    assert.equal((await workspace(frame)).status, 'Порізку збережено. Схема збірки доступна у виводі Corel.');
+    await frame.click('#printClose');
+    const project = JSON.parse(await saveProject(path.join(dialog, 'whole.json')));
+    assert.equal(project.cutPlan, null);
   });
 });

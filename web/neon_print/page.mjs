@@ -673,7 +673,8 @@ async function startPage() {
     for (const key of ['baseColor', 'neonColor']) $(key).value = appearance[key];
     for (const key of ['showNeon', 'neonOn']) $(key).checked = appearance[key];
     viewer?.setAppearance(appearance);
-    input = { id: `project-${++openedProjects}`, hash: '', name, svg: project.curveSource.svg ?? '', scale: project.curveSource.scale ?? 1, original: project.original, inputKind: '' };
+    const { original } = project;
+    input = { id: `project-${++openedProjects}`, hash: '', name, svg: original.text ?? '', scale: original.scale ?? 1, original, inputKind: '' };
     $('inputName').toggleAttribute('data-no-translate', true);
     $('inputName').textContent = name;
     trajectories = project.trajectories;

@@ -62,7 +62,7 @@ export function readProject(text, readers) {
   const cutSearch = project.cutSearch == null ? 'balanced' : checkCutSearch(project.cutSearch);
   const printJoints = checkJointSettings(project.printJoints ?? {});
   const params = project.params && typeof project.params === 'object' ? project.params : {};
-  const quality = params.curveQuality == null ? PROJECT_DEFAULT_QUALITY : checkQuality(params.curveQuality);
+  const quality = params.pathTolerance == null ? PROJECT_DEFAULT_QUALITY : checkQuality(params.pathTolerance);
   const curveSource = project.curveSource ?? null;
   if (curveSource) {
     const kinds = { svg: () => typeof curveSource.svg === 'string', curves: () => Array.isArray(curveSource.edges) };

@@ -263,7 +263,8 @@ export function createPrintWorkspace(page) {
   async function assembly() {
     const made = await ask('assembly');
     const signature = await contextSignature(generationKey(), settings.bed, settings.joints);
-    plan = { ...plan, record: checkCutPlan({ ...made.cutPlan, signature }) };
+    // A housing that fits the bed whole has no cuts, so no plan record.
+    plan = { ...plan, record: made.cutPlan.cuts.length ? checkCutPlan({ ...made.cutPlan, signature }) : null };
     kept = { record: plan.record, key: page.key() };
     return made;
   }

@@ -20,7 +20,8 @@ export const PROJECT_PAGE_TEXTS = {
 
 const NEON_TYPES = ['rectangular', 'diffuser-gen2'];
 const HOUSING_TYPES = ['u', 'foot', 'retainer', 'custom'];
-const SECTION_NUMBERS = ['neonWidth', 'depth', 'base', 'wall', 'footWidth', 'clearance'];
+const SECTION_NUMBERS = ['neonWidth', 'depth', 'base', 'wall', 'footWidth', 'clearance', 'endWall'];
+const END_STYLES = ['straight', 'round', 'open'];
 
 const unsupported = () => {
   throw new Error(PROJECT_TEXTS.unsupported);
@@ -36,11 +37,20 @@ export const curveSourceOf = (input) =>
     ? { kind: 'curves', edges: input.original.document.edges }
     : { kind: 'svg', svg: input.svg, scale: input.scale ?? 1, trajectoryOnly: true };
 
+// An SVG drawing of paths as straight lines, one user unit a millimetre.
+function polylineSvg(paths) {
+  const points = paths.flatMap((p) => p.points);
+  const low = [0, 1].map((k) => Math.floor(Math.min(0, ...points.map((q) => q[k]))) - 10);
+  const size = [0, 1].map((k) => Math.ceil(Math.max(1, ...points.map((q) => q[k]))) + 10 - low[k]);
+  const d = paths.map((p) => `<path d="M${p.points.map(([x, y]) => `${x} ${y}`).join(' L')}${p.closed ? ' Z' : ''}" fill="none" stroke="#000"/>`);
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="${size[0]}mm" height="${size[1]}mm" viewBox="${low[0]} ${low[1]} ${size[0]} ${size[1]}">${d.join('')}</svg>`;
+}
+
 // The state written into a project. `page`: {section, quality, rounding, input, trajectories,
 // holes, wiring, print {bed, joints, search, record}, appearance}.
 export function projectStateOf(page) {
   const { section, print } = page;
-  const params = { neonProfile: section.neonProfile, type: section.type, diffuser: section.diffuser, libraryId: section.libraryId ?? null, rounding: page.rounding, curveQuality: page.quality };
+  const params = { neonProfile: section.neonProfile, type: section.type, diffuser: section.diffuser, libraryId: section.libraryId ?? null, endStyle: section.endStyle ?? 'straight', rounding: page.rounding, pathTolerance: page.quality };
   for (const key of SECTION_NUMBERS) if (section[key] != null) params[key] = section[key];
   return {
     params,
@@ -64,13 +74,14 @@ export function projectStateOf(page) {
 // The section of a project's parameters and outlines, built once to prove that it builds.
 function readSection(wasm, params, outlines) {
   const neonProfile = params.neonProfile ?? 'rectangular';
-  if (!NEON_TYPES.includes(neonProfile) || !HOUSING_TYPES.includes(params.type ?? 'u')) unsupported();
+  if (!NEON_TYPES.includes(neonProfile) || !HOUSING_TYPES.includes(params.type ?? 'u') || !END_STYLES.includes(params.endStyle ?? 'straight')) unsupported();
   const diffuser = checkedDiffuserFit(params.diffuser ?? defaultSection().diffuser);
   const rounding = checkRounding(params.rounding ?? DEFAULT_ROUNDING, true);
   const inspect = (outline) => (outline == null ? null : inspectCustom(wasm, outline));
   const [custom, customReference] = [inspect(outlines.custom), inspect(outlines.customReference)];
   inspect(outlines.housingTemplate);
   const section = { ...defaultSection(), neonProfile, type: params.type ?? 'u', diffuser, custom, customReference, libraryId: typeof params.libraryId === 'string' ? params.libraryId : null };
+  if (params.endStyle) section.endStyle = params.endStyle;
   for (const key of SECTION_NUMBERS) {
     if (params[key] == null) continue;
     if (!Number.isFinite(params[key])) unsupported();
@@ -94,7 +105,8 @@ export function readPageProject(wasm, text) {
     wiring: (value) => checkWiring(value ?? {}),
     holes: (value) => (value == null ? emptyHoleDocument() : readHoleDocument(value)),
   });
-  if (!prepared) unsupported();
+  // Without its curves a project is built along its stored paths, drawn as lines in millimetres.
+  prepared ??= { original: { kind: 'svg', text: polylineSvg(state.paths), scale: 1 } };
   // The appearance through the preference's own check, as if it had been stored.
   const appearance = loadPreference('appearance', { getItem: () => JSON.stringify(state.appearance ?? {}) });
   const trajectories = prepareTrajectories(prepared.original, { quality: state.quality, rounding: state.rounding });
