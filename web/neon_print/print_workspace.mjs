@@ -360,13 +360,10 @@ export function createPrintWorkspace(page) {
     const built = page.model();
     if (!built) return say(WORKSPACE_TEXTS.noLayout, 'bad');
     const record = plan.record;
+    // A plan that is stale or cannot be replayed is dropped; "Перерахувати різи" starts afresh.
+    plan = { state: 'none', parts: [], cuts: [], context: null };
     await guarded(async (stillCurrent) => {
-      try {
-        await checkPlanCurrent(record, generationKey(), settings.bed, settings.joints);
-      } catch (error) {
-        plan = { state: 'none', parts: [], cuts: [], context: null };
-        throw error;
-      }
+      await checkPlanCurrent(record, generationKey(), settings.bed, settings.joints);
       startWorker();
       say(WORKSPACE_TEXTS.analysing);
       const { model } = built;
