@@ -113,7 +113,7 @@ describe('3-D print page: shell and host adapter', () => {
     assert.equal(await frame.evaluate(() => window.NeonPrintLab.prepareHelp('mount')), true);
     assert.equal(await frame.isHidden('#planView'), false);
     assert.equal(await frame.evaluate(() => window.NeonPrintLab.prepareHelp('3d')), true);
-    assert.deepEqual(await frame.$$eval('[data-module-help]', (buttons) => buttons.map((b) => b.dataset.module_help ?? b.dataset.moduleHelp)), ['input', 'profiles', 'dimensions', 'generation', 'appearance']);
+    assert.deepEqual(await frame.$$eval('[data-module-help]', (buttons) => buttons.map((b) => b.dataset.module_help ?? b.dataset.moduleHelp)), ['input', 'profiles', 'dimensions', 'projects', 'generation', 'appearance']);
     await frame.evaluate(() => localStorage.clear());
   });
 

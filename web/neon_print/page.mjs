@@ -8,12 +8,15 @@ import { profilesFromPaths } from './custom_outlines.mjs';
 import { checkedDiffuserFit, parseClearanceText, startingEnvelope } from './diffuser_housing.mjs';
 import { HOST_TEXTS, createDesktop, findPrintingHost, trackInput } from './host_adapter.mjs';
 import { createPrintWorkspace } from './print_workspace.mjs';
-import { holeShapes, housingOfProfile } from './holes.mjs';
+import { emptyHoleDocument, holeShapes, housingOfProfile } from './holes.mjs';
 import {
   BUILD_TEXTS, BuildRunner, FAST_QUALITY, REBUILD_DELAY_MS, elapsedText, mayFallBack, progressText, reportText, statusText,
 } from './housing_build.mjs';
 import { kernelCounts, loadKernel } from './kernel.mjs';
 import { createPlanView } from './plan_view.mjs';
+import { PROJECT_FILE, PROJECT_MAX_BYTES, PROJECT_TEXTS, writeProject } from './print_project.mjs';
+import { PROJECT_PAGE_TEXTS, curveSourceOf, projectStateOf, readPageProject } from './project_state.mjs';
+import { loadWiring } from './wiring.mjs';
 import { cornerPanel, cornersOf, qualityControl } from './quality_panel.mjs';
 import { RecentByKey, housingKey, loadPreference, savePreference } from './preferences.mjs';
 import { LIBRARY_FILE_NAME, LIBRARY_TEXTS, canonicalJson, importLibraryFile, libraryDocument } from './profile_library_file.mjs';
@@ -43,7 +46,7 @@ const $ = (id) => document.getElementById(id);
 // The trajectories of an input at a curve quality, prepared once for both the hole plan and the
 // housing build (see trajectories.mjs), with the saved corner rounding.
 const trajectoriesOf = (input, quality) =>
-  prepareTrajectories({ kind: 'svg', text: input.svg, scale: input.scale }, { quality, rounding: loadPreference('rounding') });
+  prepareTrajectories(input.original ?? { kind: 'svg', text: input.svg, scale: input.scale }, { quality, rounding: loadPreference('rounding') });
 // The hole plan remembers its documents per input.
 const planKey = (input) => JSON.stringify([input.id, input.hash]);
 
@@ -646,8 +649,73 @@ async function startPage() {
     key: () => display.key,
     isCurrent: (key) => display.key === key && display.scope === 'all',
     confirmInput: () => tracker.confirm(),
+    generationKey,
   });
   $('openExport').addEventListener('click', () => workspace.open());
+
+  // Projects: the page's state saved through the checked save; an opened project replaces the
+  // page's state only after every one of its readers has passed.
+  function generationKey() {
+    const { generated, ...holes } = plan?.document ?? emptyHoleDocument();
+    return { paths: trajectories?.construction ?? trajectories?.paths ?? [], params: sectionForJob(), custom: section.custom ?? null, holes, curves: input ? { quality, source: curveSourceOf(input) } : null };
+  }
+  let openedProjects = 0;
+  function takeProject(project, name) {
+    runner.stop();
+    stopElapsed();
+    closeOverlapDialog();
+    savePreference('rounding', project.rounding);
+    section = project.section;
+    started = canonicalJson(section);
+    recentSections.set(housingKey(section), section);
+    quality = project.quality;
+    fellBack = false;
+    qualityChoice.set(quality);
+    appearance = project.appearance;
+    savePreference('appearance', appearance);
+    for (const key of ['baseColor', 'neonColor']) $(key).value = appearance[key];
+    for (const key of ['showNeon', 'neonOn']) $(key).checked = appearance[key];
+    viewer?.setAppearance(appearance);
+    const { original } = project;
+    input = { id: `project-${++openedProjects}`, hash: '', name, svg: original.text ?? '', scale: original.scale ?? 1, original, inputKind: '' };
+    $('inputName').toggleAttribute('data-no-translate', true);
+    $('inputName').textContent = name;
+    trajectories = project.trajectories;
+    layoutCache = null;
+    failedElements = new Set();
+    chosenElement = 0;
+    viewerFitted = false;
+    $('progressLine').textContent = '';
+    $('buildStatus').textContent = '';
+    show(null, null, BUILD_TEXTS.stl.needs, null);
+    ensurePlan().setTrajectories(planKey(input), trajectories, housingNow());
+    plan.setNeonType(section.neonProfile);
+    plan.restore(project.holes, project.wiring);
+    workspace.restore({ bed: project.printBed, joints: project.printJoints, search: project.cutSearch, cutPlan: project.cutPlan });
+    render();
+    renderElements();
+    invalidate();
+  }
+  $('saveProject').addEventListener('click', () =>
+    whileBusy(async () => {
+      if (!input || !trajectories) throw new Error(HOST_TEXTS.chooseInput);
+      const holes = plan?.document ?? emptyHoleDocument();
+      const wiring = plan?.editor.wiring ?? loadWiring();
+      const text = writeProject(projectStateOf({ section, quality, rounding: loadPreference('rounding'), input, trajectories, holes, wiring, print: workspace.project, appearance }));
+      await desktop.save(text, PROJECT_FILE, 'application/json');
+      status(PROJECT_PAGE_TEXTS.saved, 'good');
+    }),
+  );
+  $('openProject').addEventListener('change', (event) =>
+    whileBusy(async () => {
+      const file = event.target.files?.[0];
+      event.target.value = '';
+      if (!file) return;
+      if (file.size > PROJECT_MAX_BYTES) throw new Error(PROJECT_TEXTS.tooLarge);
+      takeProject(readPageProject(wasm, await file.text()), file.name);
+      status(PROJECT_PAGE_TEXTS.opened, 'good');
+    }),
+  );
 
   window.BrennholtNeonPrint = {
     handleShortcut: () => false,

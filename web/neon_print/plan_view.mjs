@@ -120,6 +120,13 @@ export function createPlanView(container, { onMessage = () => {}, onChange = () 
     setNeonType(type) {
       wiring.setNeonType(type);
     },
+    // A project's hole document and wiring settings, after its readers have passed.
+    restore(doc, settings) {
+      wiring.set(settings);
+      editor.setWiring(settings);
+      editor.apply(doc, { record: false });
+      sync();
+    },
     get document() {
       return editor.document;
     },

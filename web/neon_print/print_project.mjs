@@ -16,7 +16,7 @@ export const PROJECT_TEXTS = {
 
 export const PROJECT_FILE = 'neon-print-project.json';
 export const PROJECT_SCHEMA = 'brennholt-neon-print-lab-1';
-const MAX_BYTES = 10_000_000;
+export const PROJECT_MAX_BYTES = 10_000_000;
 const MAX_PATHS = 500;
 const PATH_TOLERANCE = 1e-7;
 export const PROJECT_DEFAULT_QUALITY = 0.08;
@@ -28,7 +28,7 @@ export function writeProject(state) {
   const project = { schema: PROJECT_SCHEMA, units: 'mm' };
   for (const field of FIELDS) project[field] = state[field] ?? null;
   const text = JSON.stringify(project, null, 2);
-  if (new TextEncoder().encode(text).length > MAX_BYTES) throw new Error(PROJECT_TEXTS.tooLarge);
+  if (new TextEncoder().encode(text).length > PROJECT_MAX_BYTES) throw new Error(PROJECT_TEXTS.tooLarge);
   return text;
 }
 
@@ -44,9 +44,10 @@ function samePaths(a, b) {
 }
 
 // Reads a project text. `readers`: {resample(curveSource, quality) → paths, section(params,
-// custom) → checked section parts, wiring(value) → checked wiring}. Answers the checked state.
+// outlines {custom, customReference, housingTemplate}) → checked section parts, wiring(value) →
+// checked wiring, holes(value) → checked hole document}. Answers the checked state.
 export function readProject(text, readers) {
-  if (typeof text !== 'string' || new TextEncoder().encode(text).length > MAX_BYTES) throw new Error(PROJECT_TEXTS.tooLarge);
+  if (typeof text !== 'string' || new TextEncoder().encode(text).length > PROJECT_MAX_BYTES) throw new Error(PROJECT_TEXTS.tooLarge);
   let project;
   try {
     project = JSON.parse(text);
@@ -61,24 +62,26 @@ export function readProject(text, readers) {
   const cutSearch = project.cutSearch == null ? 'balanced' : checkCutSearch(project.cutSearch);
   const printJoints = checkJointSettings(project.printJoints ?? {});
   const params = project.params && typeof project.params === 'object' ? project.params : {};
-  const quality = params.curveQuality == null ? PROJECT_DEFAULT_QUALITY : checkQuality(params.curveQuality);
+  const quality = params.pathTolerance == null ? PROJECT_DEFAULT_QUALITY : checkQuality(params.pathTolerance);
   const curveSource = project.curveSource ?? null;
   if (curveSource) {
     const kinds = { svg: () => typeof curveSource.svg === 'string', curves: () => Array.isArray(curveSource.edges) };
     if (!kinds[curveSource.kind]?.()) throw new Error(PROJECT_TEXTS.unsupported);
     if (!samePaths(readers.resample(curveSource, quality), paths)) throw new Error(PROJECT_TEXTS.curvesMismatch);
   }
-  const section = readers.section ? readers.section(params, project.custom ?? null) : { params, custom: project.custom ?? null };
+  const outlines = { custom: project.custom ?? null, customReference: project.customReference ?? null, housingTemplate: project.housingTemplate ?? null };
+  const section = readers.section ? readers.section(params, outlines) : { params, ...outlines };
+  const holes = readers.holes ? readers.holes(project.holes ?? null) : project.holes ?? null;
   return {
+    customReference: outlines.customReference,
+    housingTemplate: outlines.housingTemplate,
     ...section,
     quality,
-    customReference: project.customReference ?? null,
-    housingTemplate: project.housingTemplate ?? null,
     customName: typeof project.customName === 'string' ? project.customName : '',
     customSize: Array.isArray(project.customSize) ? project.customSize.map(String).slice(0, 2) : ['', ''],
     paths,
     curveSource,
-    holes: project.holes ?? null,
+    holes,
     wiring,
     printJoints,
     cutSearch,

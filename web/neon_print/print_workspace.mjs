@@ -9,7 +9,7 @@ import { checkCutSearch } from './auto_cut.mjs';
 import { checkJointSettings, DEFAULT_JOINTS } from './joints.mjs';
 import { layoutAssemblyPaper, paperPageScene } from './assembly_paper.mjs';
 import { assemblyPDF } from './assembly_pdf.mjs';
-import { checkCutPlan, contextSignature } from './cut_plan.mjs';
+import { checkCutPlan, checkPlanCurrent, contextSignature } from './cut_plan.mjs';
 import { PLATES_FILE, UNCUT_FILE } from './print_export.mjs';
 
 export const WORKSPACE_TEXTS = {
@@ -85,7 +85,7 @@ function element(tag, attributes = {}, children = []) {
 }
 
 // `page`: {desktop, model() → {model, stl} or null, isCurrent(key) → boolean, key() → model key,
-// confirmInput()}.
+// generationKey() → what the cut plan's signature covers (default: the model key), confirmInput()}.
 export function createPrintWorkspace(page) {
   let settings = loadPrintSettings();
   let worker = null;
@@ -94,6 +94,9 @@ export function createPrintWorkspace(page) {
   let requestCounter = 0;
   let packing = null;
   let plan = { state: 'none', parts: [], cuts: [], context: null };
+  // The last confirmed plan record with the model key it was made for (kept for projects after
+  // the workspace closes).
+  let kept = null;
 
   const dialog = element('dialog', { id: 'printWorkspace', class: 'print-workspace' });
   const field = (id, label, value) => element('label', {}, [label + ' ', element('input', { id, type: 'text', inputmode: 'decimal', value: String(value), autocomplete: 'off' })]);
@@ -230,6 +233,7 @@ export function createPrintWorkspace(page) {
     }
     // A changed bed, joints or search makes the confirmed plan stale.
     plan = { state: 'none', parts: [], cuts: [], context: null };
+    kept = null;
     render();
     return prepare();
   }
@@ -255,10 +259,13 @@ export function createPrintWorkspace(page) {
   }
 
   // The assembly documents of the confirmed cuts, with the cut plan record they rest on.
+  const generationKey = () => (page.generationKey ? page.generationKey() : page.key());
   async function assembly() {
     const made = await ask('assembly');
-    const signature = await contextSignature(page.key(), settings.bed, settings.joints);
-    plan = { ...plan, record: checkCutPlan({ ...made.cutPlan, signature }) };
+    const signature = await contextSignature(generationKey(), settings.bed, settings.joints);
+    // A housing that fits the bed whole has no cuts, so no plan record.
+    plan = { ...plan, record: made.cutPlan.cuts.length ? checkCutPlan({ ...made.cutPlan, signature }) : null };
+    kept = { record: plan.record, key: page.key() };
     return made;
   }
 
@@ -311,6 +318,7 @@ export function createPrintWorkspace(page) {
   on('printApply', applySettings);
   on('printRecut', () => {
     plan = { state: 'none', parts: [], cuts: [], context: null };
+    kept = null;
     prepare();
   });
   on('printConfirm', () => {
@@ -340,9 +348,50 @@ export function createPrintWorkspace(page) {
     if (!dialog.open) dialog.show();
     say('');
     // The parts live in the worker: a closed workspace or a changed model prepares them again.
-    if (!worker || (plan.state === 'ready' && plan.key !== page.key())) plan = { state: 'none', parts: [], cuts: [], context: null };
+    if (plan.state !== 'pending' && (!worker || (plan.state === 'ready' && plan.key !== page.key()))) plan = { state: 'none', parts: [], cuts: [], context: null };
     render();
+    if (plan.state === 'pending') return restorePending();
     if (plan.state === 'none') return prepare();
+  }
+
+  // A cut plan from a project: checked against the current model, bed and joints first, then
+  // replayed cut by cut on the analysed parts.
+  async function restorePending() {
+    const built = page.model();
+    if (!built) return say(WORKSPACE_TEXTS.noLayout, 'bad');
+    const record = plan.record;
+    // A plan that is stale or cannot be replayed is dropped; "Перерахувати різи" starts afresh.
+    plan = { state: 'none', parts: [], cuts: [], context: null };
+    await guarded(async (stillCurrent) => {
+      await checkPlanCurrent(record, generationKey(), settings.bed, settings.joints);
+      startWorker();
+      say(WORKSPACE_TEXTS.analysing);
+      const { model } = built;
+      await ask('analyse', { model: { vertices: model.vertices, indices: model.indices, profile: model.profile, preparedPaths: model.preparedPaths, holes: model.holes } });
+      const restored = await ask('restoreAssembly', { plan: record });
+      if (!stillCurrent()) throw new Error(WORKSPACE_TEXTS.cancelled);
+      plan = { state: 'ready', parts: restored.parts, cuts: restored.cuts, context: null, key: page.key(), record };
+      kept = { record, key: page.key() };
+      say('');
+    });
+  }
+
+  // The print settings and cut plan of a project: shown in the fields, the plan pending until the
+  // workspace checks it against the model.
+  function restore({ bed, joints, search, cutPlan }) {
+    close();
+    settings = { bed: checkBed(bed), joints: checkJointSettings(joints), search: checkCutSearch(search) };
+    store(KEYS.joints, settings.joints);
+    store(KEYS.search, settings.search);
+    $('printBedX').value = String(settings.bed[0]);
+    $('printBedY').value = String(settings.bed[1]);
+    $('printJoints').checked = settings.joints.enabled;
+    $('printClearance').value = String(settings.joints.clearance);
+    select.value = settings.search;
+    kept = null;
+    plan = cutPlan ? { state: 'pending', parts: [], cuts: [], context: null, record: checkCutPlan(cutPlan) } : { state: 'none', parts: [], cuts: [], context: null };
+    say('');
+    render();
   }
 
   // Closing ends the worker and stops any packing job.
@@ -360,6 +409,12 @@ export function createPrintWorkspace(page) {
   return {
     open,
     close,
+    restore,
+    // What a project keeps of the workspace: the settings and the confirmed (or still pending) plan.
+    get project() {
+      const record = plan.state === 'pending' ? plan.record : kept?.key === page.key() ? kept.record : null;
+      return { bed: settings.bed, joints: settings.joints, search: settings.search, record };
+    },
     get state() {
       return { open: dialog.open, plan: plan.state, record: plan.record ?? null, paper: plan.paper ?? null, parts: plan.parts, cuts: plan.cuts, plates: plan.plates ?? null, packed: plan.packed ?? null, settings, mode: mode(), saveShown: !$('printSave').hidden, status: $('printStatus').textContent };
     },

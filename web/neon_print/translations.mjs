@@ -142,6 +142,11 @@ const PAIRS = [
   ['Проєкт перевищує 10 МБ.', 'The project exceeds 10 MB.'],
   ['Непідтримуваний проєкт.', 'Unsupported project.'],
   ['Вихідні криві проєкту не відповідають траєкторії.', 'The project’s source curves do not match the path.'],
+  ['Проєкт', 'Project'],
+  ['Зберегти проєкт', 'Save project'],
+  ['Відкрити проєкт', 'Open project'],
+  ['Проєкт збережено.', 'Project saved.'],
+  ['Проєкт відкрито.', 'Project opened.'],
   // Trajectories, holes and wiring.
   ['SVG надто детальний. Збільш допуск кривих.', 'The SVG is too detailed. Increase the curve tolerance.'],
   ['Траєкторія надто складна для вибраної якості. Обери нижчу якість STL.', 'The path is too complex for the chosen quality. Choose a lower STL quality.'],

@@ -234,6 +234,13 @@ export function createWiringPanel(container, { neonType = 'rectangular', setting
     get settings() {
       return current;
     },
+    // Settings from a project, shown and kept as the preference.
+    set(next) {
+      current = checkWiring(next);
+      saveWiring(current);
+      fill();
+      if (last) panel.update(last);
+    },
     setNeonType(next) {
       type = next;
       fill();

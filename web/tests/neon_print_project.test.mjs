@@ -8,7 +8,7 @@ import { PROJECT_TEXTS, readProject, writeProject } from '../neon_print/print_pr
 const paths = [{ closed: false, points: [[0, 0], [100, 0]] }];
 // A stand-in resampler: the stored curve source is the path itself.
 const readers = { resample: (source) => JSON.parse(source.svg) };
-const state = { params: { curveQuality: 0.1 }, paths, curveSource: { kind: 'svg', svg: JSON.stringify(paths), scale: 1, trajectoryOnly: false }, printBed: [250, 200], cutSearch: 'fast', printJoints: { enabled: false, clearance: 0.2 } };
+const state = { params: { pathTolerance: 0.1 }, paths, curveSource: { kind: 'svg', svg: JSON.stringify(paths), scale: 1, trajectoryOnly: false }, printBed: [250, 200], cutSearch: 'fast', printJoints: { enabled: false, clearance: 0.2 } };
 
 describe('project file', () => {
   test('saved at the fast quality and reopened restores it with the bed, search and joints', () => {
