@@ -11,6 +11,7 @@ import { assemblyDrawing, assemblyPieces, seamMarkers } from './assembly_documen
 import { balancedCutParts } from './balanced_cut.mjs';
 import { baseProjection } from './base_projection.mjs';
 import { engraveJoints, numberJoints } from './joint_numbers.mjs';
+import { clearOfHoles, partAt, placeManualCut } from './manual_cuts.mjs';
 import { analyseParts, meshOfSolid, solidFrom } from './print_parts.mjs';
 import { packPlates } from './plate_packing.mjs';
 
@@ -104,6 +105,12 @@ export async function runPrintAction(wasm, session, request, host) {
       case 'exportCombined': {
         const pieces = exportPrintParts(S, session.parts, session.bed);
         return packPlates(S, pieces, session.bed, { solve: host.solve, progress: (p) => host.post({ packingProgress: p }) });
+      }
+      case 'manualPlace': {
+        // A drafted cut: placed at a double-clicked point, or a dragged cut cleared of the holes.
+        const part = request.point ? partAt(session.parts, request.point) : partOf(request.part);
+        const options = { joints: session.joints.enabled };
+        return { part: part.id, cut: request.point ? placeManualCut(part, request.point, options) : clearOfHoles(part, request.cut, options) };
       }
       case 'manualProjection':
         return projectDrafts(S, session, request.cuts ?? []);

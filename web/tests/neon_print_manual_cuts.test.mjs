@@ -1,0 +1,62 @@
+// The manual cut editor's placement of a drafted cut on channel solids: across the nearest path,
+// out of a hole's band to its edge plus 0.5 mm, and onto the tongue side of a near hole.
+import assert from 'node:assert/strict';
+import { before, describe, test } from 'node:test';
+
+import { CUT_TEXTS, cutPart } from '../neon_print/bed_cutting.mjs';
+import { clearOfHoles, MANUAL_TEXTS, partAt, placeManualCut } from '../neon_print/manual_cuts.mjs';
+import { analyseParts } from '../neon_print/print_parts.mjs';
+import { channel, loadSolids, meshOf, ring, withScope } from './neon_print_solids_harness.mjs';
+
+const bed = [220, 220];
+const circle = (x, y, r) => Array.from({ length: 64 }, (_, i) => [x + r * Math.cos((i * Math.PI) / 32), y + r * Math.sin((i * Math.PI) / 32)]);
+const context = { bed, pathWidth: 11.2, labelPaths: [{ closed: false, points: [[0, 5.6], [300, 5.6]] }], obstacles: [circle(100, 5.6, 2)] };
+const close = (a, b, tolerance = 1e-6) => Math.abs(a - b) <= tolerance;
+
+let wasm;
+before(async () => (wasm = await loadSolids()));
+
+describe('manual cut placement', () => {
+  test('a double click on a hole drafts the cut at the hole edge plus 0.5 mm, across the path, 1.2 × the half-span long; it cuts cleanly', () =>
+    withScope(wasm, (S) => {
+      const [bar] = analyseParts(S, meshOf(channel(S, 300)), context);
+      assert.throws(() => cutPart(S, bar, { normal: [1, 0], offset: 100, range: [-2, 14] }, context), { message: CUT_TEXTS.hole });
+      for (const [click, offset] of [
+        [[100, 3], 97.5],
+        [[101, 9], 102.5],
+        [[150, 1], 150],
+      ]) {
+        const cut = placeManualCut(bar, click);
+        assert.deepEqual(cut.normal, [1, 0]);
+        assert.ok(close(cut.offset, offset), `${click} → ${cut.offset}`);
+        // The material span across the channel is 0 … 11.2 with the path at its middle.
+        assert.ok(close(cut.range[0], 5.6 - 1.2 * 5.6, 1e-4) && close(cut.range[1], 5.6 + 1.2 * 5.6, 1e-4), String(cut.range));
+      }
+      const { children } = cutPart(S, bar, placeManualCut(bar, [100, 5.6]), context);
+      assert.equal(children.length, 2);
+      assert.throws(() => partAt([bar], [100, 40]), { message: MANUAL_TEXTS.noPath });
+    }));
+
+  test('a dragged cut is pushed out of every band it lands in; with joints a near hole stays on the tongue side', () =>
+    withScope(wasm, (S) => {
+      const holes = { ...context, obstacles: [circle(100, 5.6, 2), circle(104, 5.6, 2)] };
+      const [bar] = analyseParts(S, meshOf(channel(S, 300)), holes);
+      // Bands 97.5 … 102.5 and 101.5 … 106.5 overlap: a cut at 103 leaves both, towards 106.5.
+      assert.ok(close(clearOfHoles(bar, { normal: [1, 0], offset: 103 }).offset, 106.5));
+      // A hole 1 mm ahead of the cut (on the socket side) turns the cut; one behind it does not.
+      const turned = clearOfHoles(bar, { normal: [1, 0], offset: 97, range: [-2, 14] }, { joints: true });
+      assert.deepEqual(turned, { normal: [-1, -0], offset: -97, range: [-14, 2] });
+      assert.deepEqual(clearOfHoles(bar, { normal: [1, 0], offset: 107, range: [-2, 14] }, { joints: true }), { normal: [1, 0], offset: 107, range: [-2, 14] });
+    }));
+
+  test('on a closed "O" the range stays on the clicked side and the cut is pending until a second one', () =>
+    withScope(wasm, (S) => {
+      const square = { bed: [60, 60], pathWidth: 11.2, labelPaths: [{ closed: true, points: [[5.6, 5.6], [94.4, 5.6], [94.4, 94.4], [5.6, 94.4]] }] };
+      const [o] = analyseParts(S, meshOf(ring(S, 100)), square);
+      const first = placeManualCut(o, [50, 4]);
+      assert.ok(first.range[1] < 50, String(first.range));
+      const pending = cutPart(S, o, first, square);
+      assert.equal(pending.pending, true);
+      assert.equal(cutPart(S, pending.part, placeManualCut(o, [50, 96]), square).children.length, 2);
+    }));
+});
