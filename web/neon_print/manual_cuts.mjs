@@ -19,6 +19,23 @@ const EDGE_SLACK = 1e-7;
 
 const dot = (a, b) => a[0] * b[0] + a[1] * b[1];
 const tangentOf = (cut) => [-cut.normal[1], cut.normal[0]];
+const pointOn = (cut, t) => [cut.normal[0] * cut.offset - cut.normal[1] * t, cut.normal[1] * cut.offset + cut.normal[0] * t];
+
+// Whether a point lies on the part seen from above with its drilled holes filled: a click on a
+// hole means the housing around it.
+const inHole = (part, p) => (part.cutObstacles ?? []).some((ring) => insideRings([ring], p));
+const onMaterial = (part, p) => insideRings(part.footprint, p) || inHole(part, p);
+
+// The material spans of the line across the part, joined across the holes it passes through.
+function spansAcross(part, cut) {
+  const spans = [];
+  for (const span of materialSpans(part.footprint, cut)) {
+    const last = spans[spans.length - 1];
+    if (last && inHole(part, pointOn(cut, (last[1] + span[0]) / 2))) last[1] = span[1];
+    else spans.push([...span]);
+  }
+  return spans;
+}
 
 // The point of the part's construction paths nearest `point` that lies inside the footprint, with
 // the direction of its segment; null when there is none.
@@ -35,7 +52,7 @@ function nearestPathPoint(part, point) {
       const u = Math.min(1, Math.max(0, dot([point[0] - a[0], point[1] - a[1]], d) / length2));
       const q = [a[0] + u * d[0], a[1] + u * d[1]];
       const distance = Math.hypot(q[0] - point[0], q[1] - point[1]);
-      if ((best && distance >= best.distance) || !insideRings(part.footprint, q)) continue;
+      if ((best && distance >= best.distance) || !onMaterial(part, q)) continue;
       const length = Math.sqrt(length2);
       best = { q, direction: [d[0] / length, d[1] / length], distance };
     }
@@ -52,7 +69,7 @@ export function placeManualCut(part, point, { joints = false } = {}) {
   const normal = near.direction;
   const base = { normal, offset: dot(normal, near.q) };
   const t = dot(tangentOf(base), near.q);
-  const spans = materialSpans(part.footprint, base);
+  const spans = spansAcross(part, base);
   const index = spans.findIndex(([lo, hi]) => t >= lo && t <= hi);
   if (index < 0) throw new Error(MANUAL_TEXTS.noPath);
   const [lo, hi] = spans[index];
@@ -104,7 +121,7 @@ export function clearOfHoles(part, cutGiven, { joints = false } = {}) {
 
 // The part under a double click: the first whose footprint holds the point.
 export function partAt(parts, point) {
-  const part = parts.find((p) => insideRings(p.footprint, point));
+  const part = parts.find((p) => onMaterial(p, point));
   if (!part) throw new Error(MANUAL_TEXTS.noPath);
   return part;
 }

@@ -19,9 +19,13 @@ before(async () => (wasm = await loadSolids()));
 describe('manual cut placement', () => {
   test('a double click on a hole drafts the cut at the hole edge plus 0.5 mm, across the path, 1.2 × the half-span long; it cuts cleanly', () =>
     withScope(wasm, (S) => {
-      const [bar] = analyseParts(S, meshOf(channel(S, 300)), context);
+      const { CrossSection, Manifold } = S.wasm;
+      const hole = S.own(S.own(Manifold.extrude(S.own(new CrossSection([circle(100, 5.6, 2)], 'Positive')), 20)).translate([0, 0, -5]));
+      const [bar] = analyseParts(S, meshOf(S.own(Manifold.difference(channel(S, 300), hole))), context);
+      assert.equal(bar.footprint.length, 2, 'the drilled hole shows from above');
       assert.throws(() => cutPart(S, bar, { normal: [1, 0], offset: 100, range: [-2, 14] }, context), { message: CUT_TEXTS.hole });
       for (const [click, offset] of [
+        [[100, 5.6], 97.5],
         [[100, 3], 97.5],
         [[101, 9], 102.5],
         [[150, 1], 150],
@@ -34,6 +38,7 @@ describe('manual cut placement', () => {
       }
       const { children } = cutPart(S, bar, placeManualCut(bar, [100, 5.6]), context);
       assert.equal(children.length, 2);
+      assert.equal(partAt([bar], [100, 5.6]), bar);
       assert.throws(() => partAt([bar], [100, 40]), { message: MANUAL_TEXTS.noPath });
     }));
 
