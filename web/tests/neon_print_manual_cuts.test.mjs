@@ -6,12 +6,19 @@ import { before, describe, test } from 'node:test';
 import { CUT_TEXTS, cutPart } from '../neon_print/bed_cutting.mjs';
 import { clearOfHoles, MANUAL_TEXTS, partAt, placeManualCut } from '../neon_print/manual_cuts.mjs';
 import { analyseParts } from '../neon_print/print_parts.mjs';
-import { channel, loadSolids, meshOf, ring, withScope } from './neon_print_solids_harness.mjs';
+import { runPrintAction } from '../neon_print/print_session.mjs';
+import { channel, firstFit, loadSolids, meshOf, ring, withScope } from './neon_print_solids_harness.mjs';
 
 const bed = [220, 220];
 const circle = (x, y, r) => Array.from({ length: 64 }, (_, i) => [x + r * Math.cos((i * Math.PI) / 32), y + r * Math.sin((i * Math.PI) / 32)]);
 const context = { bed, pathWidth: 11.2, labelPaths: [{ closed: false, points: [[0, 5.6], [300, 5.6]] }], obstacles: [circle(100, 5.6, 2)] };
 const close = (a, b, tolerance = 1e-6) => Math.abs(a - b) <= tolerance;
+// A channel with a 4 mm hole drilled through its floor at `centre` (y up).
+const drilled = (S, length, centre, options) => {
+  const { CrossSection, Manifold } = S.wasm;
+  const hole = S.own(S.own(Manifold.extrude(S.own(new CrossSection([circle(centre[0], centre[1], 2)], 'Positive')), 20)).translate([0, 0, -5]));
+  return S.own(Manifold.difference(channel(S, length, options), hole));
+};
 
 let wasm;
 before(async () => (wasm = await loadSolids()));
@@ -19,9 +26,7 @@ before(async () => (wasm = await loadSolids()));
 describe('manual cut placement', () => {
   test('a double click on a hole drafts the cut at the hole edge plus 0.5 mm, across the path, 1.2 × the half-span long; it cuts cleanly', () =>
     withScope(wasm, (S) => {
-      const { CrossSection, Manifold } = S.wasm;
-      const hole = S.own(S.own(Manifold.extrude(S.own(new CrossSection([circle(100, 5.6, 2)], 'Positive')), 20)).translate([0, 0, -5]));
-      const [bar] = analyseParts(S, meshOf(S.own(Manifold.difference(channel(S, 300), hole))), context);
+      const [bar] = analyseParts(S, meshOf(drilled(S, 300, [100, 5.6])), context);
       assert.equal(bar.footprint.length, 2, 'the drilled hole shows from above');
       assert.throws(() => cutPart(S, bar, { normal: [1, 0], offset: 100, range: [-2, 14] }, context), { message: CUT_TEXTS.hole });
       for (const [click, offset] of [
@@ -64,4 +69,36 @@ describe('manual cut placement', () => {
       assert.equal(pending.pending, true);
       assert.equal(cutPart(S, pending.part, placeManualCut(o, [50, 96]), square).children.length, 2);
     }));
+});
+
+describe('manual cuts in the print worker', () => {
+  test('with joints a cut drafted on a hole is turned, shifted until its joint holds, and the saved plan replays to the same pieces', async () => {
+    // A 600 mm channel (y up: −11.2 … 0) with a hole in the middle; the model's paths and holes are y down.
+    const mesh = withScope(wasm, (S) => meshOf(drilled(S, 600, [300, -5.6], { y: -11.2 })));
+    const model = { vertices: mesh.vertices, indices: mesh.indices, profile: { width: 11.2, slot: { floor: 2 } }, preparedPaths: [{ closed: false, points: [[0, 5.6], [600, 5.6]] }], holes: [{ x: 300, y: 5.6, width: 4, length: 4, angle: 0 }] };
+    const settings = { bed: [220, 220], joints: { enabled: true, clearance: 0.1 } };
+    const host = { solve: async (request) => firstFit(request), post: () => {} };
+    const start = async () => {
+      const session = {};
+      const run = (request) => runPrintAction(wasm, session, { ...settings, ...request }, host);
+      await run({ action: 'analyse', model });
+      return run;
+    };
+    const run = await start();
+    const draft = await run({ action: 'manualPlace', point: [300, -5.6] });
+    // The hole stays on the tongue side (the negative side of the turned cut).
+    assert.deepEqual([draft.part, draft.cut.normal], ['1', [-1, -0]]);
+    assert.ok(close(draft.cut.offset, -297.5));
+    const { made } = await run({ action: 'manualApply', cuts: [draft] });
+    assert.ok(made[0].offset > draft.cut.offset && made[0].offset - draft.cut.offset <= 10, String(made[0].offset));
+    const cut = await run({ action: 'autoCut', mode: 'fast' });
+    assert.ok(cut.ready, JSON.stringify(cut.parts.map((p) => p.fit)));
+    const { cutPlan } = await run({ action: 'assembly' });
+    assert.deepEqual(cutPlan.cuts[0], { part: '1', ...made[0], children: ['1.1', '1.2'] });
+
+    const replay = await start();
+    const restored = await replay({ action: 'restoreAssembly', plan: { ...cutPlan, signature: 'a'.repeat(64) } });
+    assert.deepEqual(restored.parts.map((p) => [p.id, p.volume]), cut.parts.map((p) => [p.id, p.volume]));
+    assert.deepEqual(restored.cutPlan.numbers, cutPlan.numbers);
+  });
 });
