@@ -61,8 +61,8 @@ function nearestPathPoint(part, point) {
 }
 
 // The finite cut a double click at `point` places on `part`: perpendicular to the nearest
-// construction path inside the footprint, its range 1.2 × the larger half-span around the path
-// point (clipped half way to the neighbouring spans), then cleared of the holes.
+// construction path inside the footprint, its range 1.2 × the larger half-span around the click
+// (clipped half way to the neighbouring spans), then cleared of the holes.
 export function placeManualCut(part, point, { joints = false } = {}) {
   const near = nearestPathPoint(part, point);
   if (!near) throw new Error(MANUAL_TEXTS.noPath);
@@ -73,10 +73,12 @@ export function placeManualCut(part, point, { joints = false } = {}) {
   const index = spans.findIndex(([lo, hi]) => t >= lo && t <= hi);
   if (index < 0) throw new Error(MANUAL_TEXTS.noPath);
   const [lo, hi] = spans[index];
-  const reach = RANGE_REACH * Math.max(t - lo, hi - t);
+  // The range is measured around the click as it lies along the cut line.
+  const at = Math.min(hi, Math.max(lo, dot(tangentOf(base), point)));
+  const reach = RANGE_REACH * Math.max(at - lo, hi - at);
   const before = index > 0 ? (spans[index - 1][1] + lo) / 2 : -Infinity;
   const after = index + 1 < spans.length ? (hi + spans[index + 1][0]) / 2 : Infinity;
-  return clearOfHoles(part, { ...base, range: [Math.max(t - reach, before), Math.min(t + reach, after)] }, { joints });
+  return clearOfHoles(part, { ...base, range: [Math.max(at - reach, before), Math.min(at + reach, after)] }, { joints });
 }
 
 // The hole outlines whose tangent extent meets the cut's range (all of them for a full cut).
@@ -124,4 +126,15 @@ export function partAt(parts, point) {
   const part = parts.find((p) => onMaterial(p, point));
   if (!part) throw new Error(MANUAL_TEXTS.noPath);
   return part;
+}
+
+// The part a draft is cut from when the drafts are applied in one step: the part it was drawn on,
+// or, once an earlier draft has cut that part, the piece of it that holds the draft's middle;
+// null when there is none.
+export function draftTarget(parts, draft) {
+  const own = parts.find((p) => p.id === draft.part);
+  if (own) return own;
+  const { cut } = draft;
+  const middle = pointOn(cut, cut.range ? (cut.range[0] + cut.range[1]) / 2 : 0);
+  return parts.find((p) => p.id.startsWith(`${draft.part}.`) && onMaterial(p, middle)) ?? null;
 }

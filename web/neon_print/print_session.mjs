@@ -11,7 +11,7 @@ import { assemblyDrawing, assemblyPieces, seamMarkers } from './assembly_documen
 import { balancedCutParts } from './balanced_cut.mjs';
 import { baseProjection } from './base_projection.mjs';
 import { engraveJoints, numberJoints } from './joint_numbers.mjs';
-import { clearOfHoles, partAt, placeManualCut } from './manual_cuts.mjs';
+import { clearOfHoles, draftTarget, partAt, placeManualCut } from './manual_cuts.mjs';
 import { analyseParts, meshOfSolid, solidFrom } from './print_parts.mjs';
 import { packPlates } from './plate_packing.mjs';
 
@@ -118,7 +118,7 @@ export async function runPrintAction(wasm, session, request, host) {
         // Drafted cuts applied in one step, each shifted clear of holes and joints when needed.
         const made = [];
         for (const draft of request.cuts ?? []) {
-          const part = partOf(draft.part);
+          const part = draftTarget(session.parts, draft) ?? partOf(draft.part);
           const result = safeCut(S, part, draft.cut, session.context, machiningOf(session));
           replacePart(session, part.id, result, result.cut);
           made.push(result.cut);

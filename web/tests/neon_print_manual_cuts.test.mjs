@@ -29,17 +29,18 @@ describe('manual cut placement', () => {
       const [bar] = analyseParts(S, meshOf(drilled(S, 300, [100, 5.6])), context);
       assert.equal(bar.footprint.length, 2, 'the drilled hole shows from above');
       assert.throws(() => cutPart(S, bar, { normal: [1, 0], offset: 100, range: [-2, 14] }, context), { message: CUT_TEXTS.hole });
-      for (const [click, offset] of [
-        [[100, 5.6], 97.5],
-        [[100, 3], 97.5],
-        [[101, 9], 102.5],
-        [[150, 1], 150],
+      // The material span across the channel is 0 … 11.2; the range reaches 1.2 × the larger of
+      // the click's distances to its ends, on both sides of the click.
+      for (const [click, offset, range] of [
+        [[100, 5.6], 97.5, [-1.12, 12.32]],
+        [[100, 3], 97.5, [-6.84, 12.84]],
+        [[101, 9], 102.5, [-1.8, 19.8]],
+        [[150, 1], 150, [-11.24, 13.24]],
       ]) {
         const cut = placeManualCut(bar, click);
         assert.deepEqual(cut.normal, [1, 0]);
         assert.ok(close(cut.offset, offset), `${click} → ${cut.offset}`);
-        // The material span across the channel is 0 … 11.2 with the path at its middle.
-        assert.ok(close(cut.range[0], 5.6 - 1.2 * 5.6, 1e-4) && close(cut.range[1], 5.6 + 1.2 * 5.6, 1e-4), String(cut.range));
+        assert.ok(close(cut.range[0], range[0], 1e-4) && close(cut.range[1], range[1], 1e-4), `${click} → ${cut.range}`);
       }
       const { children } = cutPart(S, bar, placeManualCut(bar, [100, 5.6]), context);
       assert.equal(children.length, 2);
@@ -95,6 +96,13 @@ describe('manual cuts in the print worker', () => {
     assert.ok(cut.ready, JSON.stringify(cut.parts.map((p) => p.fit)));
     const { cutPlan } = await run({ action: 'assembly' });
     assert.deepEqual(cutPlan.cuts[0], { part: '1', ...made[0], children: ['1.1', '1.2'] });
+
+    // Two drafts on one part are cut in one step: the second goes to the piece that holds it.
+    const twice = await start();
+    const drafts = [await twice({ action: 'manualPlace', point: [200, -5.6] }), await twice({ action: 'manualPlace', point: [400, -5.6] })];
+    assert.deepEqual(await twice({ action: 'manualProjection', cuts: drafts }), { lines: 2, fitting: 3, total: 3 });
+    const both = await twice({ action: 'manualApply', cuts: drafts });
+    assert.deepEqual([both.ready, both.cuts.map((c) => c.part)], [true, ['1', '1.2']]);
 
     const replay = await start();
     const restored = await replay({ action: 'restoreAssembly', plan: { ...cutPlan, signature: 'a'.repeat(64) } });
