@@ -115,14 +115,21 @@ export async function runPrintAction(wasm, session, request, host) {
       case 'manualProjection':
         return projectDrafts(S, session, request.cuts ?? []);
       case 'manualApply': {
-        // Drafted cuts applied in one step, each shifted clear of holes and joints when needed.
+        // Drafted cuts applied in one step, each shifted clear of holes and joints when needed; a
+        // refused draft leaves the parts as they were before the first.
         const made = [];
-        for (const draft of request.cuts ?? []) {
-          const part = draftTarget(session.parts, draft) ?? partOf(draft.part);
-          const result = safeCut(S, part, draft.cut, session.context, machiningOf(session));
-          replacePart(session, part.id, result, result.cut);
-          made.push(result.cut);
-          host.post({ manualCutProgress: { done: made.length, total: request.cuts.length } });
+        const before = { parts: session.parts, cuts: session.cuts };
+        try {
+          for (const draft of request.cuts ?? []) {
+            const part = draftTarget(session.parts, draft) ?? partOf(draft.part);
+            const result = safeCut(S, part, draft.cut, session.context, machiningOf(session));
+            replacePart(session, part.id, result, result.cut);
+            made.push(result.cut);
+            host.post({ manualCutProgress: { done: made.length, total: request.cuts.length } });
+          }
+        } catch (error) {
+          Object.assign(session, before);
+          throw error;
         }
         return { ...summary(session), made };
       }

@@ -101,6 +101,9 @@ describe('manual cuts in the print worker', () => {
     const twice = await start();
     const drafts = [await twice({ action: 'manualPlace', point: [200, -5.6] }), await twice({ action: 'manualPlace', point: [400, -5.6] })];
     assert.deepEqual(await twice({ action: 'manualProjection', cuts: drafts }), { lines: 2, fitting: 3, total: 3 });
+    // A refused draft among them leaves the parts as they were.
+    await assert.rejects(twice({ action: 'manualApply', cuts: [...drafts, { part: '1', cut: { normal: [1, 0], offset: 700 } }] }), { message: 'Деталь не знайдено.' });
+    assert.deepEqual((await twice({ action: 'manualProjection', cuts: drafts })).total, 3);
     const both = await twice({ action: 'manualApply', cuts: drafts });
     assert.deepEqual([both.ready, both.cuts.map((c) => c.part)], [true, ['1', '1.2']]);
 
