@@ -5,6 +5,8 @@
 // lengthens it; every moved draft goes back to the worker to be cleared of holes again. The
 // drafts are cut together in one step.
 
+import { pointOn } from './bed_cutting.mjs';
+
 export const EDITOR_TEXTS = {
   hint: 'Подвійний клік на деталі додає лінію різу, на лінії прибирає її. Тягни лінію, щоб пересунути, або її кінець, щоб повернути чи подовжити.',
   apply: 'Порізати за лініями',
@@ -13,7 +15,6 @@ export const EDITOR_TEXTS = {
 
 const SVG = 'http://www.w3.org/2000/svg';
 const dot = (a, b) => a[0] * b[0] + a[1] * b[1];
-const pointOn = (cut, t) => [cut.normal[0] * cut.offset - cut.normal[1] * t, cut.normal[1] * cut.offset + cut.normal[0] * t];
 
 function svgNode(tag, attributes = {}) {
   const node = document.createElementNS(SVG, tag);

@@ -3,7 +3,7 @@
 // pushed clear of the holes before it is shown, so that what the user sees is what will be cut.
 
 import { checkCut } from './bed_fit.mjs';
-import { HOLE_CLEARANCE, insideRings, materialSpans } from './bed_cutting.mjs';
+import { HOLE_CLEARANCE, insideRings, materialSpans, pointOn } from './bed_cutting.mjs';
 import { TAB_DEPTH } from './joint_tab.mjs';
 
 export const MANUAL_TEXTS = {
@@ -19,7 +19,6 @@ const EDGE_SLACK = 1e-7;
 
 const dot = (a, b) => a[0] * b[0] + a[1] * b[1];
 const tangentOf = (cut) => [-cut.normal[1], cut.normal[0]];
-const pointOn = (cut, t) => [cut.normal[0] * cut.offset - cut.normal[1] * t, cut.normal[1] * cut.offset + cut.normal[0] * t];
 
 // Whether a point lies on the part seen from above with its drilled holes filled: a click on a
 // hole means the housing around it.
