@@ -19,6 +19,7 @@ export const SESSION_TEXTS = {
   unknownAction: 'Невідома дія порізки.',
   savedCutMismatch: 'Збережений різ не відповідає деталі.',
   savedChildrenChanged: 'Змінилися частини збереженого різу.',
+  incompletePlan: 'Неповний збережений план порізки.',
   noParts: 'Спочатку підготуй деталі.',
   unknownPart: 'Деталь не знайдено.',
 };
@@ -135,15 +136,17 @@ export async function runPrintAction(wasm, session, request, host) {
       }
       case 'restoreAssembly': {
         // A saved plan replayed cut by cut: the same children, then the same joint numbers.
+        // A cut that leaves a closed loop pending carries the children of the later cut on the same
+        // part that separates it, which checks them.
         const plan = checkCutPlan(request.plan);
-        for (const cut of plan.cuts) {
+        plan.cuts.forEach((cut, i) => {
           const part = session.parts.find((p) => p.id === cut.part);
           if (!part) throw new Error(SESSION_TEXTS.savedCutMismatch);
           const result = cutPart(S, part, cut, session.context, machiningOf(session));
-          const children = result.pending ? [] : result.children.map((c) => c.id);
-          if (!result.pending && JSON.stringify(children) !== JSON.stringify(cut.children)) throw new Error(SESSION_TEXTS.savedChildrenChanged);
+          if (result.pending && !plan.cuts.slice(i + 1).some((later) => later.part === cut.part)) throw new Error(SESSION_TEXTS.incompletePlan);
+          if (!result.pending && JSON.stringify(result.children.map((c) => c.id)) !== JSON.stringify(cut.children)) throw new Error(SESSION_TEXTS.savedChildrenChanged);
           replacePart(session, part.id, result, cut);
-        }
+        });
         const made = assemblyOf(S, session);
         if (JSON.stringify(made.cutPlan.numbers) !== JSON.stringify(plan.numbers)) throw new Error(PLAN_TEXTS.numbersChanged);
         return { ...summary(session), ...made };
@@ -174,7 +177,9 @@ function assemblyOf(S, session) {
     bed: session.bed,
     cutPlan: {
       schema: 'brennholt-neon-cut-plan-1',
-      cuts: session.cuts.filter((cut) => cut.children.length),
+      cuts: session.cuts
+        .map((cut, i) => (cut.children.length ? cut : { ...cut, children: session.cuts.slice(i + 1).find((later) => later.part === cut.part && later.children.length)?.children ?? [] }))
+        .filter((cut) => cut.children.length),
       numbers: [...numbers],
     },
   };

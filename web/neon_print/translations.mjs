@@ -320,6 +320,7 @@ const PAIRS = [
   ['Подвійний клік на деталі додає лінію різу, на лінії прибирає її. Тягни лінію, щоб пересунути, або її кінець, щоб повернути чи подовжити.', 'Double-click a part to add a cut line, a line to remove it. Drag a line to move it, or its end to turn or lengthen it.'],
   ['Порізати за лініями', 'Cut along the lines'],
   ['У цьому місці не знайдено лінію неону.', 'No neon line found at this place.'],
+  ['Неповний збережений план порізки.', 'The saved cut plan is incomplete.'],
   ['Не знайдено безпечного зміщення в межах 10 мм. Пересунь або поверни лінію вручну.', 'No safe shift within 10 mm found. Move or turn the line by hand.'],
   ['мм', 'mm'],
   ['см³', 'cm³'],

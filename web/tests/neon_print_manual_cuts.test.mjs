@@ -112,4 +112,30 @@ describe('manual cuts in the print worker', () => {
     assert.deepEqual(restored.parts.map((p) => [p.id, p.volume]), cut.parts.map((p) => [p.id, p.volume]));
     assert.deepEqual(restored.cutPlan.numbers, cutPlan.numbers);
   });
+
+  test('a closed "O" cut by two drafts in one step: the saved plan replays the pending cut too; without its second cut it is incomplete', async () => {
+    // The O's mesh is y up; its path (y down) runs round the middle of the channel.
+    const mesh = withScope(wasm, (S) => meshOf(ring(S, 100)));
+    const model = { vertices: mesh.vertices, indices: mesh.indices, profile: { width: 11.2, slot: { floor: 2 } }, preparedPaths: [{ closed: true, points: [[5.6, -5.6], [94.4, -5.6], [94.4, -94.4], [5.6, -94.4]] }], holes: [] };
+    const settings = { bed: [110, 60], joints: { enabled: false, clearance: 0.1 } };
+    const host = { solve: async (request) => firstFit(request), post: () => {} };
+    const start = async () => {
+      const session = {};
+      const run = (request) => runPrintAction(wasm, session, { ...settings, ...request }, host);
+      await run({ action: 'analyse', model });
+      return run;
+    };
+    const run = await start();
+    const drafts = [await run({ action: 'manualPlace', point: [50, 4] }), await run({ action: 'manualPlace', point: [50, 96] })];
+    const cut = await run({ action: 'manualApply', cuts: drafts });
+    assert.deepEqual([cut.ready, cut.parts.map((p) => p.id)], [true, ['1.1', '1.2']]);
+    const { cutPlan } = await run({ action: 'assembly' });
+    assert.deepEqual(cutPlan.cuts.map((c) => [c.part, c.children]), [['1', ['1.1', '1.2']], ['1', ['1.1', '1.2']]]);
+
+    const replay = await start();
+    const restored = await replay({ action: 'restoreAssembly', plan: { ...cutPlan, signature: 'a'.repeat(64) } });
+    assert.deepEqual(restored.parts.map((p) => [p.id, p.volume]), cut.parts.map((p) => [p.id, p.volume]));
+    const partial = await start();
+    await assert.rejects(partial({ action: 'restoreAssembly', plan: { ...cutPlan, signature: 'a'.repeat(64), cuts: cutPlan.cuts.slice(0, 1) } }), { message: 'Неповний збережений план порізки.' });
+  });
 });
