@@ -5,6 +5,7 @@
 
 import { convexHull, fitOnBed } from './bed_fit.mjs';
 import { CUT_TEXTS, checkCutGuards, cutPart, insideRings, materialSpans } from './bed_cutting.mjs';
+import { JOINT_TEXTS } from './joints.mjs';
 
 export const AUTO_TEXTS = {
   failed: (id, reason) => `Не вдалося автоматично порізати деталь ${id}. ${reason} Повернись до ручної порізки.`,
@@ -265,7 +266,9 @@ function tryOptions(S, state, part, options, from, context, machineJoints) {
 // The manual editor's cut: a cut refused near a hole or a joint is tried again shifted in
 // 0.5 mm steps up to 10 mm either way. Answers the cut result with the cut actually made.
 export function safeCut(S, part, cut, context, machineJoints = null) {
-  const retried = [CUT_TEXTS.hole, CUT_TEXTS.joint];
+  // Refusals of a seam too near a hole or a joint: the hole and joint guards, a tongue that meets
+  // a hole, and a joint whose anchor falls into a hole beside the seam.
+  const retried = [CUT_TEXTS.hole, CUT_TEXTS.joint, CUT_TEXTS.jointsLost, JOINT_TEXTS.noRoom];
   let first;
   try {
     return { ...cutPart(S, part, cut, context, machineJoints), cut };

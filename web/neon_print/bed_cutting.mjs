@@ -27,7 +27,8 @@ const MAX_FRAGMENTS = 1000;
 
 const dot = (a, b) => a[0] * b[0] + a[1] * b[1];
 const tangentOf = (cut) => [-cut.normal[1], cut.normal[0]];
-const pointOn = (cut, t) => {
+// The point at tangent position `t` on the cut's line.
+export const pointOn = (cut, t) => {
   const tn = tangentOf(cut);
   return [cut.normal[0] * cut.offset + tn[0] * t, cut.normal[1] * cut.offset + tn[1] * t];
 };

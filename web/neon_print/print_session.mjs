@@ -11,6 +11,7 @@ import { assemblyDrawing, assemblyPieces, seamMarkers } from './assembly_documen
 import { balancedCutParts } from './balanced_cut.mjs';
 import { baseProjection } from './base_projection.mjs';
 import { engraveJoints, numberJoints } from './joint_numbers.mjs';
+import { clearOfHoles, draftTarget, partAt, placeManualCut } from './manual_cuts.mjs';
 import { analyseParts, meshOfSolid, solidFrom } from './print_parts.mjs';
 import { packPlates } from './plate_packing.mjs';
 
@@ -18,6 +19,7 @@ export const SESSION_TEXTS = {
   unknownAction: 'Невідома дія порізки.',
   savedCutMismatch: 'Збережений різ не відповідає деталі.',
   savedChildrenChanged: 'Змінилися частини збереженого різу.',
+  incompletePlan: 'Неповний збережений план порізки.',
   noParts: 'Спочатку підготуй деталі.',
   unknownPart: 'Деталь не знайдено.',
 };
@@ -105,31 +107,46 @@ export async function runPrintAction(wasm, session, request, host) {
         const pieces = exportPrintParts(S, session.parts, session.bed);
         return packPlates(S, pieces, session.bed, { solve: host.solve, progress: (p) => host.post({ packingProgress: p }) });
       }
+      case 'manualPlace': {
+        // A drafted cut: placed at a double-clicked point, or a dragged cut cleared of the holes.
+        const part = request.point ? partAt(session.parts, request.point) : partOf(request.part);
+        const options = { joints: session.joints.enabled };
+        return { part: part.id, cut: request.point ? placeManualCut(part, request.point, options) : clearOfHoles(part, request.cut, options) };
+      }
       case 'manualProjection':
         return projectDrafts(S, session, request.cuts ?? []);
       case 'manualApply': {
-        // Drafted cuts applied in one step, each shifted clear of holes and joints when needed.
+        // Drafted cuts applied in one step, each shifted clear of holes and joints when needed; a
+        // refused draft leaves the parts as they were before the first.
         const made = [];
-        for (const draft of request.cuts ?? []) {
-          const part = partOf(draft.part);
-          const result = safeCut(S, part, draft.cut, session.context, machiningOf(session));
-          replacePart(session, part.id, result, result.cut);
-          made.push(result.cut);
-          host.post({ manualCutProgress: { done: made.length, total: request.cuts.length } });
+        const before = { parts: session.parts, cuts: session.cuts };
+        try {
+          for (const draft of request.cuts ?? []) {
+            const part = draftTarget(session.parts, draft) ?? partOf(draft.part);
+            const result = safeCut(S, part, draft.cut, session.context, machiningOf(session));
+            replacePart(session, part.id, result, result.cut);
+            made.push(result.cut);
+            host.post({ manualCutProgress: { done: made.length, total: request.cuts.length } });
+          }
+        } catch (error) {
+          Object.assign(session, before);
+          throw error;
         }
         return { ...summary(session), made };
       }
       case 'restoreAssembly': {
         // A saved plan replayed cut by cut: the same children, then the same joint numbers.
+        // A cut that leaves a closed loop pending carries the children of the later cut on the same
+        // part that separates it, which checks them.
         const plan = checkCutPlan(request.plan);
-        for (const cut of plan.cuts) {
+        plan.cuts.forEach((cut, i) => {
           const part = session.parts.find((p) => p.id === cut.part);
           if (!part) throw new Error(SESSION_TEXTS.savedCutMismatch);
           const result = cutPart(S, part, cut, session.context, machiningOf(session));
-          const children = result.pending ? [] : result.children.map((c) => c.id);
-          if (!result.pending && JSON.stringify(children) !== JSON.stringify(cut.children)) throw new Error(SESSION_TEXTS.savedChildrenChanged);
+          if (result.pending && !plan.cuts.slice(i + 1).some((later) => later.part === cut.part)) throw new Error(SESSION_TEXTS.incompletePlan);
+          if (!result.pending && JSON.stringify(result.children.map((c) => c.id)) !== JSON.stringify(cut.children)) throw new Error(SESSION_TEXTS.savedChildrenChanged);
           replacePart(session, part.id, result, cut);
-        }
+        });
         const made = assemblyOf(S, session);
         if (JSON.stringify(made.cutPlan.numbers) !== JSON.stringify(plan.numbers)) throw new Error(PLAN_TEXTS.numbersChanged);
         return { ...summary(session), ...made };
@@ -160,7 +177,9 @@ function assemblyOf(S, session) {
     bed: session.bed,
     cutPlan: {
       schema: 'brennholt-neon-cut-plan-1',
-      cuts: session.cuts.filter((cut) => cut.children.length),
+      cuts: session.cuts
+        .map((cut, i) => (cut.children.length ? cut : { ...cut, children: session.cuts.slice(i + 1).find((later) => later.part === cut.part && later.children.length)?.children ?? [] }))
+        .filter((cut) => cut.children.length),
       numbers: [...numbers],
     },
   };

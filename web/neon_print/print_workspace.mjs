@@ -9,6 +9,7 @@ import { checkCutSearch } from './auto_cut.mjs';
 import { checkJointSettings, DEFAULT_JOINTS } from './joints.mjs';
 import { layoutAssemblyPaper, paperPageScene } from './assembly_paper.mjs';
 import { assemblyPDF } from './assembly_pdf.mjs';
+import { createCutEditor } from './cut_editor.mjs';
 import { checkCutPlan, checkPlanCurrent, contextSignature } from './cut_plan.mjs';
 import { PLATES_FILE, UNCUT_FILE } from './print_export.mjs';
 
@@ -120,6 +121,19 @@ export function createPrintWorkspace(page) {
     element('div', { class: 'row' }, [button('printApply', WORKSPACE_TEXTS.apply), button('printRecut', WORKSPACE_TEXTS.recut), button('printConfirm', WORKSPACE_TEXTS.confirm), button('printSave', WORKSPACE_TEXTS.save), button('printFinish', WORKSPACE_TEXTS.finish), button('printClose', WORKSPACE_TEXTS.close)]),
     element('div', { class: 'row' }, [button('printA4', WORKSPACE_TEXTS.a4), ...Object.entries(WORKSPACE_TEXTS.outputs).map(([d, text]) => element('button', { type: 'button', 'data-output': d, text }))]),
     element('p', { id: 'printParts', class: 'note' }),
+  );
+  // The manual cut editor works on the parts of the current preparation.
+  const editor = createCutEditor({
+    ask: (action, extra) => ask(action, extra),
+    run: (step) => guarded(step),
+    apply: async (cuts) => {
+      say(WORKSPACE_TEXTS.cutting);
+      takeParts(await ask('manualApply', { cuts }));
+      say('');
+    },
+  });
+  dialog.append(
+    editor.element,
     element('p', { id: 'printProgress', class: 'note' }),
     element('p', { id: 'printStatus', class: 'status', role: 'status' }),
   );
@@ -142,6 +156,7 @@ export function createPrintWorkspace(page) {
     $('printSave').hidden = combined && !ready;
     const fitting = plan.parts.filter((p) => p.fit.fits && !p.pendingCuts.length).length;
     $('printParts').textContent = combined && plan.parts.length ? WORKSPACE_TEXTS.parts(plan.parts.length, fitting) : '';
+    editor.show(combined ? plan.parts : []);
   }
 
   function startWorker() {
@@ -416,7 +431,7 @@ export function createPrintWorkspace(page) {
       return { bed: settings.bed, joints: settings.joints, search: settings.search, record };
     },
     get state() {
-      return { open: dialog.open, plan: plan.state, record: plan.record ?? null, paper: plan.paper ?? null, parts: plan.parts, cuts: plan.cuts, plates: plan.plates ?? null, packed: plan.packed ?? null, settings, mode: mode(), saveShown: !$('printSave').hidden, status: $('printStatus').textContent };
+      return { open: dialog.open, drafts: editor.drafts, estimate: editor.estimate, plan: plan.state, record: plan.record ?? null, paper: plan.paper ?? null, parts: plan.parts, cuts: plan.cuts, plates: plan.plates ?? null, packed: plan.packed ?? null, settings, mode: mode(), saveShown: !$('printSave').hidden, status: $('printStatus').textContent };
     },
   };
 }

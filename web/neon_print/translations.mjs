@@ -322,6 +322,11 @@ const PAIRS = [
   ['Непідтримуваний проєкт.', 'Unsupported project.'],
   ['Вихідні криві проєкту не відповідають траєкторії.', 'The project source curves do not match the trajectory.'],
   ['Немає придатного поперечного різу поза вузлами.', 'No suitable cross cut away from the junctions.'],
+  ['Подвійний клік на деталі додає лінію різу, на лінії прибирає її. Тягни лінію, щоб пересунути, або її кінець, щоб повернути чи подовжити.', 'Double-click a part to add a cut line, a line to remove it. Drag a line to move it, or its end to turn or lengthen it.'],
+  ['Порізати за лініями', 'Cut along the lines'],
+  ['У цьому місці не знайдено лінію неону.', 'No neon line found at this place.'],
+  ['Неповний збережений план порізки.', 'The saved cut plan is incomplete.'],
+  ['Не знайдено безпечного зміщення в межах 10 мм. Пересунь або поверни лінію вручну.', 'No safe shift within 10 mm found. Move or turn the line by hand.'],
   ['мм', 'mm'],
   ['см³', 'cm³'],
   ['МБ', 'MB'],
@@ -342,6 +347,7 @@ const PATTERNS = [
   [`Різів: ${NUMBER} · готових деталей: ${NUMBER} / ${NUMBER}`, (cuts, ready, total) => `Cuts: ${cuts} · parts ready: ${ready} / ${total}`],
   [`Розкладено: ${NUMBER} / ${NUMBER} · стіл ${NUMBER}`, (placed, total, plate) => `Placed: ${placed} / ${total} · plate ${plate}`],
   [`Деталей: ${NUMBER} · вміщуються: ${NUMBER}`, (parts, fitting) => `Parts: ${parts} · fitting: ${fitting}`],
+  [`Ліній: ${NUMBER} · вміститься деталей: ${NUMBER} з ${NUMBER}`, (lines, fitting, total) => `Lines: ${lines} · parts that will fit: ${fitting} of ${total}`],
   [`Збережено: деталей ${NUMBER}, столів ${NUMBER}, проміжок 3 мм\\.`, (parts, plates) => `Saved: ${parts} parts, ${plates} plates, 3 mm gap.`],
 ].map(([pattern, english]) => [new RegExp(`^${pattern}$`, 's'), english]);
 

@@ -9,6 +9,8 @@ const { AUTO_TEXTS } = await import('../neon_print/auto_cut.mjs');
 const { NUMBER_TEXTS } = await import('../neon_print/joint_numbers.mjs');
 const { PACK_TEXTS } = await import('../neon_print/plate_packing.mjs');
 const { EXPORT_TEXTS } = await import('../neon_print/print_export.mjs');
+const { EDITOR_TEXTS } = await import('../neon_print/cut_editor.mjs');
+const { CUT_TEXTS } = await import('../neon_print/bed_cutting.mjs');
 const { WORKSPACE_TEXTS } = await import('../neon_print/print_workspace.mjs');
 const { translateText } = await import('../neon_print/translations.mjs');
 
@@ -24,6 +26,8 @@ test('texts with part ids and numbers read in English with their values kept; Uk
     [WORKSPACE_TEXTS.cutProgress({ cuts: 9, ready: 20, total: 31 }), 'Cuts: 9 · parts ready: 20 / 31'],
     [WORKSPACE_TEXTS.packProgress({ placed: 12, total: 31, plate: 2 }), 'Placed: 12 / 31 · plate 2'],
     [WORKSPACE_TEXTS.parts(31, 31), 'Parts: 31 · fitting: 31'],
+    [EDITOR_TEXTS.estimate(2, 3, 4), 'Lines: 2 · parts that will fit: 3 of 4'],
+    [CUT_TEXTS.hole + AUTO_TEXTS.noShift, 'The cut touches a hole or countersink. Move the cut away from the hole. No safe shift within 10 mm found. Move or turn the line by hand.'],
     [WORKSPACE_TEXTS.plates(31, 6), 'Saved: 31 parts, 6 plates, 3 mm gap.'],
   ];
   for (const [source, english] of cases) {
