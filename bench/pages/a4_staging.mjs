@@ -4,9 +4,10 @@
 // no dialog opens). Target: under 1.5 s (median of 3); the 1-minute load average and the page
 // thread's CPU time are recorded with the figures, and so is the time the browser takes to parse
 // the same pages into SVG documents and nothing more (`parseOnlyMs`), the floor of any staging
-// that builds the pages' elements.
-//   node bench/pages/a4_staging.mjs [path/to/velmora_desktop] [result.json]
-import { loadavg } from 'node:os';
+// that builds the pages' elements. The result also records the cores the browser could use and
+// the load at the end.
+//   node bench/pages/a4_staging.mjs [path/to/velmora_desktop] [result.json]   (`taskset -c 0,1` pins it to two cores)
+import { availableParallelism, loadavg } from 'node:os';
 import path from 'node:path';
 
 import { root, runPageBenchmark, timedPageStep } from './serve_program.mjs';
@@ -32,6 +33,7 @@ function page(number) {
 }
 
 await runPageBenchmark(binary, output, async (workbench, cdp) => {
+  const load1 = loadavg()[0];
   await workbench.evaluate((pages) => {
     window.benchPages = pages;
   }, Array.from({ length: PAGES }, (_, i) => page(i + 1)));
@@ -69,6 +71,8 @@ await runPageBenchmark(binary, output, async (workbench, cdp) => {
     parseOnlyCpuMs: Math.round(parseOnly.cpuMs),
     targetMs: TARGET_MS,
     met: median < TARGET_MS,
-    load1: loadavg()[0],
+    load1,
+    load1End: loadavg()[0],
+    cores: availableParallelism(),
   };
 });
