@@ -9,7 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, openEmptyWorkbench } from './desktop.mjs';
+import { clickExport, openEmptyWorkbench, setField } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checker = path.join(here, 'fixtures/irregular/check_container.py');
@@ -50,15 +50,7 @@ describe('irregular containers through the real program', () => {
   const ids = {};
 
   const answerDialog = (answer) => writeFileSync(path.join(dialog, 'answer'), answer);
-  const set = (id, value) =>
-    page.evaluate(
-      ([id, value]) => {
-        const field = document.getElementById(id);
-        field.value = String(value);
-        field.dispatchEvent(new Event('change', { bubbles: true }));
-      },
-      [id, value],
-    );
+  const set = (id, value) => setField(page, id, value);
   const chooseContainers = (names) =>
     page.evaluate(async (list) => {
       const result = await bhSetSourceContainers(list.map((name) => bhSourceState.sources.find((s) => s.displayName === name).id));

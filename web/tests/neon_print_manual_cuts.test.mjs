@@ -72,19 +72,22 @@ describe('manual cut placement', () => {
     }));
 });
 
+// A print-worker session that has analysed `model`; answers its action runner.
+async function analysed(model, settings) {
+  const host = { solve: async (request) => firstFit(request), post: () => {} };
+  const session = {};
+  const run = (request) => runPrintAction(wasm, session, { ...settings, ...request }, host);
+  await run({ action: 'analyse', model });
+  return run;
+}
+
 describe('manual cuts in the print worker', () => {
   test('with joints a cut drafted on a hole is turned, shifted until its joint holds, and the saved plan replays to the same pieces', async () => {
     // A 600 mm channel (y up: −11.2 … 0) with a hole in the middle; the model's paths and holes are y down.
     const mesh = withScope(wasm, (S) => meshOf(drilled(S, 600, [300, -5.6], { y: -11.2 })));
     const model = { vertices: mesh.vertices, indices: mesh.indices, profile: { width: 11.2, slot: { floor: 2 } }, preparedPaths: [{ closed: false, points: [[0, 5.6], [600, 5.6]] }], holes: [{ x: 300, y: 5.6, width: 4, length: 4, angle: 0 }] };
     const settings = { bed: [220, 220], joints: { enabled: true, clearance: 0.1 } };
-    const host = { solve: async (request) => firstFit(request), post: () => {} };
-    const start = async () => {
-      const session = {};
-      const run = (request) => runPrintAction(wasm, session, { ...settings, ...request }, host);
-      await run({ action: 'analyse', model });
-      return run;
-    };
+    const start = () => analysed(model, settings);
     const run = await start();
     const draft = await run({ action: 'manualPlace', point: [300, -5.6] });
     // The hole stays on the tongue side (the negative side of the turned cut).
@@ -118,13 +121,7 @@ describe('manual cuts in the print worker', () => {
     const mesh = withScope(wasm, (S) => meshOf(ring(S, 100)));
     const model = { vertices: mesh.vertices, indices: mesh.indices, profile: { width: 11.2, slot: { floor: 2 } }, preparedPaths: [{ closed: true, points: [[5.6, -5.6], [94.4, -5.6], [94.4, -94.4], [5.6, -94.4]] }], holes: [] };
     const settings = { bed: [110, 60], joints: { enabled: false, clearance: 0.1 } };
-    const host = { solve: async (request) => firstFit(request), post: () => {} };
-    const start = async () => {
-      const session = {};
-      const run = (request) => runPrintAction(wasm, session, { ...settings, ...request }, host);
-      await run({ action: 'analyse', model });
-      return run;
-    };
+    const start = () => analysed(model, settings);
     const run = await start();
     const drafts = [await run({ action: 'manualPlace', point: [50, 4] }), await run({ action: 'manualPlace', point: [50, 96] })];
     const cut = await run({ action: 'manualApply', cuts: drafts });
