@@ -140,7 +140,8 @@ TEST(FrameBraces, HiddenFractionOfABraceBehindLetters) {
   request["parts"] = {letter(1, 400, -100, 600, 1100), letter(2, 1000, 500, 1200, 1100)};
   const auto read = testing::read_json<braces::Request>(request.dump());
   testing::TestBudget t;
-  auto hidden = [&](BraceAxis brace) { return brace_hidden_fraction(brace, read.parts, read, t.budget).value(); };
+  const auto letters = index_brace_letters(read.parts);
+  auto hidden = [&](BraceAxis brace) { return brace_hidden_fraction(brace, letters, read, t.budget).value(); };
   EXPECT_EQ(hidden({2000, 2000}), 0);
   EXPECT_EQ(hidden({500, 500}), 1);
   EXPECT_EQ(hidden({1100, 1100}), 36.0 / 72);  // the fractions 0.52 … 0.96
