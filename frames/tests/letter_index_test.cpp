@@ -14,17 +14,7 @@ namespace brennholt::frames {
 namespace {
 
 using testing::box;
-
-// Every edge split into `pieces` equal parts.
-Ring densified(const Ring& ring, int pieces) {
-  Ring out;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const Point& a = ring[i];
-    const Point& b = ring[(i + 1) % ring.size()];
-    for (int k = 0; k < pieces; ++k) out.push_back({a.x + (b.x - a.x) * k / pieces, a.y + (b.y - a.y) * k / pieces});
-  }
-  return out;
-}
+using testing::densified;
 
 // `n` points round (cx, cy) at radii that wander between r and 1.6 r.
 Ring star(double cx, double cy, double r, int n) {
