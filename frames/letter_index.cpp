@@ -1,6 +1,7 @@
 #include "frames/letter_index.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -29,8 +30,8 @@ struct Range {
 // Lists the edges of `box_cells` (edge → its first and last cell on each axis) per cell of a
 // grid `columns` wide and `rows` high; false when the lists would exceed their bound.
 template <class BoxCells>
-bool fill_cells(std::size_t first, std::size_t count, std::size_t columns, std::size_t rows,
-                       BoxCells box_cells, std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& edges) {
+bool fill_cells(std::size_t first, std::size_t count, std::size_t columns, std::size_t rows, BoxCells box_cells,
+                std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& edges) {
   const std::size_t bound = kEntriesPerEdge * count + kSlack;
   if (columns * rows > kCellsPerEdge * count + kSlack) return false;
   start.assign(columns * rows + 1, 0);

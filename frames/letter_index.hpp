@@ -42,6 +42,7 @@ class LetterIndex {
     std::vector<std::uint32_t> start;  // one more than cells
     std::vector<std::uint32_t> edges;
   };
+
  private:
   // The edge that closes on point k of its ring: from point k − 1 (the last point for k = 0).
   struct Edge {
@@ -67,7 +68,8 @@ class LetterIndex {
   Axis grid_y_;
   Cells grid_;
   double tolerance_ = 0;  // for rounding in the cell arithmetic, far above it
-  // Which edges this query has visited: an edge listed in several cells is visited once.
+  // Which edges the current clearance query has visited, so that an edge listed in several
+  // cells is visited once; an index serves one query at a time.
   mutable std::vector<std::uint32_t> seen_;
   mutable std::uint32_t query_ = 0;
 };
