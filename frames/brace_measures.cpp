@@ -5,7 +5,6 @@
 
 #include "frames/frame_drilling.hpp"
 #include "frames/frame_shapes.hpp"
-#include "frames/ring_clearance.hpp"
 
 namespace brennholt::frames {
 namespace {
@@ -27,12 +26,13 @@ double brace_x_at(BraceAxis brace, double y, const braces::Request& request) {
 }
 
 // The letters' material clearance at a point, −1 where no letter's box holds it.
-FrameResult<double> material_depth(double x, double y, std::span<const braces::Part> letters,
+FrameResult<double> material_depth(double x, double y, std::span<const BraceLetter> letters,
                                    FrameWorkBudget& budget) {
   double deepest = -1;
-  for (const braces::Part& letter : letters) {
-    if (x < letter.box.x || x > letter.box.x + letter.box.width) continue;
-    auto clearance = ring_clearance({x, y}, letter.polys, budget);
+  for (const BraceLetter& letter : letters) {
+    const braces::Bounds& box = letter.part->box;
+    if (x < box.x || x > box.x + box.width) continue;
+    auto clearance = letter.rings.clearance({x, y}, budget);
     if (!clearance) return std::unexpected(clearance.error());
     deepest = std::max(deepest, *clearance);
   }
@@ -41,7 +41,14 @@ FrameResult<double> material_depth(double x, double y, std::span<const braces::P
 
 }  // namespace
 
-FrameResult<double> brace_hidden_fraction(BraceAxis brace, std::span<const braces::Part> letters,
+std::vector<BraceLetter> index_brace_letters(std::span<const braces::Part> parts) {
+  std::vector<BraceLetter> letters;
+  letters.reserve(parts.size());
+  for (const braces::Part& part : parts) letters.push_back({&part, LetterIndex(part.polys)});
+  return letters;
+}
+
+FrameResult<double> brace_hidden_fraction(BraceAxis brace, std::span<const BraceLetter> letters,
                                           const braces::Request& request, FrameWorkBudget& budget) {
   const auto& rows = request.shape.rows;
   const double half = request.shape.width / 2;
@@ -51,9 +58,9 @@ FrameResult<double> brace_hidden_fraction(BraceAxis brace, std::span<const brace
     const double y = rows[0] + f * (rows[1] - rows[0]);
     for (double offset : {-half, 0.0, half}) {
       const double x = brace.top_x + f * (brace.bottom_x - brace.top_x) + offset;
-      for (const braces::Part& letter : letters) {
-        if (!box_contains(letter.box, x, y)) continue;
-        auto clearance = ring_clearance({x, y}, letter.polys, budget);
+      for (const BraceLetter& letter : letters) {
+        if (!box_contains(letter.part->box, x, y)) continue;
+        auto clearance = letter.rings.clearance({x, y}, budget);
         if (!clearance) return std::unexpected(clearance.error());
         if (*clearance >= 0) {
           ++hidden;
@@ -66,13 +73,14 @@ FrameResult<double> brace_hidden_fraction(BraceAxis brace, std::span<const brace
   return hidden / (3.0 * (kFractions - 1));
 }
 
-FrameResult<bool> brace_supports_part(BraceAxis brace, const braces::Part& letter, const braces::Request& request,
+FrameResult<bool> brace_supports_part(BraceAxis brace, const BraceLetter& letter, const braces::Request& request,
                                       FrameWorkBudget& budget) {
+  const braces::Bounds& box = letter.part->box;
   if (!request.settings) return false;
   const double w = request.shape.width;
   const double from = std::min(brace.top_x, brace.bottom_x) - w / 2;
   const double to = std::max(brace.top_x, brace.bottom_x) + w / 2;
-  if (letter.box.x > to || letter.box.x + letter.box.width < from) return false;
+  if (box.x > to || box.x + box.width < from) return false;
 
   const auto& rows = request.shape.rows;
   const auto& settings = *request.settings;
@@ -91,16 +99,16 @@ FrameResult<bool> brace_supports_part(BraceAxis brace, const braces::Part& lette
                          Point{strip_bottom.x + nx, strip_bottom.y + ny}, Point{strip_top.x + nx, strip_top.y + ny}}};
   if (!(frame_distance(stretch.a, stretch.b) > 0)) return false;
   const DrillSettings drill{settings.diameter_mm, settings.edge_mm, request.frame.profile_mm, request.frame.edge_mm};
-  auto positions = segment_drill_positions(stretch, letter.polys, drill, true, budget);
+  auto positions = segment_drill_positions(stretch, letter.rings, drill, true, budget);
   if (!positions) return std::unexpected(positions.error());
   return !positions->empty();
 }
 
 FrameResult<std::optional<braces::Brace>> find_vertical_brace(const braces::Request& request,
-                                                              std::span<const braces::Part> letters, double target,
+                                                              std::span<const BraceLetter> letters, double target,
                                                               std::span<const BraceAxis> existing,
                                                               std::optional<BraceWindow> window,
-                                                              const braces::Part* support, FrameWorkBudget& budget) {
+                                                              const BraceLetter* support, FrameWorkBudget& budget) {
   const auto& ends = request.shape.rail_ends;
   const auto& rows = request.shape.rows;
   const double w = request.shape.width;
@@ -114,9 +122,9 @@ FrameResult<std::optional<braces::Brace>> find_vertical_brace(const braces::Requ
 
   std::vector<double> candidates;
   for (int i = 0; i <= kCandidateSteps; ++i) candidates.push_back(lo + i * (hi - lo) / kCandidateSteps);
-  for (const braces::Part& letter : letters) {
-    candidates.push_back(letter.box.x + letter.box.width / 2);
-    candidates.insert(candidates.end(), letter.vertical_xs.begin(), letter.vertical_xs.end());
+  for (const BraceLetter& letter : letters) {
+    candidates.push_back(letter.part->box.x + letter.part->box.width / 2);
+    candidates.insert(candidates.end(), letter.part->vertical_xs.begin(), letter.part->vertical_xs.end());
   }
 
   struct Best {

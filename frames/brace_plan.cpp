@@ -38,7 +38,8 @@ struct RailRange {
 class BracePlanner {
  public:
   BracePlanner(const braces::Request& request, FrameWorkBudget& budget)
-      : request_(request), budget_(budget), letters_(request.parts), w_(request.shape.width),
+      : request_(request), budget_(budget), letters_(request.parts), indexed_(index_brace_letters(request.parts)),
+        w_(request.shape.width),
         gap_(request.shape.rows[1] - request.shape.rows[0]),
         top_{request.shape.rail_ends[0].left + w_ / 2, request.shape.rail_ends[0].right - w_ / 2},
         bottom_{request.shape.rail_ends[1].left + w_ / 2, request.shape.rail_ends[1].right - w_ / 2} {}
@@ -117,7 +118,7 @@ class BracePlanner {
   // One brace along the stroke: the most hidden behind the letter, then the cheapest shift,
   // that follows the stroke and holds the letter.
   FrameResult<std::optional<braces::Brace>> fit_stroke_brace(const StrokeCandidate& stroke,
-                                                             const braces::Part& letter,
+                                                             const BraceLetter& letter,
                                                              std::span<const BraceAxis> existing) {
     struct Option {
       BraceAxis axis;
@@ -208,16 +209,16 @@ class BracePlanner {
           return std::fabs(other.top_x - axis.top_x) <= kPoolSame && std::fabs(other.bottom_x - axis.bottom_x) <= kPoolSame;
         }))
       return {};
-    auto hidden = brace_hidden_fraction(axis, letters_, request_, budget_);
+    auto hidden = brace_hidden_fraction(axis, indexed_, request_, budget_);
     if (!hidden) return std::unexpected(hidden.error());
     if (*hidden < kPoolHidden) return {};
-    for (const braces::Part& letter : letters_) {
-      if (owner && letter.owner != *owner) continue;
+    for (const BraceLetter& letter : indexed_) {
+      if (owner && letter.part->owner != *owner) continue;
       auto holds = brace_supports_part(axis, letter, request_, budget_);
       if (!holds) return std::unexpected(holds.error());
       if (!*holds) continue;
       brace.other_keys[std::string(kHiddenFraction)] = *hidden;
-      brace.other_keys["owner"] = letter.owner;
+      brace.other_keys["owner"] = letter.part->owner;
       pool.push_back(std::move(brace));
       return {};
     }
@@ -234,7 +235,7 @@ class BracePlanner {
     std::vector<braces::Brace> pool;
     for (std::size_t l = 0; l < letters_.size(); ++l) {
       for (const StrokeCandidate& stroke : strokes_[l]) {
-        auto brace = fit_stroke_brace(stroke, letters_[l], {});
+        auto brace = fit_stroke_brace(stroke, indexed_[l], {});
         if (!brace) return std::unexpected(brace.error());
         if (*brace)
           if (auto done = add_pool_brace(pool, std::move(**brace), letters_[l].owner, s); !done) return done;
@@ -331,7 +332,7 @@ class BracePlanner {
     std::vector<BraceAxis> placed;
     for (std::size_t i = 1; i < bays; ++i) {
       const double target = bounds.x + static_cast<double>(i) * bounds.width / static_cast<double>(bays);
-      auto brace = find_vertical_brace(request_, letters_, target, placed, std::nullopt, nullptr, budget_);
+      auto brace = find_vertical_brace(request_, indexed_, target, placed, std::nullopt, nullptr, budget_);
       if (!brace) return std::unexpected(brace.error());
       if (!*brace) continue;
       (*brace)->other_keys["id"] = "auto-" + std::to_string(i);
@@ -349,7 +350,7 @@ class BracePlanner {
       const auto id = brace.other_keys.find("id");
       if (id == brace.other_keys.end() || !id->is_string() || id->get_ref<const std::string&>().empty())
         brace.other_keys["id"] = "extra-" + std::to_string(i);
-      auto hidden = brace_hidden_fraction(axis_of(brace), letters_, request_, budget_);
+      auto hidden = brace_hidden_fraction(axis_of(brace), indexed_, request_, budget_);
       if (!hidden) return std::unexpected(hidden.error());
       brace.other_keys[std::string(kHiddenFraction)] = *hidden;
       if (auto done = append(std::move(brace)); !done) return done;
@@ -372,19 +373,20 @@ class BracePlanner {
   }
 
   FrameStatus add_letter_supports() {
-    for (const braces::Part& letter : letters_) {
+    for (const BraceLetter& indexed : indexed_) {
+      const braces::Part& letter = *indexed.part;
       if (suppressed(letter)) continue;
       const std::vector<BraceAxis> existing = members();
       bool held = false;
       for (const BraceAxis& member : existing) {
-        auto holds = brace_supports_part(member, letter, request_, budget_);
+        auto holds = brace_supports_part(member, indexed, request_, budget_);
         if (!holds) return std::unexpected(holds.error());
         if ((held = *holds)) break;
       }
       if (held) continue;
       const BraceWindow window{letter.box.x + w_ / 2, letter.box.x + letter.box.width - w_ / 2};
-      auto brace = find_vertical_brace(request_, std::span(&letter, 1), letter.box.x + letter.box.width / 2, existing,
-                                       window, &letter, budget_);
+      auto brace = find_vertical_brace(request_, std::span(&indexed, 1), letter.box.x + letter.box.width / 2, existing,
+                                       window, &indexed, budget_);
       if (!brace) return std::unexpected(brace.error());
       if (!*brace) continue;
       (*brace)->other_keys["id"] = unique_brace_id("letter-" + std::to_string(letter.owner), answer_);
@@ -404,12 +406,12 @@ class BracePlanner {
         bool held = false;
         for (const BraceAxis& member : existing) {
           if (!follows(member, stroke)) continue;
-          auto holds = brace_supports_part(member, letter, request_, budget_);
+          auto holds = brace_supports_part(member, indexed_[l], request_, budget_);
           if (!holds) return std::unexpected(holds.error());
           if ((held = *holds)) break;
         }
         if (held) continue;
-        auto brace = fit_stroke_brace(stroke, letter, existing);
+        auto brace = fit_stroke_brace(stroke, indexed_[l], existing);
         if (!brace) return std::unexpected(brace.error());
         if (!*brace) continue;
         (*brace)->other_keys["id"] =
@@ -431,6 +433,7 @@ class BracePlanner {
   const braces::Request& request_;
   FrameWorkBudget& budget_;
   std::span<const braces::Part> letters_;
+  std::vector<BraceLetter> indexed_;  // the letters in request order, rings indexed
   double w_;
   double gap_;
   RailRange top_;

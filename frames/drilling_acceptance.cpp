@@ -40,13 +40,14 @@ FrameResult<std::vector<models::frame_accept::DrillAcceptance>> run_frame_accept
   if (!valid_request(request)) return std::unexpected(std::string("Invalid frame acceptance input"));
   const DrillSettings settings{request.diameter_mm, request.edge_mm, request.profile_mm, request.frame_edge_mm};
   std::vector<models::frame_accept::DrillAcceptance> answer;
+  const LetterIndex letter(request.polys);
   for (const MemberSegment& segment : request.segments) {
     auto hidden = quad_inside_fraction(segment.poly, request.polys, budget);
     if (!hidden) return std::unexpected(hidden.error());
     auto& accepted = answer.emplace_back();
     accepted.hidden_fraction = hidden->fraction;
     if (hidden->fraction < request.minimum_hidden) continue;
-    auto first = segment_drill_positions(segment, request.polys, settings, true, budget);
+    auto first = segment_drill_positions(segment, letter, settings, true, budget);
     if (!first) return std::unexpected(first.error());
     accepted.drillable = !first->empty();
     if (accepted.drillable && request.exact_coverage) {

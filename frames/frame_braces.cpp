@@ -92,10 +92,10 @@ FrameResult<std::vector<std::int64_t>> brace_owners(const braces::Request& reque
   const auto* connection = named_connection(request);
   if (!connection) return owners;
   const BraceAxis axis{(*connection)[0].x, (*connection)[1].x};
-  for (const braces::Part& part : request.parts) {
-    auto holds = brace_supports_part(axis, part, request, budget);
+  for (const BraceLetter& letter : index_brace_letters(request.parts)) {
+    auto holds = brace_supports_part(axis, letter, request, budget);
     if (!holds) return std::unexpected(holds.error());
-    if (*holds) owners.push_back(part.owner);
+    if (*holds) owners.push_back(letter.part->owner);
   }
   return owners;
 }
@@ -124,8 +124,9 @@ FrameResult<std::optional<braces::Brace>> add_frame_brace(const braces::Request&
   }
   std::vector<BraceAxis> existing;
   for (const braces::Brace& brace : shape.braces) existing.push_back(axis_of(brace));
+  const std::vector<BraceLetter> letters = index_brace_letters(request.parts);
   for (const BraceWindow& gap : gaps) {
-    auto brace = find_vertical_brace(request, request.parts, (gap.lo + gap.hi) / 2, existing,
+    auto brace = find_vertical_brace(request, letters, (gap.lo + gap.hi) / 2, existing,
                                      BraceWindow{gap.lo + w, gap.hi - w}, nullptr, budget);
     if (!brace || *brace) return brace;
   }

@@ -74,12 +74,14 @@ FrameResult<rails::CandidateAnswer> run_frame_candidates(const rails::CandidateR
   for (const auto& group : request.groups)
     if (auto checked = check_group(group, count); !checked) return std::unexpected(checked.error());
 
+  std::vector<std::vector<LetterIndex>> parts;
+  for (const auto& group : request.groups) parts.push_back(index_group_parts(group));
   rails::CandidateAnswer answer;
   std::uint64_t output = 0;
   for (const rails::Query& query : request.queries) {
     auto& rows = answer.rows.emplace_back();
-    for (const auto& group : request.groups) {
-      auto row = generate_frame_candidates(group, query, request, budget);
+    for (std::size_t g = 0; g < request.groups.size(); ++g) {
+      auto row = generate_frame_candidates(request.groups[g], parts[g], query, request, budget);
       if (!row) return std::unexpected(row.error());
       output += row->points.size() + row->extra.size();
       if (output > kMaxOutputPoints) return std::unexpected(text("Frame candidate output limit"));

@@ -28,7 +28,7 @@ bool valid_segment(const MemberSegment& s) {
 
 }  // namespace
 
-FrameResult<std::vector<DrillPosition>> segment_drill_positions(const MemberSegment& segment, const Rings& letter,
+FrameResult<std::vector<DrillPosition>> segment_drill_positions(const MemberSegment& segment, const LetterIndex& letter,
                                                                 const DrillSettings& settings, bool first_only,
                                                                 FrameWorkBudget& budget) {
   const double r = settings.diameter_mm / 2;
@@ -65,7 +65,7 @@ FrameResult<std::vector<DrillPosition>> segment_drill_positions(const MemberSegm
       auto in_member = ring_clearance(p, member, budget);
       if (!in_member) return std::unexpected(in_member.error());
       if (*in_member < margin - 1e-6) continue;
-      auto in_letter = ring_clearance(p, letter, budget);
+      auto in_letter = letter.clearance(p, budget);
       if (!in_letter) return std::unexpected(in_letter.error());
       if (*in_letter < clearance) continue;
       positions.push_back({p.x, p.y, static_cast<double>(i) * length / static_cast<double>(stations),
@@ -98,9 +98,10 @@ FrameResult<models::frame_drilling::Answer> run_frame_drilling(const models::fra
     if (auto step = budget.tick(); !step) return std::unexpected(step.error());
     const DrillSettings settings{item.diameter_mm, item.edge_mm, item.profile_mm, item.frame_edge_mm};
     auto& lists = answer.emplace_back();
+    const LetterIndex letter(item.polys);
     for (const MemberSegment& segment : item.segments) {
       if (auto step = budget.tick(); !step) return std::unexpected(step.error());
-      auto positions = segment_drill_positions(segment, item.polys, settings, false, budget);
+      auto positions = segment_drill_positions(segment, letter, settings, false, budget);
       if (!positions) return std::unexpected(positions.error());
       lists.push_back(std::move(*positions));
     }

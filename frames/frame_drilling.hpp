@@ -8,6 +8,7 @@
 
 #include "frames/frame_shapes.hpp"
 #include "frames/frame_work_budget.hpp"
+#include "frames/letter_index.hpp"
 
 namespace brennholt::frames {
 
@@ -23,7 +24,7 @@ struct DrillSettings {
 // At most one position per station, in increasing axis position; with `first_only` the
 // search ends at the first position. Callers check the settings and coordinates first and
 // pass at least one ring.
-FrameResult<std::vector<DrillPosition>> segment_drill_positions(const MemberSegment& segment, const Rings& letter,
+FrameResult<std::vector<DrillPosition>> segment_drill_positions(const MemberSegment& segment, const LetterIndex& letter,
                                                                 const DrillSettings& settings, bool first_only,
                                                                 FrameWorkBudget& budget);
 

@@ -36,8 +36,8 @@ Point unit_normal(const Point& a, const Point& b) {
   return {-(b.y - a.y) / length, (b.x - a.x) / length};
 }
 
-FrameResult<std::vector<FitProposal>> fit_group(const FitInput& input, const Point& a, const Point& b,
-                                                bool verticalized, FrameWorkBudget& budget) {
+FrameResult<std::vector<FitProposal>> fit_group(const FitInput& input, const LetterIndex& letter, const Point& a,
+                                                const Point& b, bool verticalized, FrameWorkBudget& budget) {
   std::vector<FitProposal> group;
   const double w = input.width;
   const Point n = unit_normal(a, b);
@@ -56,7 +56,7 @@ FrameResult<std::vector<FitProposal>> fit_group(const FitInput& input, const Poi
     if (input.drilling) {
       const DrillSettings settings{input.drilling->diameter_mm, input.drilling->edge_mm, w,
                                    input.drilling->frame_edge_mm};
-      auto positions = segment_drill_positions({a2, b2, poly}, *input.polys, settings, true, budget);
+      auto positions = segment_drill_positions({a2, b2, poly}, letter, settings, true, budget);
       if (!positions) return std::unexpected(positions.error());
       proposal.drillable = !positions->empty();
     }
@@ -95,13 +95,14 @@ FrameResult<FitGroups> fit_member_groups(const FitInput& input, const std::atomi
   if (input.drilling && !valid_fit_drilling(*input.drilling)) return fault("Invalid frame fitting drilling settings");
   FitGroups groups;
   if (frame_distance(input.a, input.b) < kShortestAxis) return groups;
+  const LetterIndex letter(*input.polys);
   if (input.vertical) {
     if (std::fabs(input.b.y - input.a.y) <= kShortestAxis) return fault("Invalid vertical frame axis");
-    auto group = fit_group(input, {input.x, input.a.y}, {input.x, input.b.y}, true, budget);
+    auto group = fit_group(input, letter, {input.x, input.a.y}, {input.x, input.b.y}, true, budget);
     if (!group) return std::unexpected(group.error());
     groups.push_back(std::move(*group));
   }
-  auto group = fit_group(input, input.a, input.b, false, budget);
+  auto group = fit_group(input, letter, input.a, input.b, false, budget);
   if (!group) return std::unexpected(group.error());
   groups.push_back(std::move(*group));
   if (auto step = frame_work_tick(budget); !step) return std::unexpected(step.error());

@@ -130,8 +130,9 @@ FrameStatus nearest_off_axis(const Ring& piece, const std::vector<StrokeSpan>& a
 
 class Generator {
  public:
-  Generator(const CandidateGroup& group, const Query& query, const CandidateRequest& request, FrameWorkBudget& budget)
-      : group_(group), query_(query), request_(request), budget_(budget), d_(derived(request)) {}
+  Generator(const CandidateGroup& group, std::span<const LetterIndex> parts, const Query& query,
+            const CandidateRequest& request, FrameWorkBudget& budget)
+      : group_(group), parts_(parts), query_(query), request_(request), budget_(budget), d_(derived(request)) {}
 
   FrameResult<Row> run() {
     Row row;
@@ -165,7 +166,7 @@ class Generator {
 
  private:
   FrameResult<bool> valid(double x, double y) {
-    return candidate_valid_in_group(x, y, group_, query_, request_, budget_);
+    return candidate_valid_in_group(x, y, group_, parts_, query_, request_, budget_);
   }
 
   FrameStatus collect(const Line& line) {
@@ -253,6 +254,7 @@ class Generator {
   }
 
   const CandidateGroup& group_;
+  std::span<const LetterIndex> parts_;
   const Query& query_;
   const CandidateRequest& request_;
   FrameWorkBudget& budget_;
@@ -291,17 +293,19 @@ FrameStatus collect_band_candidates(const Line& line, const Rings& polygons, dou
   return {};
 }
 
-FrameResult<bool> candidate_valid_in_group(double x, double y, const CandidateGroup& group, const Query& query,
+FrameResult<bool> candidate_valid_in_group(double x, double y, const CandidateGroup& group,
+                                           std::span<const LetterIndex> parts, const Query& query,
                                            const CandidateRequest& request, FrameWorkBudget& budget) {
   const Derived d = derived(request);
   const auto& ref = group.reference.bounds;
   const double margin = request.diameter / 2 + request.edge + 0.1;
-  for (const auto& part : group.parts) {
+  for (std::size_t i = 0; i < group.parts.size(); ++i) {
+    const auto& part = group.parts[i];
     if (auto step = budget.tick(); !step) return std::unexpected(step.error());
     const double px = (x - ref.x) / ref.width * part.bounds.width + part.bounds.x;
     const double py = (y - ref.y) / ref.height * part.bounds.height + part.bounds.y;
     if (px < query.lo || px > query.hi || std::fabs(py - query.y) > d.half) return false;
-    auto clearance = point_clearance({px, py}, part.polys, budget);
+    auto clearance = parts[i].clearance({px, py}, budget);
     if (!clearance) return std::unexpected(clearance.error());
     if (*clearance < margin) return false;
   }
@@ -407,9 +411,17 @@ FrameResult<FlaggedPoints> merge_close_candidates(const FlaggedPoints& points, F
   return kept;
 }
 
-FrameResult<Row> generate_frame_candidates(const CandidateGroup& group, const Query& query,
-                                           const CandidateRequest& request, FrameWorkBudget& budget) {
-  return Generator(group, query, request, budget).run();
+std::vector<LetterIndex> index_group_parts(const CandidateGroup& group) {
+  std::vector<LetterIndex> parts;
+  parts.reserve(group.parts.size());
+  for (const auto& part : group.parts) parts.emplace_back(part.polys);
+  return parts;
+}
+
+FrameResult<Row> generate_frame_candidates(const CandidateGroup& group, std::span<const LetterIndex> parts,
+                                           const Query& query, const CandidateRequest& request,
+                                           FrameWorkBudget& budget) {
+  return Generator(group, parts, query, request, budget).run();
 }
 
 }  // namespace brennholt::frames

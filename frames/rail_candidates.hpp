@@ -6,10 +6,12 @@
 // run with the rail (`points`), with denser optional positions along those (`extra`).
 
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "frames/frame_shapes.hpp"
 #include "frames/frame_work_budget.hpp"
+#include "frames/letter_index.hpp"
 #include "frames/rail_points.hpp"
 
 namespace brennholt::frames {
@@ -52,7 +54,9 @@ FrameStatus collect_band_candidates(const Line& line, const Rings& polygons, dou
 
 // Whether a position on the reference letter maps, by the bounds, into every copy's rail
 // range, rail band and material with the hole's margin.
-FrameResult<bool> candidate_valid_in_group(double x, double y, const CandidateGroup& group, const Query& query,
+// `parts` holds the group's parts indexed, in the group's order.
+FrameResult<bool> candidate_valid_in_group(double x, double y, const CandidateGroup& group,
+                                           std::span<const LetterIndex> parts, const Query& query,
                                            const CandidateRequest& request, FrameWorkBudget& budget);
 
 // The line with its free ends lengthened to the boundary of `polygons`.
@@ -65,7 +69,11 @@ FrameResult<AxisCrossings> rail_axis_crossings(const Line& line, double axis, do
 // `terminal`, `anchor` and `freeEnd` flags set true.
 FrameResult<FlaggedPoints> merge_close_candidates(const FlaggedPoints& points, FrameWorkBudget& budget);
 
-FrameResult<Row> generate_frame_candidates(const CandidateGroup& group, const Query& query,
+// The rings of the group's parts indexed for the material tests, in the group's order.
+std::vector<LetterIndex> index_group_parts(const CandidateGroup& group);
+
+FrameResult<Row> generate_frame_candidates(const CandidateGroup& group, std::span<const LetterIndex> parts,
+                                           const Query& query,
                                            const CandidateRequest& request, FrameWorkBudget& budget);
 
 }  // namespace brennholt::frames

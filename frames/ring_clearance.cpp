@@ -11,17 +11,6 @@ namespace {
 // one step per edge, with the cancel flag read once per block.
 constexpr std::size_t kBlock = 1024;
 
-double squared_edge_distance(const Point& p, const Point& u, const Point& v) {
-  const double ex = v.x - u.x;
-  const double ey = v.y - u.y;
-  double length2 = ex * ex + ey * ey;
-  if (length2 == 0) length2 = 1;
-  const double t = std::clamp(((p.x - u.x) * ex + (p.y - u.y) * ey) / length2, 0.0, 1.0);
-  const double dx = p.x - u.x - t * ex;
-  const double dy = p.y - u.y - t * ey;
-  return dx * dx + dy * dy;
-}
-
 }  // namespace
 
 FrameResult<bool> point_in_ring(const Point& p, const Ring& ring, FrameWorkBudget& budget) {
@@ -31,12 +20,7 @@ FrameResult<bool> point_in_ring(const Point& p, const Ring& ring, FrameWorkBudge
     const std::size_t end = std::min(n, begin + kBlock);
     if (auto step = budget.tick(end - begin); !step) return std::unexpected(step.error());
     for (std::size_t i = begin; i < end; ++i) {
-      const Point& a = ring[i];
-      const Point& b = ring[i == 0 ? n - 1 : i - 1];
-      if ((p.y < a.y) != (p.y < b.y)) {
-        const double xc = (p.y - a.y) * (b.x - a.x) / (b.y - a.y) + a.x;
-        if (p.x < xc) inside = !inside;
-      }
+      if (edge_crosses_ray(p, ring[i == 0 ? n - 1 : i - 1], ring[i])) inside = !inside;
     }
   }
   return inside;

@@ -135,12 +135,31 @@ TEST(FrameBraces, OwnersAreTheLettersTheNamedMemberHolds) {
   }
 }
 
+TEST(FrameBraces, LettersOfFiftyThousandVerticesArePlannedWithinTheBudget) {
+  // Three letters whose outlines carry 50,000 vertices each plan the same braces as the same
+  // letters with four vertices; every test visiting every edge would run out of work.
+  const Ring outlines[] = {box(401.3, 100, 703.7, 900), box(1302.1, 100, 1598.9, 900), box(2201.7, 100, 2499.3, 900)};
+  json plain = frame_request();
+  json dense = frame_request();
+  for (std::size_t i = 0; i < std::size(outlines); ++i) {
+    const Ring& o = outlines[i];
+    json part = letter(static_cast<std::int64_t>(i + 1), o[0].x, o[0].y, o[2].x, o[2].y);
+    plain["parts"].push_back(part);
+    part["polys"] = {ring_json(testing::densified(o, 12'500))};
+    dense["parts"].push_back(part);
+  }
+  ASSERT_EQ(dense["parts"][0]["polys"][0].size(), 50'000u);
+  EXPECT_EQ(ids(plan(plain)), (std::vector<std::string>{"auto-1", "auto-2", "letter-1"}));
+  EXPECT_EQ(braces_answer(dense), braces_answer(plain));
+}
+
 TEST(FrameBraces, HiddenFractionOfABraceBehindLetters) {
   json request = frame_request();
   request["parts"] = {letter(1, 400, -100, 600, 1100), letter(2, 1000, 500, 1200, 1100)};
   const auto read = testing::read_json<braces::Request>(request.dump());
   testing::TestBudget t;
-  auto hidden = [&](BraceAxis brace) { return brace_hidden_fraction(brace, read.parts, read, t.budget).value(); };
+  const auto letters = index_brace_letters(read.parts);
+  auto hidden = [&](BraceAxis brace) { return brace_hidden_fraction(brace, letters, read, t.budget).value(); };
   EXPECT_EQ(hidden({2000, 2000}), 0);
   EXPECT_EQ(hidden({500, 500}), 1);
   EXPECT_EQ(hidden({1100, 1100}), 36.0 / 72);  // the fractions 0.52 … 0.96

@@ -25,7 +25,7 @@ const Rings kLetter{box(0, 0, 5000, 200)};
 std::vector<DrillPosition> positions(const MemberSegment& segment, const Rings& letter, DrillSettings settings,
                                      bool first_only = false) {
   testing::TestBudget t;
-  return segment_drill_positions(segment, letter, settings, first_only, t.budget).value();
+  return segment_drill_positions(segment, LetterIndex(letter), settings, first_only, t.budget).value();
 }
 
 TEST(FrameDrilling, StationsEveryTwoMillimetres) {
@@ -60,7 +60,7 @@ TEST(FrameDrilling, SidewaysWhereTheAxisIsTooCloseToTheOutline) {
   EXPECT_TRUE(positions(member(100, 110, -50, 40), kLetter, settings).empty());
   // The profile too narrow for the hole: no positions and no steps.
   testing::TestBudget t;
-  EXPECT_TRUE(segment_drill_positions(member(100, 110, 100, 5), kLetter, {4, 2, 5, 3}, false, t.budget)->empty());
+  EXPECT_TRUE(segment_drill_positions(member(100, 110, 100, 5), LetterIndex(kLetter), {4, 2, 5, 3}, false, t.budget)->empty());
   EXPECT_EQ(t.budget.counter(), 0u);
 }
 

@@ -30,7 +30,7 @@ CandidateRequest settings(double profile = 40) { return {{}, {}, 4, 2, 100, prof
 
 Row candidates(const CandidateGroup& group, double y, const CandidateRequest& request = settings()) {
   testing::TestBudget t;
-  return generate_frame_candidates(group, {y, -1000, 1000}, request, t.budget).value();
+  return generate_frame_candidates(group, index_group_parts(group), {y, -1000, 1000}, request, t.budget).value();
 }
 
 TEST(RailCandidates, AStrokeAcrossTheAxisIsValidOnlyWhereEveryCopyHoldsIt) {

@@ -34,6 +34,17 @@ std::string json_of(const T& value) {
 // The rectangle [x0, x1] × [y0, y1] as a ring.
 inline Ring box(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
+// The ring with every edge split into `pieces` equal parts.
+inline Ring densified(const Ring& ring, int pieces) {
+  Ring out;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const Point& a = ring[i];
+    const Point& b = ring[(i + 1) % ring.size()];
+    for (int k = 0; k < pieces; ++k) out.push_back({a.x + (b.x - a.x) * k / pieces, a.y + (b.y - a.y) * k / pieces});
+  }
+  return out;
+}
+
 // A budget over a cancel flag that lives as long as the budget.
 struct TestBudget {
   std::atomic<bool> stop{false};

@@ -16,8 +16,7 @@
   };
   const PLANNING_STEP_MM = 100;
   const PLANNING_SPACING_MM = 50;
-  // Vertex-queries of one candidates call, and the text of a native call that ran out of work.
-  const CANDIDATE_WORK = 2000000;
+  // The text of a native call that ran out of work.
   const WORK_LIMIT = 'Frame drilling work limit';
 
   const rowKey = (slot, y) => `${slot}:${y.toFixed(5)}`;
@@ -51,7 +50,6 @@
       parts: g.parts.map((p) => ({ bounds: p.box, polys: p.polys })),
       lines: g.lines.map(lineRecord),
     }));
-    const vertices = context.groups.reduce((sum, g) => sum + [g.ref, ...g.parts].reduce((n, p) => n + p.polys.reduce((k, ring) => k + ring.length, 0), 0), 0);
     return {
       async prepare(heights, signal) {
         const queries = [];
@@ -76,11 +74,9 @@
           frameEdge: context.frameEdge,
           minimum: context.minimum,
         }, signal);
-        // Each call has its own work budget: large letterings go in batches of queries sized
-        // by their vertex count, and a batch that still runs out is split in two.
-        const answers = [];
-        const size = Math.max(1, Math.floor(CANDIDATE_WORK / Math.max(1, vertices)));
-        for (let start = 0; start < queries.length; start += size) answers.push(...(await askSplitting(ask, queries.slice(start, start + size))));
+        // Each call has its own work budget, which the native side spends on the letter edges
+        // near each tested point only: all queries go in one call, split in two when it runs out.
+        const answers = await askSplitting(ask, queries);
         keys.forEach((key, i) => rows.set(key, answers[i]));
       },
       rows(slot, y) {
