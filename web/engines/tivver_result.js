@@ -80,14 +80,14 @@ function bhTivverParseDrawing(svgText) {
 
 // The text content of a drawing made only of the elements the engine writes, read without
 // parsing it: tags are dropped and character data kept, as the parser would give it. Null for
-// anything else (declarations, comments, character sections, entity references, prefixed,
-// unknown or differently namespaced elements, a text that does not end with its root), which
-// only the parser reads right.
+// anything else (declarations, comments, character sections, entity references, characters XML
+// refuses, prefixed, unknown or differently namespaced elements, a text that does not end with
+// its root, as a half-written file does), which only the parser reads right.
 const BH_TIVVER_PLAIN_ELEMENTS = new Set(['svg', 'g', 'defs', 'use', 'path', 'rect', 'polygon', 'polyline', 'circle', 'ellipse', 'line', 'text', 'tspan', 'title', 'desc']);
 const BH_TIVVER_TAG = /<\/?([^\s/>]*)(?:[^>"']|"[^"]*"|'[^']*')*>/g;
 
 function bhTivverPlainText(svgText) {
-  if (/<[!?]|&/.test(svgText) || !/^\s*<svg[\s>]/.test(svgText) || !/<\/svg\s*>\s*$/.test(svgText)) return null;
+  if (/<[!?]|&|[\u0000-\u0008\u000B\u000C\u000E-\u001F]/.test(svgText) || !/^\s*<svg[\s>]/.test(svgText) || !/<\/svg\s*>\s*$/.test(svgText)) return null;
   const root = svgText.slice(0, svgText.indexOf('>') + 1);
   if (!/\sxmlns\s*=\s*("|')http:\/\/www\.w3\.org\/2000\/svg\1/.test(root) || svgText.indexOf('xmlns', root.length) >= 0) return null;
   let plain = true;

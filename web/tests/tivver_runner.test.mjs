@@ -170,6 +170,21 @@ describe('maximum compression', () => {
     const text = `<svg xmlns="${SVG_NS}"><text>h: 988 | W: 1234.5 | d: 87.25% | x</text></svg>`;
     assert.deepEqual({ ...w.__tivverParseMetrics(text) }, { width: 1234.5, height: 988, density: 87.25 });
     assert.deepEqual({ ...w.__tivverParseMetrics('not a drawing') }, { width: null, height: null, density: null });
+    // Plain drawings are read from their text without the parser: it must read what the parser
+    // keeps, also where the parser drops, decodes or refuses text.
+    const open = `<svg xmlns="${SVG_NS}">`;
+    for (const [drawn, width] of [
+      [`${open}<title>box w: 9</title><text>h: 1 | w: 40</text></svg>`, 9],
+      [`${open}<script>w: 9</script><text>w: 40</text></svg>`, 40],
+      [`${open}<!-- w: 9 --><text>w: 40</text></svg>`, 40],
+      [`${open}<text>w&#58; 9 w: 40</text></svg>`, 9],
+      [`${open}<x:text xmlns:x="urn:x">w: 9</x:text><text>w: 40</text></svg>`, 40],
+      [`<svg><text>w: 40</text></svg>`, null],
+      [`${open}<text>w: 40</text>`, null],
+      [`${open}<text>w: 4\u00010</text></svg>`, null],
+    ]) {
+      assert.equal(w.__tivverParseMetrics(drawn).width, width, drawn);
+    }
     assert.deepEqual({ ...w.__tivverParsePlacement('translate(1.5e1 -2)') }, { x: 15, y: -2, angle: 0 });
     assert.equal(w.__tivverParsePlacement('rotate(90)'), null);
     const map = Array.from({ length: 7 }, (_, itemId) => ({ itemId }));
