@@ -89,9 +89,8 @@ async function main() {
         firstLiveMs: window.__benchFirstLive === undefined ? null : Math.round(window.__benchFirstLive - window.__benchStart),
         items: window.preclusterContext?.tivverInstance?.items?.length ?? 0,
       }));
-      // Two presses: the immediate stop.
-      await page.click('#bhPrimaryDesktopButton');
-      await page.click('#bhPrimaryDesktopButton');
+      // Two presses at once (a double click): the immediate stop.
+      await page.dblclick('#bhPrimaryDesktopButton');
       await page.waitForFunction(() => window.tivverRunning === false && !window.bhAnySolverBusy(), null, { timeout: 60000 });
       figures.push(result);
       console.log(`run ${run + 1}: first engine request ${result.firstRunMs} ms · first live drawing ${result.firstLiveMs} ms · ${result.items} items`);

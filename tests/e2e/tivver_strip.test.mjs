@@ -170,8 +170,9 @@ describe('maximum compression through the real program', () => {
   test('two quick presses stop at once: no engine process is left and the result is invalidated', async () => {
     await startRun();
     await waitLive();
-    await page.click('#bhPrimaryDesktopButton');
-    await page.click('#bhPrimaryDesktopButton');
+    // One double click: two separate clicks leave time for a safely stopped run to finish, and
+    // the second would then start a new run.
+    await page.dblclick('#bhPrimaryDesktopButton');
     await waitIdle(30000);
     const run = await page.evaluate(() => ({
       status: document.getElementById('status').textContent,

@@ -78,11 +78,42 @@ function bhTivverParseDrawing(svgText) {
   }
 }
 
+// The text content of a drawing made only of the elements the engine writes, read without
+// parsing it: tags are dropped and character data kept, as the parser would give it. Null for
+// anything else (declarations, comments, character sections, entity references, characters XML
+// refuses, prefixed, unknown or differently namespaced elements, a text that does not end with
+// its root, as a half-written file does), which only the parser reads right.
+const BH_TIVVER_PLAIN_ELEMENTS = new Set(['svg', 'g', 'defs', 'use', 'path', 'rect', 'polygon', 'polyline', 'circle', 'ellipse', 'line', 'text', 'tspan', 'title', 'desc']);
+const BH_TIVVER_TAG = /<\/?([^\s/>]*)(?:[^>"']|"[^"]*"|'[^']*')*>/g;
+
+function bhTivverPlainText(svgText) {
+  if (/<[!?]|&|[\u0000-\u0008\u000B\u000C\u000E-\u001F]/.test(svgText) || !/^\s*<svg[\s>]/.test(svgText) || !/<\/svg\s*>\s*$/.test(svgText)) return null;
+  const root = svgText.slice(0, svgText.indexOf('>') + 1);
+  if (!/\sxmlns\s*=\s*("|')http:\/\/www\.w3\.org\/2000\/svg\1/.test(root) || svgText.indexOf('xmlns', root.length) >= 0) return null;
+  let plain = true;
+  const text = svgText.replace(BH_TIVVER_TAG, (tag, name) => {
+    if (!BH_TIVVER_PLAIN_ELEMENTS.has(name)) plain = false;
+    return '';
+  });
+  return plain && !/[<>]/.test(text) ? text : null;
+}
+
+// Recent drawings and their metrics: a live drawing is measured when it arrives and again when
+// it is rebuilt and shown, and the final drawing by the pick, the rebuild and the result.
+const BH_TIVVER_METRICS_KEPT = 4;
+const bhTivverMetricsMemo = [];
+
 function __tivverParseMetrics(svgText) {
-  const root = bhTivverParseDrawing(svgText);
+  const known = bhTivverMetricsMemo.find((entry) => entry.svgText === svgText);
+  if (known) return { ...known.metrics };
   const metrics = { width: null, height: null, density: null };
-  if (!root) return metrics;
-  const text = String(root.textContent ?? '').replace(/\s+/g, ' ');
+  let content = typeof svgText === 'string' && svgText.includes('<svg') ? bhTivverPlainText(svgText) : null;
+  if (content === null) {
+    const root = bhTivverParseDrawing(svgText);
+    if (!root) return metrics;
+    content = String(root.textContent ?? '');
+  }
+  const text = content.replace(/\s+/g, ' ');
   const read = (pattern) => {
     const match = text.match(pattern);
     return match ? Number(match[1]) : null;
@@ -91,6 +122,8 @@ function __tivverParseMetrics(svgText) {
   metrics.height = read(/(?:^|[^\p{L}\p{N}_])h:\s*([0-9.]+)/iu);
   metrics.density = read(/(?:^|[^\p{L}\p{N}_])d:\s*([0-9.]+)\s*%/iu);
   for (const key of Object.keys(metrics)) if (!Number.isFinite(metrics[key])) metrics[key] = null;
+  bhTivverMetricsMemo.unshift({ svgText, metrics: { ...metrics } });
+  bhTivverMetricsMemo.length = Math.min(bhTivverMetricsMemo.length, BH_TIVVER_METRICS_KEPT);
   return metrics;
 }
 

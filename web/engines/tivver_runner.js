@@ -213,26 +213,68 @@ function bhTivverShowResult() {
   window.__tivverBuildTabs?.();
 }
 
+// Every engine run sends its newest drawing every 140 ms, and rebuilding and showing one costs
+// the page thread far more than measuring it. So each drawing is only measured when it arrives
+// (from its text, without parsing it); one that would be shown is queued behind the ones queued
+// before it, and the queue is shown at most once per slot: the slot lasts at least as long as
+// the last showing took, so the page thread stays free for input (a STOP click) at least half
+// of the time. Showing the queue shows its last drawing that rebuilds, with the revision that
+// showing them one after another would have reached.
+const BH_TIVVER_LIVE_MIN_SLOT_MS = 100;
+let bhTivverLiveQueue = [];
+let bhTivverLiveTimer = null;
+let bhTivverLiveNextAt = 0;
+
+function bhTivverLiveWanted(payload) {
+  const batch = bhTivverSession;
+  return nativeLivePreviewActive && desktopTivverLive && batch && batch.phase !== 'hard' && payload?.batchId === batch.id;
+}
+
 function bhTivverOnLive(payload) {
   try {
-    const batch = bhTivverSession;
-    if (!nativeLivePreviewActive || !desktopTivverLive || !batch || batch.phase === 'hard' || payload?.batchId !== batch.id) return;
+    if (!bhTivverLiveWanted(payload)) return;
     const svg = payload?.svg;
     if (typeof svg !== 'string' || !svg.includes('<svg')) return;
     const width = __tivverParseMetrics(svg).width;
-    if (!Number.isFinite(width) || width > nativeLiveBestWidth + 1e-6) return;
-    const rebuilt = window.__tivverOriginalSolution(svg);
-    if (!rebuilt) return;
-    nativeLiveBestWidth = width;
-    nativeLiveRevision = Math.max(nativeLiveRevision + 1, Number(payload.revision) || 0);
-    tivverRawSvg = svg;
-    tivverRenderedSvg = rebuilt;
-    window.bh059CaptureTivverSnapshot?.(rebuilt, width, 'live');
-    bhTivverShowResult();
-    bhTivverResultLine(`LIVE BEST · W ${width.toFixed(1)} · ${(Number(payload.elapsedMs) / 1000).toFixed(1)}s · #${nativeLiveRevision}`);
-    window.bhUpdateCorelOutputButtons?.('tivver-live');
+    const shownBefore = bhTivverLiveQueue.length > 0 ? bhTivverLiveQueue.at(-1).width : nativeLiveBestWidth;
+    if (!Number.isFinite(width) || width > shownBefore + 1e-6) return;
+    bhTivverLiveQueue.push({ payload, width });
+    if (bhTivverLiveTimer !== null) return;
+    const wait = bhTivverLiveNextAt - performance.now();
+    if (wait <= 0) bhTivverShowLiveQueue();
+    else bhTivverLiveTimer = setTimeout(bhTivverShowLiveQueue, wait);
   } catch (error) {
     console.warn('[Brennholt] live drawing skipped', error);
+  }
+}
+
+function bhTivverShowLiveQueue() {
+  bhTivverLiveTimer = null;
+  const queue = bhTivverLiveQueue;
+  bhTivverLiveQueue = [];
+  const started = performance.now();
+  try {
+    for (let index = queue.length - 1; index >= 0; index--) {
+      const { payload, width } = queue[index];
+      // The batch may have ended or been stopped at once since the drawing came.
+      if (!bhTivverLiveWanted(payload) || width > nativeLiveBestWidth + 1e-6) continue;
+      const rebuilt = window.__tivverOriginalSolution(payload.svg);
+      if (!rebuilt) continue;
+      nativeLiveBestWidth = width;
+      for (const earlier of queue.slice(0, index + 1)) nativeLiveRevision = Math.max(nativeLiveRevision + 1, Number(earlier.payload.revision) || 0);
+      tivverRawSvg = payload.svg;
+      tivverRenderedSvg = rebuilt;
+      window.bh059CaptureTivverSnapshot?.(rebuilt, width, 'live');
+      bhTivverShowResult();
+      bhTivverResultLine(`LIVE BEST · W ${width.toFixed(1)} · ${(Number(payload.elapsedMs) / 1000).toFixed(1)}s · #${nativeLiveRevision}`);
+      window.bhUpdateCorelOutputButtons?.('tivver-live');
+      break;
+    }
+  } catch (error) {
+    console.warn('[Brennholt] live drawing skipped', error);
+  } finally {
+    const now = performance.now();
+    bhTivverLiveNextAt = now + Math.max(BH_TIVVER_LIVE_MIN_SLOT_MS, now - started);
   }
 }
 
@@ -611,6 +653,7 @@ async function __desktopRunTivverStrip() {
     nativeLivePreviewActive = desktopTivverLive;
     nativeLiveBestWidth = Infinity;
     nativeLiveRevision = 0;
+    bhTivverLiveQueue = [];
     window.bh059Reset?.('new Tivver run', true);
     if (desktopTivverLive) bhTivverStatus(`NATIVE TIVVER LIVE · ${R} run(s) × ${W} workers · проміжні BEST layouts з'являтимуться автоматично…`);
 

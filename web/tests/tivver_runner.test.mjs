@@ -170,6 +170,21 @@ describe('maximum compression', () => {
     const text = `<svg xmlns="${SVG_NS}"><text>h: 988 | W: 1234.5 | d: 87.25% | x</text></svg>`;
     assert.deepEqual({ ...w.__tivverParseMetrics(text) }, { width: 1234.5, height: 988, density: 87.25 });
     assert.deepEqual({ ...w.__tivverParseMetrics('not a drawing') }, { width: null, height: null, density: null });
+    // Plain drawings are read from their text without the parser: it must read what the parser
+    // keeps, also where the parser drops, decodes or refuses text.
+    const open = `<svg xmlns="${SVG_NS}">`;
+    for (const [drawn, width] of [
+      [`${open}<title>box w: 9</title><text>h: 1 | w: 40</text></svg>`, 9],
+      [`${open}<script>w: 9</script><text>w: 40</text></svg>`, 40],
+      [`${open}<!-- w: 9 --><text>w: 40</text></svg>`, 40],
+      [`${open}<text>w&#58; 9 w: 40</text></svg>`, 9],
+      [`${open}<x:text xmlns:x="urn:x">w: 9</x:text><text>w: 40</text></svg>`, 40],
+      [`<svg><text>w: 40</text></svg>`, null],
+      [`${open}<text>w: 40</text>`, null],
+      [`${open}<text>w: 4\u00010</text></svg>`, null],
+    ]) {
+      assert.equal(w.__tivverParseMetrics(drawn).width, width, drawn);
+    }
     assert.deepEqual({ ...w.__tivverParsePlacement('translate(1.5e1 -2)') }, { x: 15, y: -2, angle: 0 });
     assert.equal(w.__tivverParsePlacement('rotate(90)'), null);
     const map = Array.from({ length: 7 }, (_, itemId) => ({ itemId }));
@@ -330,6 +345,53 @@ describe('maximum compression', () => {
     assert.equal(w.bh059LeftSnapshot.packingSkipped, true);
     assert.equal(w.tivverRenderedSvg.getAttribute('data-velmora-geometry-check'), 'OK');
     assert.equal(native.named('native_finish_obstacles').length, 0);
+  });
+
+  test('a burst of live drawings waits for the next slot: the narrowest that rebuilds is shown, with the revision of showing each', async () => {
+    let finish;
+    const native = fakeNative(baseHandlers({ run_native_tivver: () => new Promise((resolve) => (finish = () => resolve(baseHandlers().run_native_tivver()))) }));
+    page = await openPage(native, { tivverRuns: 1 });
+    const w = page.window;
+    prepareVectorInput(w);
+    const done = w.__desktopRunTivverStrip();
+    for (let i = 0; i < 50 && !finish; i++) await settle();
+    const rebuild = w.__tivverOriginalSolution;
+    let rebuilds = 0;
+    w.__tivverOriginalSolution = (svg) => (rebuilds++, rebuild(svg));
+    const batchId = w.bhTivverSession.id;
+    const live = (width, revision, items = [0, 1]) =>
+      native.emit('velmora-tivver-live-svg', { batchId, svg: drawing(width, items.map((item, i) => [item, i * 30, 0])), elapsedMs: revision * 1000, revision });
+    const line = () => page.document.getElementById('resultInfo').textContent;
+
+    live(40, 1);
+    assert.equal(line(), 'LIVE BEST · W 40.0 · 1.0s · #1');
+    // 39 is wider than 38 before it; 37 names no item of the instance and cannot be rebuilt.
+    live(38, 2);
+    live(39, 3);
+    live(37.5, 4);
+    live(37, 5, [7]);
+    assert.equal(line(), 'LIVE BEST · W 40.0 · 1.0s · #1');
+    assert.equal(rebuilds, 1);
+    // The time progress rewrites the result line while the clock runs: the live lines are kept.
+    const setLine = w.__bhSetResultLine;
+    const liveLines = [];
+    w.__bhSetResultLine = (text, owner) => (text.startsWith('LIVE') && liveLines.push(text), setLine(text, owner));
+    page.clock.tick(150);
+    assert.deepEqual(liveLines, ['LIVE BEST · W 37.5 · 4.0s · #4']);
+    assert.equal(w.__tivverParseMetrics(w.tivverRawSvg).width, 37.5);
+    assert.equal(rebuilds, 3);
+    live(38, 6);
+    page.clock.tick(150);
+    assert.equal(liveLines.length, 1);
+    assert.equal(rebuilds, 3);
+
+    finish();
+    for (let i = 0; i < 100 && w.tivverRunning; i++) {
+      await settle();
+      page.clock.tick(5);
+    }
+    await done;
+    assert.match(line(), /^DESKTOP NATIVE · BEST W 50\.0 mm/);
   });
 
   test('common axis: the coarse wave of a 7° search, and the height guard at 0.05 mm', async () => {
