@@ -39,9 +39,11 @@ function arcLengths(points) {
 // The construction of a part: its own record once rebuilt, or for an uncut part of a model with
 // construction notes the trajectories lying on it, whole. Answers null when there is none.
 export function constructionOf(part, context) {
+  // A pending mesh cut is not part of the trajectories.
+  if (part.pendingCuts.length) return null;
   if (part.construction) return part.construction;
   const notes = context.construction;
-  if (!notes || part.id.includes('.') || part.pendingCuts.length || part.connections.length) return null;
+  if (!notes || part.id.includes('.') || part.connections.length) return null;
   const [mx, my] = notes.shift;
   const toModel = ([x, y]) => [x - mx, -y - my];
   const fragments = [];
