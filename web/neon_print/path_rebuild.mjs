@@ -151,17 +151,7 @@ function touchingGroups(construction, fragments, cutPoint) {
     return [pointAt(fragment.from), ...inner, pointAt(fragment.to)];
   };
   const cores = fragments.map(coreOf);
-  const near = (p, line) => {
-    if (Math.hypot(p[0] - cutPoint[0], p[1] - cutPoint[1]) <= 1e-6) return false;
-    for (let i = 0; i + 1 < line.length; i++) {
-      const [a, b] = [line[i], line[i + 1]];
-      const d = [b[0] - a[0], b[1] - a[1]];
-      const l2 = dot(d, d);
-      const u = l2 > 0 ? Math.max(0, Math.min(1, dot([p[0] - a[0], p[1] - a[1]], d) / l2)) : 0;
-      if (Math.hypot(p[0] - a[0] - u * d[0], p[1] - a[1] - u * d[1]) <= 0.01) return true;
-    }
-    return false;
-  };
+  const near = (p, line) => Math.hypot(p[0] - cutPoint[0], p[1] - cutPoint[1]) > 1e-6 && segmentDistance(p, line) <= 0.01;
   const parent = fragments.map((_, i) => i);
   const find = (i) => (parent[i] === i ? i : (parent[i] = find(parent[i])));
   for (let i = 0; i < fragments.length; i++)
@@ -172,7 +162,8 @@ function touchingGroups(construction, fragments, cutPoint) {
   return { groups: [...groups.values()], cores };
 }
 
-const segmentDistance = (p, line) => {
+// The distance from a point to a polyline.
+function segmentDistance(p, line) {
   let best = Infinity;
   for (let i = 0; i + 1 < line.length; i++) {
     const [a, b] = [line[i], line[i + 1]];
@@ -182,7 +173,7 @@ const segmentDistance = (p, line) => {
     best = Math.min(best, Math.hypot(p[0] - a[0] - u * d[0], p[1] - a[1] - u * d[1]));
   }
   return best;
-};
+}
 
 // Cuts `part` by `cut` by rebuilding both sides from the trajectories. Answers
 // {pending: false, children, cut, gap, engine} like a mesh cut; every refusal throws.
