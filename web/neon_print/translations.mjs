@@ -330,6 +330,7 @@ const PAIRS = [
   ['Деталь не описана траєкторіями корпусу.', 'The part is not described by the housing trajectories.'],
   ['Лінія різу має перетнути одну траєкторію один раз.', 'The cut must cross one trajectory once.'],
   ['Відтворена частина розпалася на кілька тіл.', 'The rebuilt piece fell apart into several bodies.'],
+  ['Спершу заверши різ замкненої траєкторії.', 'Finish the cut of the closed trajectory first.'],
   ['Не знайдено безпечного зміщення в межах 10 мм. Пересунь або поверни лінію вручну.', 'No safe shift within 10 mm found. Move or turn the line by hand.'],
   ['мм', 'mm'],
   ['см³', 'cm³'],

@@ -108,4 +108,20 @@ describe('saved path-v1 plans', () => {
     for (const [given, plan, reason] of failures)
       await assert.rejects((await analysed(given))({ action: 'restoreAssembly', plan: signed(plan) }), { message: `Не вдалося відтворити збережений різ: ${reason}` });
   });
+  test('a closed "O" stays whole after one path cut and separates after the second; its pieces, joints already machined, are cut from their trajectories again, and the whole sequence replays', async () => {
+    const ring = { closed: true, points: [...Array(48).keys()].map((k) => [130 * Math.cos((2 * Math.PI * k) / 48), 130 * Math.sin((2 * Math.PI * k) / 48)]) };
+    const model = await housing([ring]);
+    const run = await analysed(model);
+    const cut = await run({ action: 'autoCut', mode: 'fast' });
+    assert.ok(cut.ready);
+    const { cutPlan } = await run({ action: 'assembly' });
+    assert.ok(cutPlan.cuts.length >= 3 && cutPlan.cuts.every((c, i) => c.engine === 'path-v1' && c.sequence === i + 1), JSON.stringify(cutPlan.cuts));
+    // The first cut was left pending: the second cut of the same part separated the ring.
+    assert.deepEqual([cutPlan.cuts[0].part, cutPlan.cuts[1].part], ['1', '1']);
+    assert.deepEqual(cutPlan.cuts[0].children, cutPlan.cuts[1].children);
+    const restored = await (await analysed(model))({ action: 'restoreAssembly', plan: signed(cutPlan) });
+    assert.deepEqual(restored.parts.map((p) => p.id), cut.parts.map((p) => p.id));
+    restored.parts.forEach((p, i) => assert.ok(Math.abs(p.volume - cut.parts[i].volume) <= volumeTolerance(p.volume)));
+    assert.deepEqual(restored.cutPlan.numbers, cutPlan.numbers);
+  });
 });
