@@ -1,8 +1,10 @@
 // Cutting a part by rebuilding its pieces from the housing's trajectories: the trajectory the
 // cut crosses is split there, each piece is swept anew from its fragments with the housing's own
 // settings, a little past each cut end, and the material beyond the cut is removed so that the
-// piece ends flat in the cut plane with its groove open there; holes are drilled per piece. The
-// pieces are proven like every cut: their volumes add up to the part's.
+// piece ends flat in the cut plane with its groove open there; holes are drilled per piece and
+// joints the part already has are machined again. A closed trajectory stays whole after its first
+// cut (pending) and is split into two stretches by the second. The pieces are proven like every
+// cut: their volumes add up to the part's.
 //
 // Coordinates: the construction notes hold the trajectories as the housing was built (y down);
 // a model point (X, Y) is the built point (X + shift x, −Y − shift y).
