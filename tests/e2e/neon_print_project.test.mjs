@@ -54,6 +54,9 @@ describe('3-D print page: project files', () => {
     state = await workspace(frame);
     assert.equal(state.status, 'Порізку збережено. Схема збірки доступна у виводі Corel.', JSON.stringify(state.cuts));
     const record = state.record;
+    // The channel's pieces are rebuilt from its trajectory, and the plan says so.
+    assert.equal(record.schema, 'brennholt-neon-cut-plan-2');
+    assert.deepEqual(record.cuts.map((c) => [c.engine, c.sequence]), [['path-v1', 1]]);
     await frame.click('#printClose');
 
     const target = path.join(dialog, 'neon-print-project.json');

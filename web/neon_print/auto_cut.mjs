@@ -6,6 +6,7 @@
 import { convexHull, fitOnBed } from './bed_fit.mjs';
 import { CUT_TEXTS, checkCutGuards, cutPart, insideRings, materialSpans } from './bed_cutting.mjs';
 import { JOINT_TEXTS } from './joints.mjs';
+import { cutFromPaths, rebuildable } from './path_rebuild.mjs';
 
 export const AUTO_TEXTS = {
   failed: (id, reason) => `Не вдалося автоматично порізати деталь ${id}. ${reason} Повернись до ручної порізки.`,
@@ -185,9 +186,22 @@ function estimateScore(part, cut, bed) {
   return worst;
 }
 
-// Cuts with the pieces' volumes proven; answers the children or the pending part.
+// An automatic cut: a part that can be rebuilt from its trajectories is cut that way first, and
+// by the mesh when the rebuild fails.
+export function cutPreferringPaths(S, part, cut, context, machineJoints) {
+  if (rebuildable(part, context))
+    try {
+      return cutFromPaths(S, part, cut, context, machineJoints);
+    } catch {
+      // The mesh cut below answers for the cut.
+    }
+  return cutPart(S, part, cut, context, machineJoints);
+}
+
+// Cuts with the pieces' volumes proven; answers the children or the pending part, when the cut
+// makes progress: no piece keeps 99.99 % of the part, and the fit improves.
 function trial(S, part, cut, context, machineJoints) {
-  const result = cutPart(S, part, cut, context, machineJoints);
+  const result = cutPreferringPaths(S, part, cut, context, machineJoints);
   if (result.pending) return result;
   const parentVolume = part.mesh.volume;
   if (result.children.some((child) => child.mesh.volume >= 0.9999 * parentVolume)) throw new Error(CUT_TEXTS.outside);
@@ -254,7 +268,7 @@ function tryOptions(S, state, part, options, from, context, machineJoints) {
       const at = state.parts.indexOf(part);
       const replaced = result.pending ? [result.part] : result.children;
       const parts = [...state.parts.slice(0, at), ...replaced, ...state.parts.slice(at + 1)];
-      const cuts = [...state.cuts, { part: part.id, ...options[i], children: result.pending ? [] : result.children.map((c) => c.id) }];
+      const cuts = [...state.cuts, { part: part.id, ...options[i], children: result.pending ? [] : result.children.map((c) => c.id), ...(result.engine ? { engine: result.engine } : {}) }];
       return { next: { parts, cuts }, index: i };
     } catch (e) {
       error = e.message;

@@ -2,9 +2,9 @@
 // (a bounded beam search over the cut candidates), and only the best plans are then cut for
 // real on the solids. Falls back to the fast search when no plan can be built.
 
-import { autoCutParts, pathCutCandidates } from './auto_cut.mjs';
+import { autoCutParts, cutPreferringPaths, pathCutCandidates } from './auto_cut.mjs';
 import { convexHull, fitOnBed, suggestCut } from './bed_fit.mjs';
-import { cutPart, insideRings } from './bed_cutting.mjs';
+import { insideRings } from './bed_cutting.mjs';
 
 const BEAM_WIDTH = 6;
 const NARROW_BEAM = 2;
@@ -100,11 +100,11 @@ function buildRecipe(S, part, recipe, context, machineJoints) {
     const point = [cut.normal[0] * cut.offset + t[0] * mid, cut.normal[1] * cut.offset + t[1] * mid];
     const target = parts.find((p) => insideRings(p.footprint, point)) ?? parts.find((p) => !p.fit.fits || p.pendingCuts.length);
     if (!target) throw new Error('recipe');
-    const result = cutPart(S, target, cut, context, machineJoints);
+    const result = cutPreferringPaths(S, target, cut, context, machineJoints);
     const replaced = result.pending ? [result.part] : result.children;
     const at = parts.indexOf(target);
     parts = [...parts.slice(0, at), ...replaced, ...parts.slice(at + 1)];
-    cuts.push({ part: target.id, ...cut, children: result.pending ? [] : result.children.map((c) => c.id) });
+    cuts.push({ part: target.id, ...cut, children: result.pending ? [] : result.children.map((c) => c.id), ...(result.engine ? { engine: result.engine } : {}) });
   }
   if (parts.some((p) => !p.fit.fits || p.pendingCuts.length)) throw new Error('recipe');
   return { parts, cuts };

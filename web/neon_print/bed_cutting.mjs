@@ -213,7 +213,6 @@ export function cutPart(S, part, cutGiven, context, machineJoints = null) {
   checkCutGuards(part, cut);
   if (cut.range) checkFiniteCut(part, cut);
   const solid = solidFrom(S, part.mesh);
-  const parentVolume = solid.volume();
   const planes = part.pendingCuts.length || !severesAll(part, cut) ? [...part.pendingCuts, cut] : [cut];
   const pieces = partitionByCuts(S, solid, planes).filter((piece) => piece.volume() > MIN_PART_VOLUME);
   if (pieces.length > MAX_FRAGMENTS) throw new Error(CUT_TEXTS.tooManyFragments);
@@ -221,7 +220,15 @@ export function cutPart(S, part, cutGiven, context, machineJoints = null) {
     if (!cut.range) throw new Error(CUT_TEXTS.outside);
     return { pending: true, part: { ...part, pendingCuts: [...part.pendingCuts, cut] } };
   }
-  let pieceSolids = orderBodies(S, pieces);
+  const { children, gap } = piecesOfCut(S, part, solid, orderBodies(S, pieces), cut, context, machineJoints);
+  return { pending: false, children, cut, gap };
+}
+
+// The children of a cut from its ordered piece solids: joints machined into them, the volume
+// proven against the parent's (less the joint gap), earlier joints following their anchors.
+export function piecesOfCut(S, part, solid, ordered, cut, context, machineJoints) {
+  const parentVolume = solid.volume();
+  let pieceSolids = ordered;
   let gap = 0;
   let made = [];
   if (machineJoints) ({ pieces: pieceSolids, gap, connections: made } = machineJoints(S, solid, pieceSolids, cut, part.id));
@@ -241,5 +248,5 @@ export function cutPart(S, part, cutGiven, context, machineJoints = null) {
     place({ ...connection, role: 'female', anchor: connection.femaleAnchor });
   }
   for (const child of children) child.cutJointGap = gap;
-  return { pending: false, children, cut, gap };
+  return { children, gap };
 }

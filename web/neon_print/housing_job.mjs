@@ -402,13 +402,14 @@ export async function generate(wasm, job, { post, ask, now = () => Date.now(), a
     endStyle: prepared.endStyle,
     preparedPaths: prepared.paths.map((p) => ({ closed: p.closed, points: p.points })),
     freeEnds: pathEnds(prepared.paths).filter((e) => e.free).length,
+    cutSweepSettings: prepared.ctx,
   };
   if (job.generationScope !== 'all' && elementCount > 1) {
     const chosen = job.element ?? 0;
     if (!(chosen >= 0 && chosen < elementCount)) throw failure(new Error(JOB_TEXTS.chooseElement), [], 'building');
     try {
       const mesh = buildUnit(wasm, prepared, prepared.elements[chosen].indices);
-      return { ...base, mesh, scope: 'sample', element: chosen };
+      return { ...base, mesh, scope: 'sample', element: chosen, ...constructionNotes(prepared, [prepared.elements[chosen].indices], mesh.holes, null) };
     } catch (error) {
       throw failure(error, [chosen + 1], 'building');
     }
@@ -534,13 +535,30 @@ export async function generate(wasm, job, { post, ask, now = () => Date.now(), a
     base.preparedPaths = prepared.paths.map((p) => ({ closed: p.closed, points: p.points.map(([x, y]) => [x - mx, y + my]) }));
     recentred = [mx, my];
   }
+  const unitPaths = [...units.values()].map((u) => u.flatMap((e) => prepared.elements[e].indices));
   return {
     ...base,
+    ...constructionNotes(prepared, unitPaths, holesOf(prepared, unitPaths.flat()), recentred),
     origin,
     ...(recentred ? { recentred } : {}),
     mesh: { ...mesh, holes: meshes.flatMap((m) => m.holes ?? []), stlTolerance: Math.min(...meshes.map((m) => m.stlTolerance ?? 0.002)) },
     scope: 'all',
     generation: { copies: state.copies, reused: state.reused, total },
+  };
+}
+
+// The construction notes the cut planner rebuilds pieces from: the groups of paths built as one
+// housing (`branchConstruction`), the sweep settings (`cutSweepSettings`, in the base) and the
+// trajectories with their arcs and drilled holes as they were built, y down, with the shift that
+// a re-centred layout applied (`cutConstruction`: model x = x − shift x, model y = −y − shift y).
+function constructionNotes(prepared, units, holes, recentred) {
+  return {
+    branchConstruction: units.map((indices) => [...indices].sort((a, b) => a - b)),
+    cutConstruction: {
+      paths: prepared.paths.map((p) => ({ closed: p.closed, points: p.points, ...(p.arcs?.length ? { arcs: p.arcs } : {}) })),
+      holes,
+      shift: recentred ?? [0, 0],
+    },
   };
 }
 
@@ -565,4 +583,32 @@ export function failure(error, failed, phase, meshQuality = error instanceof Aud
   const out = new Error(String(error?.message ?? error));
   out.failure = { error: out.message, failed, meshQualityRetry: meshQuality, elements: failed, phase };
   return out;
+}
+
+// The model the worker answers for a generation's result (without its display neon).
+export function modelRecord(result) {
+  const { mesh } = result;
+  return {
+    vertices: mesh.positions,
+    indices: mesh.indices,
+    volume: mesh.volume,
+    triangles: mesh.indices.length / 3,
+    watertight: true,
+    bounds: mesh.bounds,
+    components: mesh.bodies,
+    profile: result.profile,
+    origin: result.origin,
+    endStyle: result.endStyle,
+    preparedPaths: result.preparedPaths,
+    freeEnds: result.freeEnds,
+    branchConstruction: result.branchConstruction,
+    cutSweepSettings: result.cutSweepSettings,
+    cutConstruction: result.cutConstruction,
+    holes: mesh.holes ?? [],
+    repairs: mesh.removedFlatShells ? [{ kind: 'removedSheets', count: mesh.removedFlatShells }] : [],
+    stlTolerance: mesh.stlTolerance,
+    scope: result.scope,
+    element: result.element,
+    ...(result.generation ? { generation: result.generation } : {}),
+  };
 }

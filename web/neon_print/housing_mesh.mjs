@@ -762,14 +762,24 @@ function unitedParts(S, paths, parts, job) {
   return grooved(S, { outer: unite(outers), tool: tools.length ? unite(tools) : null });
 }
 
+// A piece rebuilt from cut trajectories is swept past its cut ends; the material over each ring
+// of `rings` (the plan beyond a cut end) is removed through the whole height, so that the piece
+// ends flat in the cut plane with its groove open there.
+function trimmed(S, solid, rings, height) {
+  const mask = S.own(new S.wasm.CrossSection(rings.map(counterClockwise), 'Positive'));
+  return S.own(S.wasm.Manifold.difference(solid, extrudeAt(S, mask, height + 2, -1)));
+}
+
 // The housing solid of `paths` (shifted by the origin, y down) with `holes`, mirrored to y up;
-// with `parts` ([{indices, middle}]) each part is built in its own coordinates first.
+// with `parts` ([{indices, middle}]) each part is built in its own coordinates first; `job.trim`
+// (rings in the plan) is removed before drilling.
 // A construction variant of the rebuild ladder that changes nothing for these paths answers null.
 export function housingSolid(S, paths, holes, job, parts = null) {
   let raw = parts ? unitedParts(S, paths, parts, job) : grooved(S, outerAndGroove(S, paths, job));
   if (!raw) return null;
   if (job.variant === 'provenFloor') raw = reextrudedFloor(S, raw, job.profile.slot?.floor ?? 0);
   if (!raw) return null;
+  if (job.trim?.length) raw = trimmed(S, raw, job.trim, job.profile.height);
   const drilled = drill(S, raw, holes, job);
   const mirrored = S.own(drilled.mirror([0, 1, 0]));
   const status = mirrored.status();

@@ -2,7 +2,7 @@
 // once, runs one generation job, starts the display neon in a second, nested worker before the
 // heavy boolean work, and answers the final {model, stl} with its buffers transferred.
 
-import { generate } from './housing_job.mjs';
+import { generate, modelRecord } from './housing_job.mjs';
 import { loadKernel } from './kernel.mjs';
 import { stlBytes } from './stl_writer.mjs';
 
@@ -52,28 +52,8 @@ self.onmessage = async (event) => {
       previewWorker?.terminate();
       return;
     }
-    const { mesh } = result;
-    const stl = stlBytes(mesh.positions, mesh.indices);
-    const model = {
-      vertices: mesh.positions,
-      indices: mesh.indices,
-      volume: mesh.volume,
-      triangles: mesh.indices.length / 3,
-      watertight: true,
-      bounds: mesh.bounds,
-      components: mesh.bodies,
-      profile: result.profile,
-      origin: result.origin,
-      endStyle: result.endStyle,
-      preparedPaths: result.preparedPaths,
-      freeEnds: result.freeEnds,
-      holes: mesh.holes ?? [],
-      repairs: mesh.removedFlatShells ? [{ kind: 'removedSheets', count: mesh.removedFlatShells }] : [],
-      stlTolerance: mesh.stlTolerance,
-      scope: result.scope,
-      element: result.element,
-      ...(result.generation ? { generation: result.generation } : {}),
-    };
+    const model = modelRecord(result);
+    const stl = stlBytes(model.vertices, model.indices);
     const neon = await preview;
     previewWorker?.terminate();
     if (neon?.vertices) {

@@ -131,6 +131,9 @@ export function makeJoints(S, solid, pieces, cut, { clearance, floorTop, parentI
       templateHash: TAB_DIGEST,
       male: joint.tab,
       socket: joint.socket,
+      // The outlines machined (tongue with its root strip, socket with its opening), so that a
+      // piece rebuilt from its trajectories gets its joints again.
+      tools: { male: joint.male.toPolygons(), female: joint.female.toPolygons() },
       guard: strip(half, -0.2 - ROOT_STRIP, TAB_DEPTH + clearance + 0.2).map(toWorld),
       maleAnchor: toWorld([0, -1]),
       femaleAnchor: toWorld([0, TAB_DEPTH + clearance + 1]),

@@ -39,6 +39,7 @@ export function printContext(model, bed, joints) {
     labelPaths: (model.preparedPaths ?? []).map((path) => ({ closed: Boolean(path.closed), points: path.points.map(up) })),
     obstacles,
     jointAllowance: joints?.enabled ? TAB_DEPTH : 0,
+    construction: model.cutSweepSettings && model.cutConstruction ? { settings: model.cutSweepSettings, ...model.cutConstruction } : null,
   };
 }
 

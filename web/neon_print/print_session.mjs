@@ -14,6 +14,7 @@ import { engraveJoints, numberJoints } from './joint_numbers.mjs';
 import { clearOfHoles, draftTarget, partAt, placeManualCut } from './manual_cuts.mjs';
 import { analyseParts, meshOfSolid, solidFrom } from './print_parts.mjs';
 import { packPlates } from './plate_packing.mjs';
+import { cutFromPaths, PATH_ENGINE, REBUILD_TEXTS } from './path_rebuild.mjs';
 
 export const SESSION_TEXTS = {
   unknownAction: 'Невідома дія порізки.',
@@ -61,11 +62,21 @@ function machiningOf(session) {
   return jointMachining(session.joints, session.context.floorTop);
 }
 
-function replacePart(session, id, result, cut) {
+function replacePart(session, id, result, { normal, offset, range }) {
   const at = session.parts.findIndex((p) => p.id === id);
   const replaced = result.pending ? [result.part] : result.children;
   session.parts = [...session.parts.slice(0, at), ...replaced, ...session.parts.slice(at + 1)];
-  session.cuts = [...session.cuts, { part: id, ...cut, children: result.pending ? [] : result.children.map((c) => c.id) }];
+  const cut = { part: id, normal, offset, ...(range ? { range } : {}), children: result.pending ? [] : result.children.map((c) => c.id) };
+  session.cuts = [...session.cuts, result.engine ? { ...cut, engine: result.engine } : cut];
+}
+
+// A saved cut of the path reconstruction replayed the same way; its failure names its reason.
+function replayFromPaths(S, part, cut, context, machineJoints) {
+  try {
+    return cutFromPaths(S, part, cut, context, machineJoints);
+  } catch (error) {
+    throw new Error(REBUILD_TEXTS.replayFailed(String(error?.message ?? error)));
+  }
 }
 
 // One action of the workspace. `host.solve` runs a packing solve; `host.post` sends progress.
@@ -142,7 +153,7 @@ export async function runPrintAction(wasm, session, request, host) {
         plan.cuts.forEach((cut, i) => {
           const part = session.parts.find((p) => p.id === cut.part);
           if (!part) throw new Error(SESSION_TEXTS.savedCutMismatch);
-          const result = cutPart(S, part, cut, session.context, machiningOf(session));
+          const result = (cut.engine === PATH_ENGINE ? replayFromPaths : cutPart)(S, part, cut, session.context, machiningOf(session));
           if (result.pending && !plan.cuts.slice(i + 1).some((later) => later.part === cut.part)) throw new Error(SESSION_TEXTS.incompletePlan);
           if (!result.pending && JSON.stringify(result.children.map((c) => c.id)) !== JSON.stringify(cut.children)) throw new Error(SESSION_TEXTS.savedChildrenChanged);
           replacePart(session, part.id, result, cut);
@@ -172,14 +183,18 @@ function assemblyOf(S, session) {
   });
   const pieces = assemblyPieces(S, engraved);
   const drawing = assemblyDrawing(pieces, seamMarkers(engraved, pieces, session.cuts));
+  const cuts = session.cuts
+    .map((cut, i) => (cut.children.length ? cut : { ...cut, children: session.cuts.slice(i + 1).find((later) => later.part === cut.part && later.children.length)?.children ?? [] }))
+    .filter((cut) => cut.children.length);
+  // Cuts of the path reconstruction lead the plan, numbered in their order: they cut only parts
+  // that no mesh cut made, so each still follows the cuts that made its part.
+  const fromPaths = cuts.filter((cut) => cut.engine === PATH_ENGINE).map((cut, i) => ({ ...cut, sequence: i + 1 }));
   return {
     ...drawing,
     bed: session.bed,
     cutPlan: {
-      schema: 'brennholt-neon-cut-plan-1',
-      cuts: session.cuts
-        .map((cut, i) => (cut.children.length ? cut : { ...cut, children: session.cuts.slice(i + 1).find((later) => later.part === cut.part && later.children.length)?.children ?? [] }))
-        .filter((cut) => cut.children.length),
+      schema: fromPaths.length ? 'brennholt-neon-cut-plan-2' : 'brennholt-neon-cut-plan-1',
+      cuts: [...fromPaths, ...cuts.filter((cut) => cut.engine !== PATH_ENGINE)],
       numbers: [...numbers],
     },
   };

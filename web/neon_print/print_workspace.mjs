@@ -217,6 +217,18 @@ export function createPrintWorkspace(page) {
     plan = { ...plan, parts: result.parts, cuts: result.cuts, state: result.ready ? 'draft' : 'cutting' };
   };
 
+  // What the print worker needs of the model: the mesh, the paths and holes, and the
+  // construction notes that pieces are rebuilt from.
+  const analysedModel = (model) => ({
+    vertices: model.vertices,
+    indices: model.indices,
+    profile: model.profile,
+    preparedPaths: model.preparedPaths,
+    holes: model.holes,
+    cutSweepSettings: model.cutSweepSettings,
+    cutConstruction: model.cutConstruction,
+  });
+
   async function prepare() {
     const built = page.model();
     if (!built) return say(WORKSPACE_TEXTS.noLayout, 'bad');
@@ -225,7 +237,7 @@ export function createPrintWorkspace(page) {
       startWorker();
       say(WORKSPACE_TEXTS.analysing);
       const { model } = built;
-      takeParts(await ask('analyse', { model: { vertices: model.vertices, indices: model.indices, profile: model.profile, preparedPaths: model.preparedPaths, holes: model.holes } }));
+      takeParts(await ask('analyse', { model: analysedModel(model) }));
       if (!stillCurrent()) throw new Error(WORKSPACE_TEXTS.cancelled);
       if (plan.state !== 'draft') {
         say(WORKSPACE_TEXTS.cutting);
@@ -382,7 +394,7 @@ export function createPrintWorkspace(page) {
       startWorker();
       say(WORKSPACE_TEXTS.analysing);
       const { model } = built;
-      await ask('analyse', { model: { vertices: model.vertices, indices: model.indices, profile: model.profile, preparedPaths: model.preparedPaths, holes: model.holes } });
+      await ask('analyse', { model: analysedModel(model) });
       const restored = await ask('restoreAssembly', { plan: record });
       if (!stillCurrent()) throw new Error(WORKSPACE_TEXTS.cancelled);
       plan = { state: 'ready', parts: restored.parts, cuts: restored.cuts, context: null, key: page.key(), record };

@@ -326,6 +326,11 @@ const PAIRS = [
   ['Порізати за лініями', 'Cut along the lines'],
   ['У цьому місці не знайдено лінію неону.', 'No neon line found at this place.'],
   ['Неповний збережений план порізки.', 'The saved cut plan is incomplete.'],
+  ['Небезпечний кут торця різу.', 'Unsafe angle of the cut end.'],
+  ['Деталь не описана траєкторіями корпусу.', 'The part is not described by the housing trajectories.'],
+  ['Лінія різу має перетнути одну траєкторію один раз.', 'The cut must cross one trajectory once.'],
+  ['Відтворена частина розпалася на кілька тіл.', 'The rebuilt piece fell apart into several bodies.'],
+  ['Спершу заверши різ замкненої траєкторії.', 'Finish the cut of the closed trajectory first.'],
   ['Не знайдено безпечного зміщення в межах 10 мм. Пересунь або поверни лінію вручну.', 'No safe shift within 10 mm found. Move or turn the line by hand.'],
   ['мм', 'mm'],
   ['см³', 'cm³'],
@@ -338,6 +343,7 @@ const ID = '(\\d+(?:\\.\\d+)*)';
 const NUMBER = '(\\d+(?:[.,]\\d+)?)';
 const PATTERNS = [
   [`Не вдалося автоматично порізати деталь ${ID}\\. (.+) Повернись до ручної порізки\\.`, (id, reason) => `Could not cut part ${id} automatically. ${translateText(reason, 'en')} Go back to manual cutting.`],
+  ['Не вдалося відтворити збережений різ: (.+)', (reason) => `Could not replay the saved cut: ${translateText(reason, 'en')}`],
   [`Немає місця для номера стику ${NUMBER} знизу\\. Пересунь різ подалі від отвору або іншого стику\\.`, (n) => `No room for joint number ${n} underneath. Move the cut away from the hole or the other joint.`],
   [`Деталь ${ID} виходить за межі столу\\.`, (id) => `Part ${id} lies outside the bed.`],
   [`Проміжок між деталями ${ID} і ${ID} менший за 3 мм\\.`, (a, b) => `The gap between parts ${a} and ${b} is less than 3 mm.`],

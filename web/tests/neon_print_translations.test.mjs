@@ -12,6 +12,7 @@ const { EXPORT_TEXTS } = await import('../neon_print/print_export.mjs');
 const { EDITOR_TEXTS } = await import('../neon_print/cut_editor.mjs');
 const { CUT_TEXTS } = await import('../neon_print/bed_cutting.mjs');
 const { WORKSPACE_TEXTS } = await import('../neon_print/print_workspace.mjs');
+const { REBUILD_TEXTS } = await import('../neon_print/path_rebuild.mjs');
 const { translateText } = await import('../neon_print/translations.mjs');
 
 test('texts with part ids and numbers read in English with their values kept; Ukrainian stays as written', () => {
@@ -29,6 +30,7 @@ test('texts with part ids and numbers read in English with their values kept; Uk
     [EDITOR_TEXTS.estimate(2, 3, 4), 'Lines: 2 · parts that will fit: 3 of 4'],
     [CUT_TEXTS.hole + AUTO_TEXTS.noShift, 'The cut touches a hole or countersink. Move the cut away from the hole. No safe shift within 10 mm found. Move or turn the line by hand.'],
     [WORKSPACE_TEXTS.plates(31, 6), 'Saved: 31 parts, 6 plates, 3 mm gap.'],
+    [REBUILD_TEXTS.replayFailed(REBUILD_TEXTS.unsafeEnd), 'Could not replay the saved cut: Unsafe angle of the cut end.'],
   ];
   for (const [source, english] of cases) {
     assert.equal(translateText(source, 'en'), english);
