@@ -24,6 +24,8 @@ export const CUT_TEXTS = {
 export const HOLE_CLEARANCE = 0.5;
 export const MAX_PENDING_CUTS = 24;
 const MAX_FRAGMENTS = 1000;
+// How far a rejoined group's cutting prism reaches into the empty space around its material.
+const REJOIN_MARGIN = 0.05;
 
 const dot = (a, b) => a[0] * b[0] + a[1] * b[1];
 const tangentOf = (cut) => [-cut.normal[1], cut.normal[0]];
@@ -167,7 +169,7 @@ function planesOf(cuts) {
 // The pieces of `solid` cut by every plane of `cuts`, with the cells that touch across a plane
 // outside its severed ranges joined again.
 function partitionByCuts(S, solid, cuts) {
-  const { CrossSection, Manifold } = S.wasm;
+  const { CrossSection } = S.wasm;
   const planes = planesOf(cuts);
   let cells = [solid];
   for (const plane of planes) {
@@ -200,7 +202,26 @@ function partitionByCuts(S, solid, cuts) {
     if (!groups.has(root)) groups.set(root, []);
     groups.get(root).push(cell);
   });
-  return [...groups.values()].map((group) => (group.length === 1 ? group[0] : S.own(Manifold.union(group))));
+  const grouped = [...groups.values()];
+  if (grouped.length === 1) return [solid];
+  return grouped.map((group) => (group.length === 1 ? group[0] : rejoined(S, solid, group, grouped)));
+}
+
+// The material of a group of cells taken from the whole solid at once: the kernel's union of
+// cells that only touch on a slanted cut plane can leave them as two shells meeting there, which
+// is no closed volume. The solid is cut instead by a prism over the group's projection grown
+// into the empty space around it, less the other groups' projections, so that its walls pass
+// through material only on the severed stretches of the cut planes.
+function rejoined(S, solid, group, grouped) {
+  const { CrossSection, Manifold } = S.wasm;
+  const projection = (cells) => S.own(CrossSection.union(cells.map((cell) => S.own(cell.project()))));
+  const others = projection(grouped.filter((other) => other !== group).flat());
+  const grown = S.own(projection(group).offset(REJOIN_MARGIN, 'Miter', 4));
+  const region = S.own(CrossSection.difference(grown, others));
+  const box = solid.boundingBox();
+  const height = box.max[2] - box.min[2] + 2;
+  const prism = S.own(S.own(Manifold.extrude(region, height)).translate([0, 0, box.min[2] - 1]));
+  return S.own(Manifold.intersection(solid, prism));
 }
 
 // Cuts `part` by `cut`. `context` is the part context of `describePart`; `machineJoints`

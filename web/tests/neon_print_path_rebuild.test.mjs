@@ -77,10 +77,10 @@ describe('cuts rebuilt from trajectories', () => {
 describe('saved path-v1 plans', () => {
   const settings = { bed, joints: { enabled: true, clearance: 0.1 } };
   const host = { solve: async () => null, post: () => {} };
-  const analysed = async (model) => {
+  const analysed = async (model, given = settings) => {
     const session = {};
-    await runPrintAction(wasm, session, { ...settings, action: 'analyse', model }, host);
-    return (request) => runPrintAction(wasm, session, { ...settings, ...request }, host);
+    await runPrintAction(wasm, session, { ...given, action: 'analyse', model }, host);
+    return Object.assign((request) => runPrintAction(wasm, session, { ...given, ...request }, host), { session });
   };
   const signed = (plan) => ({ ...plan, signature: 'a'.repeat(64) });
 
@@ -108,8 +108,8 @@ describe('saved path-v1 plans', () => {
     for (const [given, plan, reason] of failures)
       await assert.rejects((await analysed(given))({ action: 'restoreAssembly', plan: signed(plan) }), { message: `Не вдалося відтворити збережений різ: ${reason}` });
   });
+  const ring = { closed: true, points: [...Array(48).keys()].map((k) => [130 * Math.cos((2 * Math.PI * k) / 48), 130 * Math.sin((2 * Math.PI * k) / 48)]) };
   test('a closed "O" stays whole after one path cut and separates after the second; its pieces, joints already machined, are cut from their trajectories again, and the whole sequence replays', async () => {
-    const ring = { closed: true, points: [...Array(48).keys()].map((k) => [130 * Math.cos((2 * Math.PI * k) / 48), 130 * Math.sin((2 * Math.PI * k) / 48)]) };
     const model = await housing([ring]);
     const run = await analysed(model);
     const cut = await run({ action: 'autoCut', mode: 'fast' });
@@ -123,5 +123,28 @@ describe('saved path-v1 plans', () => {
     assert.deepEqual(restored.parts.map((p) => p.id), cut.parts.map((p) => p.id));
     restored.parts.forEach((p, i) => assert.ok(Math.abs(p.volume - cut.parts[i].volume) <= volumeTolerance(p.volume)));
     assert.deepEqual(restored.cutPlan.numbers, cutPlan.numbers);
+  });
+
+  test('a closed "O" left pending by a manual cut is separated by either automatic search on its slanted planes: pieces closed, audited and adding up to the whole; the plan replays', async () => {
+    const model = await housing([ring]);
+    const flat = { bed, joints: noJoints };
+    for (const mode of ['fast', 'balanced']) {
+      const run = await analysed(model, flat);
+      const [whole] = run.session.parts;
+      const { max } = whole.bounds;
+      const draft = await run({ action: 'manualPlace', point: [(whole.bounds.min[0] + max[0]) / 2, max[1] - 2] });
+      const pending = await run({ action: 'manualApply', cuts: [draft] });
+      assert.deepEqual(pending.parts.map((p) => [p.id, p.pendingCuts.length]), [['1', 1]]);
+      const cut = await run({ action: 'autoCut', mode });
+      assert.ok(cut.ready, mode);
+      assert.deepEqual([cut.cuts[0].part, cut.cuts[0].children], ['1', []]);
+      for (const piece of run.session.parts) assert.ok(auditMesh(piece.mesh.vertices, piece.mesh.indices).volume > 0);
+      const sum = run.session.parts.reduce((total, piece) => total + piece.mesh.volume, 0);
+      assert.ok(Math.abs(sum - whole.mesh.volume) <= volumeTolerance(whole.mesh.volume), `${mode}: ${sum} vs ${whole.mesh.volume}`);
+      const { cutPlan } = await run({ action: 'assembly' });
+      const restored = await (await analysed(model, flat))({ action: 'restoreAssembly', plan: signed(cutPlan) });
+      assert.deepEqual(restored.parts.map((p) => p.id), cut.parts.map((p) => p.id));
+      restored.parts.forEach((p, i) => assert.ok(Math.abs(p.volume - cut.parts[i].volume) <= volumeTolerance(p.volume)));
+    }
   });
 });
