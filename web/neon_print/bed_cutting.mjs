@@ -26,6 +26,7 @@ export const MAX_PENDING_CUTS = 24;
 const MAX_FRAGMENTS = 1000;
 // How far a rejoined group's cutting prism reaches into the empty space around its material.
 const REJOIN_MARGIN = 0.05;
+const SAME_PLANE_OFFSET = 1e-4;
 
 const dot = (a, b) => a[0] * b[0] + a[1] * b[1];
 const tangentOf = (cut) => [-cut.normal[1], cut.normal[0]];
@@ -100,16 +101,23 @@ function crossInMaterial(part, a, b) {
   return within(a.range, dot(tangentOf(a), p)) && within(b.range, dot(tangentOf(b), p)) && insideRings(part.footprint, p);
 }
 
+// Whether two cuts lie on one plane: 1 with the same normal, −1 with the opposite one, else 0.
+// Offsets closer than a tenth of a micrometre are one plane: cuts placed from the same straight
+// path on either side of a loop differ by rounding, and as two planes they would only leave a
+// sliver between them.
+function planeSign(a, b) {
+  for (const sign of [1, -1])
+    if (Math.abs(a.normal[0] - sign * b.normal[0]) <= 1e-6 && Math.abs(a.normal[1] - sign * b.normal[1]) <= 1e-6 && Math.abs(a.offset - sign * b.offset) <= SAME_PLANE_OFFSET) return sign;
+  return 0;
+}
+
 // Two cuts on one plane whose ranges overlap are the same line drawn twice.
 function sameLine(a, b) {
-  for (const sign of [1, -1]) {
-    const samePlane = Math.abs(a.normal[0] - sign * b.normal[0]) <= 1e-6 && Math.abs(a.normal[1] - sign * b.normal[1]) <= 1e-6 && Math.abs(a.offset - sign * b.offset) <= 1e-6;
-    if (!samePlane) continue;
-    if (!a.range || !b.range) return true;
-    const [lo, hi] = sign > 0 ? b.range : [-b.range[1], -b.range[0]];
-    if (hi >= a.range[0] && lo <= a.range[1]) return true;
-  }
-  return false;
+  const sign = planeSign(a, b);
+  if (!sign) return false;
+  if (!a.range || !b.range) return true;
+  const [lo, hi] = sign > 0 ? b.range : [-b.range[1], -b.range[0]];
+  return hi >= a.range[0] && lo <= a.range[1];
 }
 
 // The guards of a finite cut against the footprint and the part's pending cuts.
@@ -155,10 +163,8 @@ function contactOutsideRanges(S, cell, plane) {
 function planesOf(cuts) {
   const planes = [];
   for (const cut of cuts) {
-    let plane = null, sign = 1;
-    for (const candidate of planes)
-      for (const s of [1, -1])
-        if (!plane && Math.abs(candidate.normal[0] - s * cut.normal[0]) <= 1e-6 && Math.abs(candidate.normal[1] - s * cut.normal[1]) <= 1e-6 && Math.abs(candidate.offset - s * cut.offset) <= 1e-6) (plane = candidate), (sign = s);
+    let plane = planes.find((candidate) => planeSign(candidate, cut));
+    const sign = plane ? planeSign(plane, cut) : 1;
     if (!plane) planes.push((plane = { normal: cut.normal, offset: cut.offset, ranges: [] }));
     if (!cut.range || plane.ranges === null) plane.ranges = null;
     else plane.ranges.push(sign > 0 ? cut.range : [-cut.range[1], -cut.range[0]]);

@@ -135,4 +135,17 @@ describe('manual cuts in the print worker', () => {
     const partial = await start();
     await assert.rejects(partial({ action: 'restoreAssembly', plan: { ...cutPlan, signature: 'a'.repeat(64), cuts: cutPlan.cuts.slice(0, 1) } }), { message: 'Неповний збережений план порізки.' });
   });
+
+  test('an "O" turned 30° with one pending draft: the fast search cuts the far side on the same plane, which separates it', async () => {
+    const turn = ([x, y]) => [x * Math.cos(Math.PI / 6) - y * Math.sin(Math.PI / 6), x * Math.sin(Math.PI / 6) + y * Math.cos(Math.PI / 6)];
+    const mesh = withScope(wasm, (S) => meshOf(S.own(ring(S, 100).rotate([0, 0, 30]))));
+    const path = [[5.6, 5.6], [94.4, 5.6], [94.4, 94.4], [5.6, 94.4]].map(turn).map(([x, y]) => [x, -y]);
+    const model = { vertices: mesh.vertices, indices: mesh.indices, profile: { width: 11.2, slot: { floor: 2 } }, preparedPaths: [{ closed: true, points: path }], holes: [] };
+    const run = await analysed(model, { bed: [110, 60], joints: { enabled: false, clearance: 0.1 } });
+    await run({ action: 'manualApply', cuts: [await run({ action: 'manualPlace', point: turn([50, 4]) })] });
+    const cut = await run({ action: 'autoCut', mode: 'fast' });
+    assert.deepEqual([cut.ready, cut.cuts.map((c) => [c.part, c.children])], [true, [['1', []], ['1', ['1.1', '1.2']]]]);
+    const sum = cut.parts.reduce((total, part) => total + part.volume, 0);
+    assert.ok(Math.abs(sum - mesh.volume) <= 0.02, `${sum} vs ${mesh.volume}`);
+  });
 });
