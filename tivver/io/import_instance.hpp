@@ -23,6 +23,9 @@ struct ImportSettings {
   std::optional<float> shape_offset;  // half the minimum item separation; absent without one
   std::optional<float> narrow_concavity_cutoff;
   float narrow_concavity_max_area = 0.0f;
+  // Growth of every item against the rounding of placements (placement_margin.hpp); set by
+  // import_instance from the instance's size.
+  float placement_margin = 0.0f;
 };
 
 // Qualities index the drawing's ten quality-zone colours.
