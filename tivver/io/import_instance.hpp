@@ -1,7 +1,7 @@
 #pragma once
 // Turns the instance of the input document into the engine's items and strip: every shape
 // becomes a cleaned polygon centred on its centroid, grown by half the item separation,
-// simplified and given its fail-fast surrogate; orientations become radians; items without
+// simplified, grown by the clearance of placement_margin.hpp and given its fail-fast surrogate; orientations become radians; items without
 // demand are dropped, and ids, demands, qualities, sizes and the strip are checked.
 
 #include <cstdint>
