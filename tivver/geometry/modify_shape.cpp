@@ -13,8 +13,14 @@ namespace tivver::geometry {
 
 namespace {
 
+// A clearance squares corners whose miter would reach more than this many distances (those
+// sharper than about 1.1 degrees): a needle then grows by its distance, not by a miter
+// thousands of times longer; other corners keep their vertex count.
+constexpr double kClearanceMiterLimit = 100.0;
+
 std::expected<SimplePolygon, std::string> offset_shape(const SimplePolygon& shape, float offset,
-                                                       ShapeModifyMode mode) {
+                                                       ShapeModifyMode mode,
+                                                       double miter_limit = kSharpMiterLimit) {
   std::vector<DPoint> ring;
   ring.reserve(shape.vertex_count() + 1);
   for (const Point& p : shape.points()) ring.push_back({p.x, p.y});
@@ -23,7 +29,7 @@ std::expected<SimplePolygon, std::string> offset_shape(const SimplePolygon& shap
     ring.push_back(ring.front());
   }
   const double distance = mode == ShapeModifyMode::inflate ? double{offset} : -double{offset};
-  auto polygons = buffer_polygon(ring, distance);
+  auto polygons = buffer_polygon(ring, distance, miter_limit);
   if (!polygons) return std::unexpected(std::move(polygons.error()));
   if (polygons->empty() || polygons->front().empty()) {
     return std::unexpected(std::string("Offset resulted in an empty polygon"));
@@ -67,6 +73,13 @@ std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shap
       working = close_narrow_concavities(working, mode, *config.narrow_concavity_cutoff_limit, stop);
       working = simplify_shape(working, mode, tolerance / 10.0f, stop);
     }
+  }
+  // Last, on the fewest vertices: the offset's union sweeps every edge (a spiky outline of
+  // many vertices costs it minutes), and a stopped run's caller refuses the shape anyway.
+  if (config.clearance > 0.0f && mode == ShapeModifyMode::inflate && !stop_requested(stop)) {
+    auto grown = offset_shape(working, config.clearance, mode, kClearanceMiterLimit);
+    if (!grown) return grown;
+    working = std::move(*grown);
   }
   return working;
 }

@@ -14,10 +14,9 @@ namespace {
 // largest coordinate (and the distance) stays below 2^32: a grid 256 times finer than single
 // precision at that size.
 constexpr int kGridBits = 32;
-// A miter reaches at most this many distances out before Clipper squares the corner: only
-// corners sharper than about 2e-8 radians are cut, and 2^32 x (1 + 1e8) stays below Clipper's
-// coordinate range of 2^62.
-constexpr double kMiterLimit = 1e8;
+// kSharpMiterLimit: a miter reaches at most this many distances out before Clipper squares
+// the corner: only corners sharper than about 2e-8 radians are cut, and 2^32 x (1 + 1e8)
+// stays below Clipper's coordinate range of 2^62.
 
 void collect_outer_rings(const ClipperLib::PolyNode& node, double scale,
                          std::vector<std::vector<DPoint>>& rings) {
@@ -37,7 +36,7 @@ void collect_outer_rings(const ClipperLib::PolyNode& node, double scale,
 }  // namespace
 
 std::expected<std::vector<std::vector<DPoint>>, std::string> buffer_polygon(
-    std::span<const DPoint> ring, double distance) {
+    std::span<const DPoint> ring, double distance, double miter_limit) {
   if (!std::isfinite(distance)) return std::unexpected(std::string("Offset distance is not finite"));
   double largest = std::fabs(distance);
   for (const DPoint& p : ring) {
@@ -58,7 +57,7 @@ std::expected<std::vector<std::vector<DPoint>>, std::string> buffer_polygon(
 
   ClipperLib::PolyTree tree;
   try {
-    ClipperLib::ClipperOffset offset(kMiterLimit);
+    ClipperLib::ClipperOffset offset(miter_limit);
     offset.AddPath(path, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
     offset.Execute(tree, distance * scale);
   } catch (const std::exception& failure) {

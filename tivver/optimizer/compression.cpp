@@ -14,16 +14,22 @@ namespace tivver::optimizer {
 namespace {
 
 // Puts the separator's master layout exactly at `best` with fresh weights, then cuts a slice
-// of `ratio` of its width at a random position.
-void cut_slice(Separator& separator, const layout::SPSolution& best, float ratio) {
+// of `ratio` of its width at a random position. Each of the three steps rebuilds the overlap
+// records of every copy (about a second at 5,000 copies), so the terminator is asked between
+// them: false when it said stop before the slice was cut, and the attempt is not made.
+bool cut_slice(Separator& separator, const layout::SPSolution& best, float ratio,
+               const Terminator& terminator) {
   separator.resize_strip(best.strip.width(), std::nullopt);
+  if (terminator.should_stop()) return false;
   separator.roll_back_to(best, nullptr);
+  if (terminator.should_stop()) return false;
   const float width = separator.problem().strip().width();
   if (!(width > 0.0f) || std::isinf(width)) {
     fatal_error("the compression's strip width must be positive and finite");
   }
   const float split = sample::uniform_float(separator.rng(), 0.0f, width);
   separator.resize_strip((1.0f - ratio) * best.strip.width(), split);
+  return true;
 }
 
 }  // namespace
@@ -53,7 +59,7 @@ layout::SPSolution compression_phase(const layout::SPInstance& instance, Separat
     // Also leaves on a ratio that is not a number.
     if (!(ratio >= config.shrink_range.end)) break;
 
-    cut_slice(separator, best, ratio);
+    if (!cut_slice(separator, best, ratio, terminator)) break;
     SeparationResult attempt = separator.separate(terminator, exporter);
     if (attempt.tracker.overlap_sum() == 0.0f) {
       spdlog::info("[CMPR] success at {:.3f}% ({:.3f} | {:.3f}%)", ratio * 100.0f,
