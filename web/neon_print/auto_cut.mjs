@@ -55,6 +55,7 @@ export function autoCutParts(S, parts, context, { machineJoints = null, progress
     try {
       const built = buildFromPaths(S, part, context, { machineJoints, isCancelled });
       planned.push(...built.cuts);
+      progress({ stage: 'rebuild', cuts: planned.length, ready: built.parts.length, total: built.parts.length });
       return built.parts;
     } catch (error) {
       if (isCancelled()) throw error;
