@@ -5,8 +5,8 @@
 
 import { autoCutParts, cutPreferringPaths, pathCutCandidates } from './auto_cut.mjs';
 import { unfinished } from './cut_search.mjs';
-import { buildRecipe, planOnPaths } from './path_plan.mjs';
-import { cutFromPaths, rebuildable } from './path_rebuild.mjs';
+import { buildPlanned, buildRecipe, planOnPaths } from './path_plan.mjs';
+import { rebuildable } from './path_rebuild.mjs';
 import { cutProjected, projected, templateOf } from './projected_pieces.mjs';
 
 const BEAM_WIDTH = 6;
@@ -68,7 +68,8 @@ export function balancedCutParts(S, parts, context, { machineJoints = null, prog
       continue;
     }
     progress({ stage: 'search', cuts: cuts.length, ready: out.length, total: parts.length });
-    // The proposal from the trajectories is the incumbent, built from the paths alone.
+    // The proposal from the trajectories is the incumbent, each final group of paths rebuilt as
+    // its own housing.
     let incumbent = null;
     if (rebuildable(part, context))
       try {
@@ -76,14 +77,14 @@ export function balancedCutParts(S, parts, context, { machineJoints = null, prog
       } catch (error) {
         if (isCancelled()) throw error;
       }
-    const recipes = planRoot(S, part, context, incumbent).map((recipe) => ({ recipe, cutOne: cutPreferringPaths }));
-    if (incumbent) recipes.push({ recipe: incumbent, cutOne: cutFromPaths });
+    const builds = planRoot(S, part, context, incumbent).map((recipe) => () => buildRecipe(S, part, recipe, (S2, target, cut) => cutPreferringPaths(S2, target, cut, context, machineJoints)));
+    if (incumbent) builds.push(() => buildPlanned(S, part, incumbent, context, machineJoints));
     let built = null;
-    for (const { recipe, cutOne } of recipes) {
+    for (const build of builds) {
       if (isCancelled()) throw new Error('Скасовано.');
       try {
         progress({ stage: 'rebuild', cuts: cuts.length, ready: out.length, total: parts.length });
-        built = buildRecipe(S, part, recipe, (S2, target, cut) => cutOne(S2, target, cut, context, machineJoints));
+        built = build();
         break;
       } catch {
         built = null;

@@ -5,7 +5,7 @@
 
 import { CUT_TEXTS, insideRings, pointOn } from './bed_cutting.mjs';
 import { AUTO_TEXTS, searchCuts, unfinished } from './cut_search.mjs';
-import { cutFromPaths } from './path_rebuild.mjs';
+import { constructionOf, cutFromPaths, finalConstructions, segmentDistance, sweptGroup } from './path_rebuild.mjs';
 import { cutProjected, projected, templateOf } from './projected_pieces.mjs';
 
 const GROW = 0.001;
@@ -54,8 +54,20 @@ export function buildRecipe(S, part, recipe, cutOne) {
   return { parts, cuts };
 }
 
-// The part cut by its planned sequence, every piece rebuilt from its trajectories.
+// The part cut by a planned recipe with every piece rebuilt from its trajectories: the final
+// pieces are swept once each from their own paths, and every cut of the sequence puts together
+// the final pieces on each of its sides, its joints machined and its volumes proven.
+export function buildPlanned(S, part, recipe, context, machineJoints = null) {
+  const finals = finalConstructions(constructionOf(part, context), recipe).map((piece) => ({ probe: piece.probe, solid: sweptGroup(S, piece.notes, piece) }));
+  const sweep = (S2, notes, group) => {
+    const inside = finals.filter((f) => f.probe && group.cores.some((core) => segmentDistance(f.probe, core) <= 1e-6));
+    if (!inside.length) return sweptGroup(S2, notes, group);
+    return inside.length === 1 ? inside[0].solid : S2.own(S2.wasm.Manifold.union(inside.map((f) => f.solid)));
+  };
+  return buildRecipe(S, part, recipe, (S2, target, cut) => cutFromPaths(S2, target, cut, context, machineJoints, sweep));
+}
+
+// The part cut by its sequence planned in projection, every piece rebuilt from its trajectories.
 export function buildFromPaths(S, part, context, { machineJoints = null, progress, isCancelled } = {}) {
-  const recipe = planOnPaths(S, part, context, { progress, isCancelled });
-  return buildRecipe(S, part, recipe, (S2, target, cut) => cutFromPaths(S2, target, cut, context, machineJoints));
+  return buildPlanned(S, part, planOnPaths(S, part, context, { progress, isCancelled }), context, machineJoints);
 }

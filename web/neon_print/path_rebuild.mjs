@@ -174,7 +174,7 @@ function touchingGroups(fragments, cutPoints) {
 }
 
 // The distance from a point to a polyline.
-function segmentDistance(p, line) {
+export function segmentDistance(p, line) {
   let best = Infinity;
   for (let i = 0; i + 1 < line.length; i++) {
     const [a, b] = [line[i], line[i + 1]];
@@ -239,6 +239,32 @@ export function splitConstruction(construction, cut) {
     groups: groups.map((group, g) => ({ fragments: group.map((f) => fragments[f]), cores: group.map((f) => cores[f]), holes: construction.holes.filter((_, h) => holeGroup[h] === g) })),
     cutPoints,
   };
+}
+
+// The point halfway along a polyline.
+function halfway(line) {
+  const along = arcLengths(line);
+  const half = along.at(-1) / 2;
+  const i = Math.max(0, along.findIndex((v) => v >= half) - 1);
+  const u = (half - along[i]) / (along[i + 1] - along[i] || 1);
+  return [line[i][0] + u * (line[i + 1][0] - line[i][0]), line[i][1] + u * (line[i + 1][1] - line[i][1])];
+}
+
+// The final pieces of a sequence of cuts, in the plane: the construction split cut by cut, each
+// cut splitting the piece whose trajectories it crosses. Each piece has a `probe`, a point on
+// its trajectories away from the cuts.
+export function finalConstructions(construction, cuts) {
+  let pieces = [construction];
+  for (const cut of cuts) {
+    const at = pieces.findIndex((piece) => crossingsOf(piece, cut, builtPlane(cut, piece.notes.shift)).length > 0);
+    if (at < 0) fail(REBUILD_TEXTS.oneCrossing);
+    const split = splitConstruction(pieces[at], cut);
+    const replaced = split.pending
+      ? [split.construction]
+      : split.groups.map((group) => ({ notes: construction.notes, fragments: group.fragments, holes: group.holes, pending: [], probe: halfway(group.cores[0]) }));
+    pieces = [...pieces.slice(0, at), ...replaced, ...pieces.slice(at + 1)];
+  }
+  return pieces;
 }
 
 // The housing solid of a group of fragments, as built (before the shift), with its holes.

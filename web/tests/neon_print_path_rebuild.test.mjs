@@ -81,31 +81,33 @@ describe('cut sequences planned in projection and rebuilt from the trajectories'
   const long = [{ closed: false, points: [[0, 0], [600, 0]] }];
   const plane = (c) => [c.normal, c.offset];
 
-  test('a long stroke needing two cuts is planned in projection and rebuilt into three audited pieces that fit the bed and keep the volume; the fast and balanced modes both take that plan', async () => {
-    const model = await housing(long);
-    await withAsyncScope(wasm, (S) => {
-      const context = printContext(model, bed, noJoints);
-      const [part] = analyseParts(S, model, context);
-      const recipe = planOnPaths(S, part, context);
-      assert.equal(recipe.length, 2);
-      const built = buildFromPaths(S, part, context);
-      assert.equal(built.parts.length, 3);
-      assert.ok(built.cuts.every((c) => c.engine === 'path-v1'));
-      assert.deepEqual(built.cuts.map(plane), recipe.map(plane));
-      for (const piece of built.parts) {
-        assert.ok(piece.fit.fits, piece.id);
-        assert.ok(auditMesh(piece.mesh.vertices, piece.mesh.indices).volume > 0, piece.id);
-      }
-      const sum = built.parts.reduce((total, piece) => total + piece.mesh.volume, 0);
-      assert.ok(Math.abs(sum - part.mesh.volume) <= volumeTolerance(part.mesh.volume), `${sum} vs ${part.mesh.volume}`);
+  for (const [name, holes] of [['a long stroke', []], ['a long stroke with two mounting holes', [100, 450].map((x) => ({ kind: 'mount', path: 0, x, y: 0, width: 3.5 }))]])
+    test(`${name} needing two cuts is planned in projection and rebuilt into three audited pieces that fit the bed and keep the volume; the fast and balanced modes both take that plan`, async () => {
+      const model = await housing(long, defaultSection(), holes);
+      await withAsyncScope(wasm, (S) => {
+        const context = printContext(model, bed, noJoints);
+        const [part] = analyseParts(S, model, context);
+        assert.equal(part.cutObstacles.length > 0, holes.length > 0);
+        const recipe = planOnPaths(S, part, context);
+        assert.equal(recipe.length, 2);
+        const built = buildFromPaths(S, part, context);
+        assert.equal(built.parts.length, 3);
+        assert.ok(built.cuts.every((c) => c.engine === 'path-v1'));
+        assert.deepEqual(built.cuts.map(plane), recipe.map(plane));
+        for (const piece of built.parts) {
+          assert.ok(piece.fit.fits, piece.id);
+          assert.ok(auditMesh(piece.mesh.vertices, piece.mesh.indices).volume > 0, piece.id);
+        }
+        const sum = built.parts.reduce((total, piece) => total + piece.mesh.volume, 0);
+        assert.ok(Math.abs(sum - part.mesh.volume) <= volumeTolerance(part.mesh.volume), `${sum} vs ${part.mesh.volume}`);
 
-      const fast = autoCutParts(S, [part], context);
-      assert.deepEqual(fast.cuts.map(plane), recipe.map(plane));
-      const balanced = balancedCutParts(S, [part], context);
-      assert.equal(balanced.fallback, false);
-      assert.deepEqual(balanced.cuts.map((c) => [...plane(c), c.engine]), recipe.map((c) => [...plane(c), 'path-v1']));
+        const fast = autoCutParts(S, [part], context);
+        assert.deepEqual(fast.cuts.map(plane), recipe.map(plane));
+        const balanced = balancedCutParts(S, [part], context);
+        assert.equal(balanced.fallback, false);
+        assert.deepEqual(balanced.cuts.map((c) => [...plane(c), c.engine]), recipe.map((c) => [...plane(c), 'path-v1']));
+      });
     });
-  });
 });
 
 describe('saved path-v1 plans', () => {
