@@ -1,54 +1,19 @@
 // The balanced cut search: plans with few cuts are looked for on the projected footprints first
-// (a bounded beam search over the cut candidates), and only the best plans are then cut for
-// real on the solids. Falls back to the fast search when no plan can be built.
+// (a bounded beam search over the cut candidates, below the cuts of the plan proposed for a
+// housing built from trajectories), and only the best plans, then the proposal, are cut for real
+// on the solids. Falls back to the fast search when no plan can be built.
 
 import { autoCutParts, cutPreferringPaths, pathCutCandidates } from './auto_cut.mjs';
-import { convexHull, fitOnBed, suggestCut } from './bed_fit.mjs';
-import { insideRings } from './bed_cutting.mjs';
+import { unfinished } from './cut_search.mjs';
+import { buildPlanned, buildRecipe, planOnPaths } from './path_plan.mjs';
+import { rebuildable } from './path_rebuild.mjs';
+import { cutProjected, projected, templateOf } from './projected_pieces.mjs';
 
 const BEAM_WIDTH = 6;
 const NARROW_BEAM = 2;
 const MAX_EVALUATIONS = 1800;
 const POOL = 32;
 const KEPT_PLANS = 3;
-const SLIT = 0.001;
-
-// A projected piece: its footprint with the slits of earlier cuts, its hull and bed fit.
-function projected(S, rings, template, pending = []) {
-  const hull = convexHull(rings.flat());
-  const fit = fitOnBed(hull, template.bed);
-  let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-  for (const [x, y] of hull) (x0 = Math.min(x0, x)), (y0 = Math.min(y0, y)), (x1 = Math.max(x1, x)), (y1 = Math.max(y1, y));
-  return {
-    footprint: rings,
-    hull,
-    fit,
-    suggestion: fit.fits ? null : suggestCut(hull, template.bed, template.jointAllowance),
-    bounds: { min: [x0, y0, 0], max: [x1, y1, 0] },
-    labelPaths: template.labelPaths,
-    pathWidth: template.pathWidth,
-    cutObstacles: template.cutObstacles,
-    jointAllowance: template.jointAllowance,
-    connections: [],
-    pendingCuts: pending,
-  };
-}
-
-// The projected pieces after a cut: a thin slit along the cut (within its range) splits the
-// footprint; a slit that separates nothing leaves the cut pending.
-function cutProjected(S, piece, cut, template) {
-  const { CrossSection } = S.wasm;
-  const t = [-cut.normal[1], cut.normal[0]];
-  const [lo, hi] = cut.range ?? [-1e6, 1e6];
-  const at = (s, d) => [cut.normal[0] * (cut.offset + d) + t[0] * s, cut.normal[1] * (cut.offset + d) + t[1] * s];
-  const slit = S.own(new CrossSection([[at(lo, -SLIT), at(hi, -SLIT), at(hi, SLIT), at(lo, SLIT)]], 'NonZero'));
-  const rest = S.own(CrossSection.difference(S.own(new CrossSection(piece.footprint, 'EvenOdd')), slit));
-  const parts = rest.decompose().map(S.own).filter((p) => p.area() > 1e-6);
-  if (parts.length < 2) return [projected(S, rest.toPolygons(), template, [...piece.pendingCuts, cut])];
-  return parts.map((p) => projected(S, p.toPolygons(), template));
-}
-
-const unfinished = (piece) => !piece.fit.fits || piece.pendingCuts.length > 0;
 
 function stateScore(pieces) {
   let score = 0, largest = 0;
@@ -59,10 +24,11 @@ function stateScore(pieces) {
   return score + 0.1 * largest + 0.001 * pieces.length;
 }
 
-// Plans for one root part: lists of cuts, by fewest cuts, then pieces.
-function planRoot(S, part, context) {
-  const template = { bed: context.bed, jointAllowance: part.jointAllowance, labelPaths: part.labelPaths, pathWidth: part.pathWidth, cutObstacles: part.cutObstacles };
-  let beam = [{ pieces: [projected(S, part.footprint, template)], cuts: [] }];
+// Plans for one root part with fewer cuts than `incumbent` (when given): lists of cuts, by
+// fewest cuts, then pieces.
+function planRoot(S, part, context, incumbent) {
+  const template = templateOf(part, context.bed);
+  let beam = [{ pieces: [projected(S, part.id, part.footprint, template)], cuts: [] }];
   const plans = [];
   let evaluations = 0;
   while (beam.length && evaluations < MAX_EVALUATIONS) {
@@ -83,31 +49,11 @@ function planRoot(S, part, context) {
         else next.push(made);
       }
     }
-    const best = plans.length ? Math.min(...plans.map((p) => p.cuts.length)) : Infinity;
+    const best = Math.min(incumbent?.length ?? Infinity, ...plans.map((p) => p.cuts.length));
     const width = best > 6 ? NARROW_BEAM : BEAM_WIDTH;
     beam = next.filter((s) => s.cuts.length + 1 < best).sort((a, b) => a.score - b.score).slice(0, width);
   }
   return plans.sort((a, b) => a.cuts.length - b.cuts.length || a.pieces.length - b.pieces.length).slice(0, KEPT_PLANS).map((p) => p.cuts);
-}
-
-// Cuts the real part by a planned recipe: each cut goes to the piece that holds its middle.
-function buildRecipe(S, part, recipe, context, machineJoints) {
-  let parts = [part];
-  const cuts = [];
-  for (const cut of recipe) {
-    const t = [-cut.normal[1], cut.normal[0]];
-    const mid = cut.range ? (cut.range[0] + cut.range[1]) / 2 : 0;
-    const point = [cut.normal[0] * cut.offset + t[0] * mid, cut.normal[1] * cut.offset + t[1] * mid];
-    const target = parts.find((p) => insideRings(p.footprint, point)) ?? parts.find((p) => !p.fit.fits || p.pendingCuts.length);
-    if (!target) throw new Error('recipe');
-    const result = cutPreferringPaths(S, target, cut, context, machineJoints);
-    const replaced = result.pending ? [result.part] : result.children;
-    const at = parts.indexOf(target);
-    parts = [...parts.slice(0, at), ...replaced, ...parts.slice(at + 1)];
-    cuts.push({ part: target.id, ...cut, children: result.pending ? [] : result.children.map((c) => c.id), ...(result.engine ? { engine: result.engine } : {}) });
-  }
-  if (parts.some((p) => !p.fit.fits || p.pendingCuts.length)) throw new Error('recipe');
-  return { parts, cuts };
 }
 
 // The balanced search over all parts; answers like the fast search, with `fallback` set when
@@ -117,17 +63,28 @@ export function balancedCutParts(S, parts, context, { machineJoints = null, prog
   let cuts = [];
   const rest = [];
   for (const part of parts) {
-    if (part.fit.fits && !part.pendingCuts.length) {
+    if (!unfinished(part)) {
       out.push(part);
       continue;
     }
     progress({ stage: 'search', cuts: cuts.length, ready: out.length, total: parts.length });
+    // The proposal from the trajectories is the incumbent, each final group of paths rebuilt as
+    // its own housing.
+    let incumbent = null;
+    if (rebuildable(part, context))
+      try {
+        incumbent = planOnPaths(S, part, context, { isCancelled });
+      } catch (error) {
+        if (isCancelled()) throw error;
+      }
+    const builds = planRoot(S, part, context, incumbent).map((recipe) => () => buildRecipe(S, part, recipe, (S2, target, cut) => cutPreferringPaths(S2, target, cut, context, machineJoints)));
+    if (incumbent) builds.push(() => buildPlanned(S, part, incumbent, context, machineJoints));
     let built = null;
-    for (const recipe of planRoot(S, part, context)) {
+    for (const build of builds) {
       if (isCancelled()) throw new Error('Скасовано.');
       try {
         progress({ stage: 'rebuild', cuts: cuts.length, ready: out.length, total: parts.length });
-        built = buildRecipe(S, part, recipe, context, machineJoints);
+        built = build();
         break;
       } catch {
         built = null;
@@ -140,7 +97,7 @@ export function balancedCutParts(S, parts, context, { machineJoints = null, prog
   }
   if (!rest.length) return { parts: orderLike(parts, out), cuts, backtracks: 0, fallback: false };
   progress({ stage: 'fallback', cuts: cuts.length, ready: out.length, total: parts.length });
-  const fast = autoCutParts(S, rest, context, { machineJoints, progress, isCancelled });
+  const fast = autoCutParts(S, rest, context, { machineJoints, progress, isCancelled, paths: false });
   out.push(...fast.parts);
   cuts.push(...fast.cuts);
   return { parts: orderLike(parts, out), cuts, backtracks: fast.backtracks, fallback: true };

@@ -174,7 +174,7 @@ function touchingGroups(fragments, cutPoints) {
 }
 
 // The distance from a point to a polyline.
-function segmentDistance(p, line) {
+export function segmentDistance(p, line) {
   let best = Infinity;
   for (let i = 0; i + 1 < line.length; i++) {
     const [a, b] = [line[i], line[i + 1]];
@@ -199,14 +199,10 @@ function machineAgain(S, built, connection) {
   piece.solid = S.own(male ? Manifold.union(piece.solid, tool) : Manifold.difference(piece.solid, tool));
 }
 
-// Cuts `part` by `cut` by rebuilding both sides from the trajectories. Answers
-// {pending: false, children, cut, gap, engine} like a mesh cut, or {pending: true, part} for
-// the first cut across a closed trajectory; every refusal throws.
-export function cutFromPaths(S, part, cutGiven, context, machineJoints = null) {
-  const cut = checkCut(cutGiven);
-  const construction = constructionOf(part, context);
-  if (!construction) fail(REBUILD_TEXTS.notDescribed);
-  checkCutGuards(part, cut);
+// The trajectories of a construction split by a cut, in the plane only: {pending: true,
+// construction} for the first cut across a closed trajectory, else {groups: [{fragments,
+// holes}], cutPoints} with the fragments of each piece and the holes drilled into it.
+export function splitConstruction(construction, cut) {
   const { notes } = construction;
   const plane = builtPlane(cut, notes.shift);
   const crossings = crossingsOf(construction, cut, plane);
@@ -221,17 +217,13 @@ export function cutFromPaths(S, part, cutGiven, context, machineJoints = null) {
   const split = construction.fragments[crossing.fragment];
   const waiting = construction.pending ?? [];
   if (waiting.length && waiting[0].fragment !== crossing.fragment) fail(REBUILD_TEXTS.loopPending);
-  if (split.line.closed && !waiting.length) {
-    // A closed trajectory cut once stays whole; the cut waits for a second one.
-    const pendingCut = { normal: cut.normal, offset: cut.offset, ...(cut.range ? { range: cut.range } : {}) };
-    return { pending: true, part: { ...part, pendingCuts: [...part.pendingCuts, pendingCut], construction: { ...construction, pending: [here] } }, engine: PATH_ENGINE };
-  }
+  // A closed trajectory cut once stays whole; the cut waits for a second one.
+  if (split.line.closed && !waiting.length) return { pending: true, construction: { ...construction, pending: [here] } };
   const pieces = split.line.closed ? splitRing(split, waiting[0], here) : [{ ...split, to: here.s, end: here.endForward }, { ...split, from: here.s, start: here.endBackward }];
   const fragments = [...construction.fragments.filter((_, f) => f !== crossing.fragment), ...pieces];
-  const { groups, cores } = touchingGroups(fragments, [here.point, ...waiting.map((w) => w.point)]);
+  const cutPoints = [here.point, ...waiting.map((w) => w.point)];
+  const { groups, cores } = touchingGroups(fragments, cutPoints);
   if (groups.length < 2) fail(CUT_TEXTS.outside);
-  const settings = notes.settings;
-  const reach = settings.profile.width + (settings.endWall ?? 0) + 1;
   // Each hole goes to the group whose trajectories pass nearest to it.
   const holeGroup = construction.holes.map((hole) => {
     let best = 0, bestDistance = Infinity;
@@ -243,15 +235,67 @@ export function cutFromPaths(S, part, cutGiven, context, machineJoints = null) {
     });
     return best;
   });
+  return {
+    groups: groups.map((group, g) => ({ fragments: group.map((f) => fragments[f]), cores: group.map((f) => cores[f]), holes: construction.holes.filter((_, h) => holeGroup[h] === g) })),
+    cutPoints,
+  };
+}
+
+// The point halfway along a polyline.
+function halfway(line) {
+  const along = arcLengths(line);
+  const half = along.at(-1) / 2;
+  const i = Math.max(0, along.findIndex((v) => v >= half) - 1);
+  const u = (half - along[i]) / (along[i + 1] - along[i] || 1);
+  return [line[i][0] + u * (line[i + 1][0] - line[i][0]), line[i][1] + u * (line[i + 1][1] - line[i][1])];
+}
+
+// The final pieces of a sequence of cuts, in the plane: the construction split cut by cut, each
+// cut splitting the piece whose trajectories it crosses. Each piece has a `probe`, a point on
+// its trajectories away from the cuts.
+export function finalConstructions(construction, cuts) {
+  let pieces = [construction];
+  for (const cut of cuts) {
+    const at = pieces.findIndex((piece) => crossingsOf(piece, cut, builtPlane(cut, piece.notes.shift)).length > 0);
+    if (at < 0) fail(REBUILD_TEXTS.oneCrossing);
+    const split = splitConstruction(pieces[at], cut);
+    const replaced = split.pending
+      ? [split.construction]
+      : split.groups.map((group) => ({ notes: construction.notes, fragments: group.fragments, holes: group.holes, pending: [], probe: halfway(group.cores[0]) }));
+    pieces = [...pieces.slice(0, at), ...replaced, ...pieces.slice(at + 1)];
+  }
+  return pieces;
+}
+
+// The housing solid of a group of fragments, as built (before the shift), with its holes.
+export function sweptGroup(S, notes, group) {
+  const settings = notes.settings;
+  const reach = settings.profile.width + (settings.endWall ?? 0) + 1;
+  const swept = group.fragments.map((fragment) => sweptFragment(fragment, reach));
+  return housingSolid(S, swept.map((w) => w.path), group.holes, { ...settings, trim: swept.flatMap((w) => w.trims) });
+}
+
+// Cuts `part` by `cut` by rebuilding both sides from the trajectories. Answers
+// {pending: false, children, cut, gap, engine} like a mesh cut, or {pending: true, part} for
+// the first cut across a closed trajectory; every refusal throws. `sweep(S, notes, group)`
+// makes each piece's solid as built (by default swept anew).
+export function cutFromPaths(S, part, cutGiven, context, machineJoints = null, sweep = sweptGroup) {
+  const cut = checkCut(cutGiven);
+  const construction = constructionOf(part, context);
+  if (!construction) fail(REBUILD_TEXTS.notDescribed);
+  checkCutGuards(part, cut);
+  const split = splitConstruction(construction, cut);
+  if (split.pending) {
+    const pendingCut = { normal: cut.normal, offset: cut.offset, ...(cut.range ? { range: cut.range } : {}) };
+    return { pending: true, part: { ...part, pendingCuts: [...part.pendingCuts, pendingCut], construction: split.construction }, engine: PATH_ENGINE };
+  }
+  const { notes } = construction;
   const [mx, my] = notes.shift;
-  const built = groups.map((group, g) => {
-    const swept = group.map((f) => sweptFragment(fragments[f], reach));
-    const holes = construction.holes.filter((_, h) => holeGroup[h] === g);
-    const solid = housingSolid(S, swept.map((s) => s.path), holes, { ...settings, trim: swept.flatMap((s) => s.trims) });
-    const placed = S.own(solid.translate([-mx, -my, 0]));
+  const built = split.groups.map((group) => {
+    const placed = S.own(sweep(S, notes, group).translate([-mx, -my, 0]));
     const bodies = placed.decompose().map(S.own).filter((body) => body.volume() > MIN_PART_VOLUME);
     if (bodies.length !== 1) fail(REBUILD_TEXTS.pieceSplit);
-    return { solid: bodies[0], construction: { notes, fragments: group.map((f) => fragments[f]), holes, pending: [] } };
+    return { solid: bodies[0], construction: { notes, fragments: group.fragments, holes: group.holes, pending: [] } };
   });
   for (const connection of part.connections) machineAgain(S, built, connection);
   const ordered = orderBodies(S, built.map((b) => b.solid));
@@ -259,4 +303,3 @@ export function cutFromPaths(S, part, cutGiven, context, machineJoints = null) {
   children.forEach((child, i) => (child.construction = built.find((b) => b.solid === ordered[i]).construction));
   return { pending: false, children, cut, gap, engine: PATH_ENGINE };
 }
-

@@ -14,6 +14,9 @@ const { analyseParts, volumeTolerance } = await import('../neon_print/print_part
 const { printContext } = await import('../neon_print/print_export.mjs');
 const { cutFromPaths } = await import('../neon_print/path_rebuild.mjs');
 const { runPrintAction, withAsyncScope } = await import('../neon_print/print_session.mjs');
+const { buildFromPaths, planOnPaths } = await import('../neon_print/path_plan.mjs');
+const { autoCutParts } = await import('../neon_print/auto_cut.mjs');
+const { balancedCutParts } = await import('../neon_print/balanced_cut.mjs');
 
 let wasm;
 before(async () => {
@@ -74,6 +77,39 @@ describe('cuts rebuilt from trajectories', () => {
   });
 });
 
+describe('cut sequences planned in projection and rebuilt from the trajectories', () => {
+  const long = [{ closed: false, points: [[0, 0], [600, 0]] }];
+  const plane = (c) => [c.normal, c.offset];
+
+  for (const [name, holes] of [['a long stroke', []], ['a long stroke with two mounting holes', [100, 450].map((x) => ({ kind: 'mount', path: 0, x, y: 0, width: 3.5 }))]])
+    test(`${name} needing two cuts is planned in projection and rebuilt into three audited pieces that fit the bed and keep the volume; the fast and balanced modes both take that plan`, async () => {
+      const model = await housing(long, defaultSection(), holes);
+      await withAsyncScope(wasm, (S) => {
+        const context = printContext(model, bed, noJoints);
+        const [part] = analyseParts(S, model, context);
+        assert.equal(part.cutObstacles.length > 0, holes.length > 0);
+        const recipe = planOnPaths(S, part, context);
+        assert.equal(recipe.length, 2);
+        const built = buildFromPaths(S, part, context);
+        assert.equal(built.parts.length, 3);
+        assert.ok(built.cuts.every((c) => c.engine === 'path-v1'));
+        assert.deepEqual(built.cuts.map(plane), recipe.map(plane));
+        for (const piece of built.parts) {
+          assert.ok(piece.fit.fits, piece.id);
+          assert.ok(auditMesh(piece.mesh.vertices, piece.mesh.indices).volume > 0, piece.id);
+        }
+        const sum = built.parts.reduce((total, piece) => total + piece.mesh.volume, 0);
+        assert.ok(Math.abs(sum - part.mesh.volume) <= volumeTolerance(part.mesh.volume), `${sum} vs ${part.mesh.volume}`);
+
+        const fast = autoCutParts(S, [part], context);
+        assert.deepEqual(fast.cuts.map(plane), recipe.map(plane));
+        const balanced = balancedCutParts(S, [part], context);
+        assert.equal(balanced.fallback, false);
+        assert.deepEqual(balanced.cuts.map((c) => [...plane(c), c.engine]), recipe.map((c) => [...plane(c), 'path-v1']));
+      });
+    });
+});
+
 describe('saved path-v1 plans', () => {
   const settings = { bed, joints: { enabled: true, clearance: 0.1 } };
   const host = { solve: async () => null, post: () => {} };
@@ -107,6 +143,19 @@ describe('saved path-v1 plans', () => {
     ];
     for (const [given, plan, reason] of failures)
       await assert.rejects((await analysed(given))({ action: 'restoreAssembly', plan: signed(plan) }), { message: `Не вдалося відтворити збережений різ: ${reason}` });
+  });
+  test('the balanced plan of a long stroke with joints is saved as path-v1 cuts and replays to the same pieces and numbers', async () => {
+    const model = await housing([{ closed: false, points: [[0, 0], [600, 0]] }]);
+    const run = await analysed(model);
+    const cut = await run({ action: 'autoCut', mode: 'balanced' });
+    assert.ok(cut.ready);
+    assert.equal(cut.parts.length, 3);
+    const { cutPlan } = await run({ action: 'assembly' });
+    assert.deepEqual(cutPlan.cuts.map((c) => [c.engine, c.sequence]), [['path-v1', 1], ['path-v1', 2]]);
+    const restored = await (await analysed(model))({ action: 'restoreAssembly', plan: signed(cutPlan) });
+    assert.deepEqual(restored.parts.map((p) => p.id), cut.parts.map((p) => p.id));
+    restored.parts.forEach((p, i) => assert.ok(Math.abs(p.volume - cut.parts[i].volume) <= volumeTolerance(p.volume)));
+    assert.deepEqual(restored.cutPlan.numbers, cutPlan.numbers);
   });
   const ring = { closed: true, points: [...Array(48).keys()].map((k) => [130 * Math.cos((2 * Math.PI * k) / 48), 130 * Math.sin((2 * Math.PI * k) / 48)]) };
   test('a closed "O" stays whole after one path cut and separates after the second; its pieces, joints already machined, are cut from their trajectories again, and the whole sequence replays', async () => {
