@@ -38,12 +38,21 @@ enum class Walk { clear, collides, ended };
 // with it (one step) and either overlaps it (a collision) or lies wholly to its right, and
 // the walk goes on there with the next part run. The budget counts these steps as they are
 // made, so a test costs about one step per row and run, however many runs a row holds.
+//
+// The rows that meet the frame are taken in turn from the one that meets the frame row of
+// the mask's last collision, wrapping round to the first. Scans test neighbouring offsets
+// one after the other, and a copy shifted a little further usually still meets the zone
+// where the last one did, so a collision is found within a few rows instead of after every
+// clear row above it. The answer does not depend on the order; a clear test still walks
+// every row. Rows beyond the frame cannot collide; a clear test counts them last.
 Walk walk_rows(PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int32_t dy) {
   const std::int64_t row_count = static_cast<std::int64_t>(rows.row_count());
   const std::int64_t shift = static_cast<std::int64_t>(dy) + mask.r;
   const std::int64_t first = std::clamp<std::int64_t>(-shift, 0, row_count);
   const std::int64_t last = std::clamp<std::int64_t>(mask.dh - shift, first, row_count);
-  if (step_rows(mask, static_cast<std::uint64_t>(first))) return Walk::ended;
+  const std::int64_t start =
+      last > first ? std::clamp<std::int64_t>(static_cast<std::int64_t>(mask.collision_row) - shift, first, last - 1)
+                   : first;
   const std::int64_t column_shift = static_cast<std::int64_t>(dx) + mask.r;
   // The count lives in a register through the walk and goes back to the mask on every exit.
   std::uint64_t work = mask.work;
@@ -51,7 +60,7 @@ Walk walk_rows(PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int
     mask.work = work;
     return walk;
   };
-  for (std::int64_t y = first; y < last; ++y) {
+  for (std::int64_t y = start, taken = first; taken < last; ++taken, y = y + 1 == last ? first : y + 1) {
     if (++work % kWorkPollPeriod == 0 && budget_spent(mask, work)) return leave(Walk::ended);
     const std::span<const Run> part = rows.row(static_cast<std::size_t>(y));
     const std::span<const Run> frame = mask.dilated_runs.row(static_cast<std::size_t>(y + shift));
@@ -62,17 +71,20 @@ Walk walk_rows(PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int
     const std::size_t n = frame.size();
     std::size_t j = 0;
     for (const Run& run : part) {
-      const std::int64_t start = run.start + column_shift;
+      const std::int64_t start_column = run.start + column_shift;
       const std::size_t passed_from = j;
-      while (j < n && frame[j].end < start) ++j;
+      while (j < n && frame[j].end < start_column) ++j;
       work += j - passed_from;
       if (j == n) break;  // no dilated run left that the rest of the row could meet
       ++work;
-      if (frame[j].start <= run.end + column_shift) return leave(Walk::collides);
+      if (frame[j].start <= run.end + column_shift) {
+        mask.collision_row = static_cast<std::int32_t>(y + shift);
+        return leave(Walk::collides);
+      }
     }
   }
   mask.work = work;
-  if (step_rows(mask, static_cast<std::uint64_t>(row_count - last))) return Walk::ended;
+  if (step_rows(mask, static_cast<std::uint64_t>(first + row_count - last))) return Walk::ended;
   return Walk::clear;
 }
 

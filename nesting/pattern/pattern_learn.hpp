@@ -6,9 +6,10 @@
 //
 // Offsets (dx, dy) place the second copy dx columns right of and dy rows below the first.
 // The dilated frame is the part grown by the gap radius r on every side; part pixel (x, y)
-// is frame pixel (x + r, y + r). Tests walk run rows, one step per row and per run met;
-// every step counts against one work budget per mask, and the stop flag is polled only
-// when a row step lands the count on a multiple of 4096.
+// is frame pixel (x + r, y + r). Tests walk run rows, one step per row and per run met,
+// starting at the row of the last collision found; every step counts against one work
+// budget per mask, and the stop flag is polled only when a row step lands the count on a
+// multiple of 4096.
 
 #include <cstdint>
 #include <expected>
@@ -49,6 +50,7 @@ struct PatternMask {
   detail::OffsetMemo memo;            // offset → the two copies collide
   const StopFlag* stop = nullptr;
   std::uint64_t work = 0;  // test steps of the run, the dilation's included
+  std::int32_t collision_row = 0;  // frame row where the last test found a collision; tests start there
   std::int32_t w = 0;
   std::int32_t h = 0;
   std::int32_t r = 0;
