@@ -198,6 +198,60 @@ bool pattern_collides_at(PatternMask& mask, std::int32_t dx, std::int32_t dy) {
   return walk == Walk::collides;
 }
 
+// A part run (s, e) and a dilated run (S, E) of its frame row meet exactly when the copy's
+// shift dx lies in [S − r − e, E − r − s]. So one pass over the part rows marks, for every
+// pair of runs, the offsets of the line inside that interval, and an offset collides when
+// some pair marked it: the answers of separate tests, each part row stepped once for the
+// whole line instead of once per offset. Each part row is one step and each pair of runs
+// looked at is one; dilated runs left of the line for one part run are left of it for the
+// runs after it as well, so the walk along them only moves on.
+std::optional<std::vector<std::uint8_t>> pattern_collisions_along(PatternMask& mask, std::int32_t dy,
+                                                                  std::int32_t first, std::int32_t step,
+                                                                  std::int32_t count) {
+  std::vector<std::uint8_t> collides(static_cast<std::size_t>(std::max(count, 0)), 0);
+  if (count <= 0) return collides;
+  const std::int64_t lo = first;
+  const std::int64_t hi = lo + static_cast<std::int64_t>(count - 1) * step;
+  std::vector<std::int32_t> marks(static_cast<std::size_t>(count) + 1, 0);  // difference array
+  const std::int64_t shift = static_cast<std::int64_t>(dy) + mask.r;
+  std::uint64_t work = mask.work;
+  for (std::int64_t y = 0; y < mask.h; ++y) {
+    if (++work % kWorkPollPeriod == 0 && budget_spent(mask, work)) {
+      mask.work = work;
+      return std::nullopt;
+    }
+    const std::int64_t frame_y = y + shift;
+    if (frame_y < 0 || frame_y >= mask.dh) continue;
+    const std::span<const Run> frame = mask.dilated_runs.row(static_cast<std::size_t>(frame_y));
+    const std::size_t n = frame.size();
+    std::size_t j = 0;
+    for (const Run& run : mask.part_runs.row(static_cast<std::size_t>(y))) {
+      const std::int64_t s = run.start + static_cast<std::int64_t>(mask.r), e = run.end + static_cast<std::int64_t>(mask.r);
+      const std::size_t passed_from = j;
+      while (j < n && frame[j].end - s < lo) ++j;
+      work += j - passed_from;
+      for (std::size_t k = j; k < n; ++k) {
+        ++work;
+        const std::int64_t from = std::max<std::int64_t>(frame[k].start - e, lo);
+        if (from > hi) break;
+        const std::int64_t to = std::min<std::int64_t>(frame[k].end - s, hi);
+        const std::int64_t first_mark = (from - lo + step - 1) / step, last_mark = (to - lo) / step;
+        if (first_mark > last_mark) continue;
+        ++marks[static_cast<std::size_t>(first_mark)];
+        --marks[static_cast<std::size_t>(last_mark) + 1];
+      }
+    }
+  }
+  mask.work = work;
+  std::int32_t covered = 0;
+  for (std::int32_t k = 0; k < count; ++k) {
+    covered += marks[static_cast<std::size_t>(k)];
+    collides[static_cast<std::size_t>(k)] = covered > 0;
+    mask.memo.store(static_cast<std::int32_t>(lo + static_cast<std::int64_t>(k) * step), dy, covered > 0);
+  }
+  return collides;
+}
+
 bool pattern_overlap_at(PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int32_t dy) {
   return walk_rows(mask, rows, dx, dy) != Walk::clear;
 }

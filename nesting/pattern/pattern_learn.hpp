@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,6 +78,14 @@ StepStatus check_pair_search_budget(const PatternMask& mask);
 // The copy at (dx, dy) touches the gap zone of the copy at the origin. Answers true, without
 // remembering it, when a poll finds the stop flag up or the budget spent.
 bool pattern_collides_at(PatternMask& mask, std::int32_t dx, std::int32_t dy);
+
+// `pattern_collides_at` for the offsets (first + k·step, dy), k = 0 … count − 1, answered
+// in one pass over the rows and remembered. The element k is 1 when that copy collides.
+// Nothing when a poll finds the stop flag up or the budget spent; `check_pair_search_budget`
+// then names it.
+std::optional<std::vector<std::uint8_t>> pattern_collisions_along(PatternMask& mask, std::int32_t dy,
+                                                                  std::int32_t first, std::int32_t step,
+                                                                  std::int32_t count);
 
 // The same for any raster in part coordinates placed at (dx, dy); not memoised.
 bool pattern_overlap_at(PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int32_t dy);

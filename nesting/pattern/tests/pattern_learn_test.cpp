@@ -208,6 +208,37 @@ TEST(PatternMask, ACollisionIsSoughtFirstInTheRowOfTheLastOne) {
   EXPECT_EQ(mask.work - before, 1000u * 2);
 }
 
+// A row of offsets answered in one pass gives every offset the answer of its own test, and
+// remembers it; a pass that meets the spent budget answers nothing.
+TEST(PatternMask, ARowOfOffsetsAnswersAsItsTestsDo) {
+  const StopFlag running{false};
+  std::mt19937 random(815);
+  for (int n = 0; n < 40; ++n) {
+    const Bitmap part = testing::random_bitmap(random, 24);
+    const std::int32_t r = std::uniform_int_distribution<std::int32_t>(0, 4)(random);
+    PatternMask along = mask_of(part, r, running);
+    PatternMask single = mask_of(part, r, running);
+    const std::int32_t step = std::uniform_int_distribution<std::int32_t>(1, 3)(random);
+    const std::int32_t first = std::uniform_int_distribution<std::int32_t>(-40, 10)(random);
+    for (std::int32_t dy = -32; dy <= 32; dy += 3) {
+      const auto line = pattern_collisions_along(along, dy, first, step, 30);
+      ASSERT_TRUE(line);
+      ASSERT_EQ(line->size(), 30u);
+      for (std::int32_t k = 0; k < 30; ++k) {
+        const std::int32_t dx = first + k * step;
+        EXPECT_EQ((*line)[static_cast<std::size_t>(k)] != 0, pattern_collides_at(single, dx, dy)) << dx << " " << dy;
+        EXPECT_EQ(along.memo.find(dx, dy), std::optional<bool>((*line)[static_cast<std::size_t>(k)] != 0));
+      }
+    }
+  }
+  PatternMask spent = mask_of(filled(6, 6), 1, running);
+  EXPECT_TRUE(pattern_collisions_along(spent, 0, -3, 2, 0)->empty());
+  spent.work = 122'071 * kWorkPollPeriod - 1;
+  EXPECT_FALSE(pattern_collisions_along(spent, 0, -3, 2, 5));
+  EXPECT_EQ(check_pair_search_budget(spent).error(), kPairSearchWorkExceeded);
+  EXPECT_EQ(spent.memo.size(), 0u);
+}
+
 TEST(PatternMask, FullMemoKeepsAnswering) {
   const StopFlag running{false};
   PatternMask mask = mask_of(filled(2, 1), 0, running);
