@@ -305,7 +305,8 @@ std::expected<std::vector<Json>, std::string> evaluate_growth_lattices(GrowthCon
   };
   // Each scan answers its offsets a row of offsets (one dy) at a time; the first scan then
   // lists them column by column (dx outer, dy inner), the second row by row.
-  const auto line = [&](std::int32_t dy, std::int32_t from, std::int32_t to) -> std::expected<std::vector<std::uint8_t>, std::string> {
+  using Line = std::expected<std::vector<std::uint8_t>, std::string>;
+  const auto line = [&](std::int32_t dy, std::int32_t from, std::int32_t to) -> Line {
     if (auto s = mask_work_status(mask, context.stop); !s) return std::unexpected(s.error());
     auto collides = pattern_collisions_along(mask, dy, from, 2, to >= from ? (to - from) / 2 + 1 : 0);
     if (!collides) return std::unexpected(check_pair_search_budget(mask).error());

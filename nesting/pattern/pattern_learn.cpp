@@ -226,7 +226,8 @@ std::optional<std::vector<std::uint8_t>> pattern_collisions_along(PatternMask& m
     const std::size_t n = frame.size();
     std::size_t j = 0;
     for (const Run& run : mask.part_runs.row(static_cast<std::size_t>(y))) {
-      const std::int64_t s = run.start + static_cast<std::int64_t>(mask.r), e = run.end + static_cast<std::int64_t>(mask.r);
+      const std::int64_t s = static_cast<std::int64_t>(run.start) + mask.r;
+      const std::int64_t e = static_cast<std::int64_t>(run.end) + mask.r;
       const std::size_t passed_from = j;
       while (j < n && frame[j].end - s < lo) ++j;
       work += j - passed_from;

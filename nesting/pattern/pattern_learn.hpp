@@ -79,8 +79,8 @@ StepStatus check_pair_search_budget(const PatternMask& mask);
 // remembering it, when a poll finds the stop flag up or the budget spent.
 bool pattern_collides_at(PatternMask& mask, std::int32_t dx, std::int32_t dy);
 
-// `pattern_collides_at` for the offsets (first + k·step, dy), k = 0 … count − 1, answered
-// in one pass over the rows and remembered. The element k is 1 when that copy collides.
+// `pattern_collides_at` for the offsets (first + k·step, dy), k = 0 … count − 1 (step at
+// least 1), answered in one pass over the rows and remembered. The element k is 1 when that copy collides.
 // Nothing when a poll finds the stop flag up or the budget spent; `check_pair_search_budget`
 // then names it.
 std::optional<std::vector<std::uint8_t>> pattern_collisions_along(PatternMask& mask, std::int32_t dy,
