@@ -67,7 +67,7 @@
 //   Under 0.98 × the reference: X120 0.961/0.897, O120 0.969 (0), L120 0.976 (8), B120 0.978
 //     (8), O300 0.970/0.972, X300 0.973/0.934, H300 0.864/0.850, V300 0.966 (0). The pair
 //     vectors that learning keeps are ranked by the box of the two copies and kept 2 px apart,
-//     so at 300 px all 36 of H's lie within 8 px of (±42, 171), and those of X120 at gap 8
+//     so at 300 px all 36 of H's lie in (±42…50, 171…186), and those of X120 at gap 8
 //     lie near the axes; the densest lattices, (−84, 171)/(−207, 0) for H300 and
 //     (−67, 53)/(−36, −99) for X120 at gap 8, have no basis vector among them.
 
