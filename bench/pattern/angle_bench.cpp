@@ -47,10 +47,29 @@
 //   Other letters at 300 px (processor seconds, all under 20 s; peak RSS under 75 MB):
 //     B 0.998 (gap 0), C 1.38 (0), L 1.000/0.994, O 0.970/0.972, T 1.62 (0), V 1.000 (8),
 //     X 0.961 (0), Z 0.991/1.000, D 1.05/1.04;
-//     B300 8, C300 8, E300 0 and 8, H300 0 and 8, T300 8, V300 0 and X300 8 fail with
+//     B300 8, C300 8, E300 0 and 8, H300 0 and 8, T300 8, V300 0 and X300 8 failed with
 //     "Pattern pair search exceeds work limit": the lattice evaluation of a tall or wide
-//     32-copy cluster (E300 at gap 0: 1010 × 3175 px) walks about H rows for each of its
-//     several hundred thousand scan offsets, past the 500,000,000 steps of its mask (open).
+//     32-copy cluster (E300 at gap 0: 1010 × 3175 px) walked about H rows for each of its
+//     several hundred thousand scan offsets, past the 500,000,000 steps of its mask.
+//
+// BM_Pipeline, 18 Dec 2026, after the evaluation scans answer a row of offsets per pass over
+// the cluster rows (and offset tests start at the row of the last collision): four processes,
+// each pinned to one core, at load 8–21 (processor seconds; results/pattern_angle.json merges
+// their outputs). Every run answers. The 47 runs that answered before give the same best
+// lattice, density and source. The scans of the B300, H300 and X300 clusters now count 13–65
+// million steps each (H300 at gap 0, 687 × 5146 px: 53 million, where it passed 500 million).
+//   Newly answered: B300 0.997 at gap 8 (17.5 s), C300 1.36 (4.9 s), E300 1.48/1.45 (4.5 s,
+//     5.1 s), H300 0.864/0.850 (7.5 s, 5.5 s), T300 1.39 (6.9 s), V300 0.966 at gap 0
+//     (4.5 s), X300 0.934 at gap 8 (5.1 s); peak RSS at most 87 MB (E300 at gap 8).
+//   Every 300 px run takes under 21 s (O300 at gap 8: 20.0 s); the 120 px runs take 1.4–9.8 s
+//     except O120 at gap 8: 13.2 s, and 12.9 s again at load 8.5–10.6 (16.2 s wall, of
+//     which 11.1 s in the deep pass).
+//   Under 0.98 × the reference: X120 0.961/0.897, O120 0.969 (0), L120 0.976 (8), B120 0.978
+//     (8), O300 0.970/0.972, X300 0.973/0.934, H300 0.864/0.850, V300 0.966 (0). The pair
+//     vectors that learning keeps are ranked by the box of the two copies and kept 2 px apart,
+//     so at 300 px all 36 of H's lie in (±42…50, 171…186), and those of X120 at gap 8
+//     lie near the axes; the densest lattices, (−84, 171)/(−207, 0) for H300 and
+//     (−67, 53)/(−36, −99) for X120 at gap 8, have no basis vector among them.
 
 #include <benchmark/benchmark.h>
 

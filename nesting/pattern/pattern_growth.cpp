@@ -303,16 +303,31 @@ std::expected<std::vector<Json>, std::string> evaluate_growth_lattices(GrowthCon
     std::int32_t dx = 0, dy = 0;
     double length = 0;
   };
+  // Each scan answers its offsets a row of offsets (one dy) at a time; the first scan then
+  // lists them column by column (dx outer, dy inner), the second row by row.
+  using Line = std::expected<std::vector<std::uint8_t>, std::string>;
+  const auto line = [&](std::int32_t dy, std::int32_t from, std::int32_t to) -> Line {
+    if (auto s = mask_work_status(mask, context.stop); !s) return std::unexpected(s.error());
+    auto collides = pattern_collisions_along(mask, dy, from, 2, to >= from ? (to - from) / 2 + 1 : 0);
+    if (!collides) return std::unexpected(check_pair_search_budget(mask).error());
+    return std::move(*collides);
+  };
   std::vector<Axis> first, second;
-  for (std::int32_t dx = kx; dx <= lx; dx += 2) {
-    if (auto s = mask_work_status(mask, context.stop); !s) return std::unexpected(s.error());
-    for (std::int32_t dy = -ax; dy <= ax; dy += 2)
-      if (!pattern_collides_at(mask, dx, dy)) first.push_back({dx, dy, std::hypot(dx, dy)});
+  std::vector<std::vector<std::uint8_t>> first_lines;
+  for (std::int32_t dy = -ax; dy <= ax; dy += 2) {
+    auto collides = line(dy, kx, lx);
+    if (!collides) return std::unexpected(collides.error());
+    first_lines.push_back(std::move(*collides));
   }
+  for (std::int32_t dx = kx, column = 0; dx <= lx; dx += 2, ++column)
+    for (std::int32_t dy = -ax, row = 0; dy <= ax; dy += 2, ++row)
+      if (!first_lines[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])
+        first.push_back({dx, dy, std::hypot(dx, dy)});
   for (std::int32_t dy = ky; dy <= ly; dy += 2) {
-    if (auto s = mask_work_status(mask, context.stop); !s) return std::unexpected(s.error());
-    for (std::int32_t dx = -ay; dx <= ay; dx += 2)
-      if (!pattern_collides_at(mask, dx, dy)) second.push_back({dx, dy, std::hypot(dx, dy)});
+    auto collides = line(dy, -ay, ay);
+    if (!collides) return std::unexpected(collides.error());
+    for (std::int32_t dx = -ay, column = 0; dx <= ay; dx += 2, ++column)
+      if (!(*collides)[static_cast<std::size_t>(column)]) second.push_back({dx, dy, std::hypot(dx, dy)});
   }
   const auto shorter = [](const Axis& a, const Axis& b) {
     return detail::total_order_key(a.length) < detail::total_order_key(b.length);

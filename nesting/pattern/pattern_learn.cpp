@@ -38,12 +38,21 @@ enum class Walk { clear, collides, ended };
 // with it (one step) and either overlaps it (a collision) or lies wholly to its right, and
 // the walk goes on there with the next part run. The budget counts these steps as they are
 // made, so a test costs about one step per row and run, however many runs a row holds.
+//
+// The rows that meet the frame are taken in turn from the one that meets the frame row of
+// the mask's last collision, wrapping round to the first. Scans test neighbouring offsets
+// one after the other, and a copy shifted a little further usually still meets the zone
+// where the last one did, so a collision is found within a few rows instead of after every
+// clear row above it. The answer does not depend on the order; a clear test still walks
+// every row. Rows beyond the frame cannot collide; a clear test counts them last.
 Walk walk_rows(PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int32_t dy) {
   const std::int64_t row_count = static_cast<std::int64_t>(rows.row_count());
   const std::int64_t shift = static_cast<std::int64_t>(dy) + mask.r;
   const std::int64_t first = std::clamp<std::int64_t>(-shift, 0, row_count);
   const std::int64_t last = std::clamp<std::int64_t>(mask.dh - shift, first, row_count);
-  if (step_rows(mask, static_cast<std::uint64_t>(first))) return Walk::ended;
+  const std::int64_t start =
+      last > first ? std::clamp<std::int64_t>(static_cast<std::int64_t>(mask.collision_row) - shift, first, last - 1)
+                   : first;
   const std::int64_t column_shift = static_cast<std::int64_t>(dx) + mask.r;
   // The count lives in a register through the walk and goes back to the mask on every exit.
   std::uint64_t work = mask.work;
@@ -51,7 +60,7 @@ Walk walk_rows(PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int
     mask.work = work;
     return walk;
   };
-  for (std::int64_t y = first; y < last; ++y) {
+  for (std::int64_t y = start, taken = first; taken < last; ++taken, y = y + 1 == last ? first : y + 1) {
     if (++work % kWorkPollPeriod == 0 && budget_spent(mask, work)) return leave(Walk::ended);
     const std::span<const Run> part = rows.row(static_cast<std::size_t>(y));
     const std::span<const Run> frame = mask.dilated_runs.row(static_cast<std::size_t>(y + shift));
@@ -62,17 +71,20 @@ Walk walk_rows(PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int
     const std::size_t n = frame.size();
     std::size_t j = 0;
     for (const Run& run : part) {
-      const std::int64_t start = run.start + column_shift;
+      const std::int64_t start_column = run.start + column_shift;
       const std::size_t passed_from = j;
-      while (j < n && frame[j].end < start) ++j;
+      while (j < n && frame[j].end < start_column) ++j;
       work += j - passed_from;
       if (j == n) break;  // no dilated run left that the rest of the row could meet
       ++work;
-      if (frame[j].start <= run.end + column_shift) return leave(Walk::collides);
+      if (frame[j].start <= run.end + column_shift) {
+        mask.collision_row = static_cast<std::int32_t>(y + shift);
+        return leave(Walk::collides);
+      }
     }
   }
   mask.work = work;
-  if (step_rows(mask, static_cast<std::uint64_t>(row_count - last))) return Walk::ended;
+  if (step_rows(mask, static_cast<std::uint64_t>(first + row_count - last))) return Walk::ended;
   return Walk::clear;
 }
 
@@ -184,6 +196,61 @@ bool pattern_collides_at(PatternMask& mask, std::int32_t dx, std::int32_t dy) {
   if (walk == Walk::ended) return true;
   mask.memo.store(dx, dy, walk == Walk::collides);
   return walk == Walk::collides;
+}
+
+// A part run (s, e) and a dilated run (S, E) of its frame row meet exactly when the copy's
+// shift dx lies in [S − r − e, E − r − s]. So one pass over the part rows marks, for every
+// pair of runs, the offsets of the line inside that interval, and an offset collides when
+// some pair marked it: the answers of separate tests, each part row stepped once for the
+// whole line instead of once per offset. Each part row is one step and each pair of runs
+// looked at is one; dilated runs left of the line for one part run are left of it for the
+// runs after it as well, so the walk along them only moves on.
+std::optional<std::vector<std::uint8_t>> pattern_collisions_along(PatternMask& mask, std::int32_t dy,
+                                                                  std::int32_t first, std::int32_t step,
+                                                                  std::int32_t count) {
+  std::vector<std::uint8_t> collides(static_cast<std::size_t>(std::max(count, 0)), 0);
+  if (count <= 0) return collides;
+  const std::int64_t lo = first;
+  const std::int64_t hi = lo + static_cast<std::int64_t>(count - 1) * step;
+  std::vector<std::int32_t> marks(static_cast<std::size_t>(count) + 1, 0);  // difference array
+  const std::int64_t shift = static_cast<std::int64_t>(dy) + mask.r;
+  std::uint64_t work = mask.work;
+  for (std::int64_t y = 0; y < mask.h; ++y) {
+    if (++work % kWorkPollPeriod == 0 && budget_spent(mask, work)) {
+      mask.work = work;
+      return std::nullopt;
+    }
+    const std::int64_t frame_y = y + shift;
+    if (frame_y < 0 || frame_y >= mask.dh) continue;
+    const std::span<const Run> frame = mask.dilated_runs.row(static_cast<std::size_t>(frame_y));
+    const std::size_t n = frame.size();
+    std::size_t j = 0;
+    for (const Run& run : mask.part_runs.row(static_cast<std::size_t>(y))) {
+      const std::int64_t s = static_cast<std::int64_t>(run.start) + mask.r;
+      const std::int64_t e = static_cast<std::int64_t>(run.end) + mask.r;
+      const std::size_t passed_from = j;
+      while (j < n && frame[j].end - s < lo) ++j;
+      work += j - passed_from;
+      for (std::size_t k = j; k < n; ++k) {
+        ++work;
+        const std::int64_t from = std::max<std::int64_t>(frame[k].start - e, lo);
+        if (from > hi) break;
+        const std::int64_t to = std::min<std::int64_t>(frame[k].end - s, hi);
+        const std::int64_t first_mark = (from - lo + step - 1) / step, last_mark = (to - lo) / step;
+        if (first_mark > last_mark) continue;
+        ++marks[static_cast<std::size_t>(first_mark)];
+        --marks[static_cast<std::size_t>(last_mark) + 1];
+      }
+    }
+  }
+  mask.work = work;
+  std::int32_t covered = 0;
+  for (std::int32_t k = 0; k < count; ++k) {
+    covered += marks[static_cast<std::size_t>(k)];
+    collides[static_cast<std::size_t>(k)] = covered > 0;
+    mask.memo.store(static_cast<std::int32_t>(lo + static_cast<std::int64_t>(k) * step), dy, covered > 0);
+  }
+  return collides;
 }
 
 bool pattern_overlap_at(PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int32_t dy) {

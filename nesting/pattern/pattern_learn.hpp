@@ -6,12 +6,14 @@
 //
 // Offsets (dx, dy) place the second copy dx columns right of and dy rows below the first.
 // The dilated frame is the part grown by the gap radius r on every side; part pixel (x, y)
-// is frame pixel (x + r, y + r). Tests walk run rows, one step per row and per run met;
-// every step counts against one work budget per mask, and the stop flag is polled only
-// when a row step lands the count on a multiple of 4096.
+// is frame pixel (x + r, y + r). Tests walk run rows, one step per row and per run met,
+// starting at the row of the last collision found; every step counts against one work
+// budget per mask, and the stop flag is polled only when a row step lands the count on a
+// multiple of 4096.
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +51,7 @@ struct PatternMask {
   detail::OffsetMemo memo;            // offset → the two copies collide
   const StopFlag* stop = nullptr;
   std::uint64_t work = 0;  // test steps of the run, the dilation's included
+  std::int32_t collision_row = 0;  // frame row where the last test found a collision; tests start there
   std::int32_t w = 0;
   std::int32_t h = 0;
   std::int32_t r = 0;
@@ -75,6 +78,14 @@ StepStatus check_pair_search_budget(const PatternMask& mask);
 // The copy at (dx, dy) touches the gap zone of the copy at the origin. Answers true, without
 // remembering it, when a poll finds the stop flag up or the budget spent.
 bool pattern_collides_at(PatternMask& mask, std::int32_t dx, std::int32_t dy);
+
+// `pattern_collides_at` for the offsets (first + k·step, dy), k = 0 … count − 1 (step at
+// least 1), answered in one pass over the rows and remembered. The element k is 1 when that copy collides.
+// Nothing when a poll finds the stop flag up or the budget spent; `check_pair_search_budget`
+// then names it.
+std::optional<std::vector<std::uint8_t>> pattern_collisions_along(PatternMask& mask, std::int32_t dy,
+                                                                  std::int32_t first, std::int32_t step,
+                                                                  std::int32_t count);
 
 // The same for any raster in part coordinates placed at (dx, dy); not memoised.
 bool pattern_overlap_at(PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int32_t dy);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "nesting/pattern/tests/pattern_fixtures.hpp"
@@ -18,39 +19,71 @@ PatternMask mask_of(const Bitmap& b, std::int32_t r, const StopFlag& stop) {
   return std::move(*mask);
 }
 
-// The collision walk written out step by step: a step for the row, one for the comparison
-// of its extent with the dilated row's, then one walk along the dilated row that takes the
-// part runs in turn, a step for every dilated run passed or compared; the poll follows each
-// row step.
+// The collision walk written out step by step: the rows that meet the frame in turn from the
+// one that meets the frame row of the last collision (the nearest one above it when none
+// does), wrapping round, then the rows beyond the frame. A step for each row, one for the
+// comparison of its extent with the dilated row's, then one walk along the dilated row that
+// takes the part runs in turn, a step for every dilated run passed or compared; the poll
+// follows each row step.
 struct LiteralWalk {
   bool collides = false;
   std::uint64_t work = 0;
+  std::int32_t collision_row = 0;
 };
 
 LiteralWalk literal_walk(const PatternMask& mask, const RunRows& rows, std::int32_t dx, std::int32_t dy) {
-  std::uint64_t work = mask.work;
+  LiteralWalk walk{false, mask.work, mask.collision_row};
+  std::vector<std::int64_t> inside, outside;
   for (std::int64_t y = 0; y < static_cast<std::int64_t>(rows.row_count()); ++y) {
-    ++work;
-    if (work % 4096 == 0 && (mask.stop->load() || work > kPairSearchWorkLimit)) return {true, work};
     const std::int64_t frame_y = y + dy + mask.r;
-    if (frame_y < 0 || frame_y >= mask.dh) continue;
+    (frame_y >= 0 && frame_y < mask.dh ? inside : outside).push_back(y);
+  }
+  std::size_t from = 0;
+  while (from + 1 < inside.size() && inside[from] + dy + mask.r < mask.collision_row) ++from;
+  std::rotate(inside.begin(), inside.begin() + static_cast<std::ptrdiff_t>(from), inside.end());
+  for (std::size_t k = 0; k < inside.size() + outside.size(); ++k) {
+    const bool beyond = k >= inside.size();
+    const std::int64_t y = beyond ? outside[k - inside.size()] : inside[k];
+    ++walk.work;
+    if (walk.work % 4096 == 0 && (mask.stop->load() || walk.work > kPairSearchWorkLimit)) {
+      walk.collides = true;
+      return walk;
+    }
+    if (beyond) continue;
+    const std::int64_t frame_y = y + dy + mask.r;
     const auto zones = mask.dilated_runs.row(static_cast<std::size_t>(frame_y));
     const auto runs = rows.row(static_cast<std::size_t>(y));
     if (runs.empty() || zones.empty()) continue;
-    ++work;
+    ++walk.work;
     if (runs.front().start + dx > zones.back().end - mask.r || runs.back().end + dx < zones.front().start - mask.r)
       continue;
     std::size_t next = 0;
     for (const Run& run : runs)
       for (; next < zones.size(); ++next) {
-        ++work;
+        ++walk.work;
         if (zones[next].end - mask.r >= run.start + dx) {
-          if (zones[next].start - mask.r <= run.end + dx) return {true, work};
+          if (zones[next].start - mask.r <= run.end + dx) {
+            walk.collides = true;
+            walk.collision_row = static_cast<std::int32_t>(frame_y);
+            return walk;
+          }
           break;
         }
       }
   }
-  return {false, work};
+  return walk;
+}
+
+// Some material pixel of the raster at (dx, dy) lies on a gap-zone pixel, tested pixel by pixel.
+bool touches_zone_pixelwise(const PatternMask& mask, const Bitmap& other, std::int32_t dx, std::int32_t dy) {
+  for (std::int32_t y = 0; y < other.h; ++y)
+    for (std::int32_t x = 0; x < other.w; ++x) {
+      const std::int64_t fx = x + dx + mask.r, fy = y + dy + mask.r;
+      if (other.cells[static_cast<std::size_t>(y * other.w + x)] && fx >= 0 && fx < mask.dw && fy >= 0 &&
+          fy < mask.dh && mask.dilated[static_cast<std::size_t>(fy * mask.dw + fx)])
+        return true;
+    }
+  return false;
 }
 
 TEST(PatternMask, FullRectangleCollidesUpToItsWidthPlusTheGap) {
@@ -107,7 +140,8 @@ TEST(PatternMask, LatticeChecks) {
   EXPECT_TRUE(lattice_is_clear(mask, {5, 0}, {2, 5}, 3, 3));
 }
 
-// The run walk counts, answers and polls exactly like the walk written out step by step.
+// The run walk counts, answers, polls and starts its rows exactly like the walk written out
+// step by step.
 TEST(PatternMask, WalkMatchesTheLiteralWalkStepForStep) {
   const StopFlag running{false};
   std::mt19937 random(4711);
@@ -124,8 +158,14 @@ TEST(PatternMask, WalkMatchesTheLiteralWalkStepForStep) {
       mask.work = t % 2 ? kPairSearchWorkLimit - std::uniform_int_distribution<std::uint64_t>(0, 9000)(random)
                         : std::uniform_int_distribution<std::uint64_t>(0, 100000)(random);
       const LiteralWalk expected = literal_walk(mask, other_rows, dx, dy);
-      EXPECT_EQ(pattern_overlap_at(mask, other_rows, dx, dy), expected.collides);
+      const bool answer = pattern_overlap_at(mask, other_rows, dx, dy);
+      EXPECT_EQ(answer, expected.collides);
       EXPECT_EQ(mask.work, expected.work);
+      EXPECT_EQ(mask.collision_row, expected.collision_row);
+      // Whatever row the walk starts at, the answer is the pixel-by-pixel one.
+      if (t % 2 == 0) {
+        EXPECT_EQ(answer, touches_zone_pixelwise(mask, other, dx, dy));
+      }
     }
   }
 }
@@ -145,6 +185,58 @@ TEST(PatternMask, ACombRowCostsAStepPerRunNotPerRunPair) {
   const std::uint64_t beside = mask.work;
   EXPECT_FALSE(pattern_collides_at(mask, 200, 0));
   EXPECT_EQ(mask.work - beside, 10u * 2);
+}
+
+// A tall bar with a foot: copies side by side meet only in the foot, the last row. The first
+// test walks every row down to it; the next neighbouring offset starts at the foot and finds
+// its collision in the first row it walks. A clear offset still walks every row.
+TEST(PatternMask, ACollisionIsSoughtFirstInTheRowOfTheLastOne) {
+  const StopFlag running{false};
+  Bitmap foot = filled(20, 1000, 0);
+  for (std::int32_t y = 0; y < foot.h; ++y) foot.cells[static_cast<std::size_t>(y * foot.w)] = 1;
+  for (std::int32_t x = 0; x < foot.w; ++x) foot.cells[static_cast<std::size_t>(999 * foot.w + x)] = 1;
+  PatternMask mask = mask_of(foot, 0, running);
+  std::uint64_t before = mask.work;
+  EXPECT_TRUE(pattern_collides_at(mask, 5, 0));
+  EXPECT_EQ(mask.work - before, 999u * 2 + 3);  // every bar row beside the zone, then the foot
+  EXPECT_EQ(mask.collision_row, 999);
+  before = mask.work;
+  EXPECT_TRUE(pattern_collides_at(mask, 7, 0));
+  EXPECT_EQ(mask.work - before, 3u);
+  before = mask.work;
+  EXPECT_FALSE(pattern_collides_at(mask, 20, 0));
+  EXPECT_EQ(mask.work - before, 1000u * 2);
+}
+
+// A row of offsets answered in one pass gives every offset the answer of its own test, and
+// remembers it; a pass that meets the spent budget answers nothing.
+TEST(PatternMask, ARowOfOffsetsAnswersAsItsTestsDo) {
+  const StopFlag running{false};
+  std::mt19937 random(815);
+  for (int n = 0; n < 40; ++n) {
+    const Bitmap part = testing::random_bitmap(random, 24);
+    const std::int32_t r = std::uniform_int_distribution<std::int32_t>(0, 4)(random);
+    PatternMask along = mask_of(part, r, running);
+    PatternMask single = mask_of(part, r, running);
+    const std::int32_t step = std::uniform_int_distribution<std::int32_t>(1, 3)(random);
+    const std::int32_t first = std::uniform_int_distribution<std::int32_t>(-40, 10)(random);
+    for (std::int32_t dy = -32; dy <= 32; dy += 3) {
+      const auto line = pattern_collisions_along(along, dy, first, step, 30);
+      ASSERT_TRUE(line);
+      ASSERT_EQ(line->size(), 30u);
+      for (std::int32_t k = 0; k < 30; ++k) {
+        const std::int32_t dx = first + k * step;
+        EXPECT_EQ((*line)[static_cast<std::size_t>(k)] != 0, pattern_collides_at(single, dx, dy)) << dx << " " << dy;
+        EXPECT_EQ(along.memo.find(dx, dy), std::optional<bool>((*line)[static_cast<std::size_t>(k)] != 0));
+      }
+    }
+  }
+  PatternMask spent = mask_of(filled(6, 6), 1, running);
+  EXPECT_TRUE(pattern_collisions_along(spent, 0, -3, 2, 0)->empty());
+  spent.work = 122'071 * kWorkPollPeriod - 1;
+  EXPECT_FALSE(pattern_collisions_along(spent, 0, -3, 2, 5));
+  EXPECT_EQ(check_pair_search_budget(spent).error(), kPairSearchWorkExceeded);
+  EXPECT_EQ(spent.memo.size(), 0u);
 }
 
 TEST(PatternMask, FullMemoKeepsAnswering) {
