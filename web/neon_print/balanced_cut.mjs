@@ -1,19 +1,22 @@
 // The balanced cut search: plans with few cuts are looked for on the projected footprints first
-// (a bounded beam search over the cut candidates, below the cuts of the plan proposed for a
-// housing built from trajectories), and only the best plans, then the proposal, are cut for real
-// on the solids. Falls back to the fast search when no plan can be built.
+// (a bounded beam search over the cut candidates, below the cuts of an incumbent plan: the one
+// proposed for a housing built from trajectories, else a seed found by the fast search on the
+// footprint), and only the best plans, then the incumbent, are cut for real on the solids. Falls
+// back to the fast search when no plan can be built.
 
 import { autoCutParts, cutPreferringPaths, pathCutCandidates } from './auto_cut.mjs';
 import { unfinished } from './cut_search.mjs';
 import { buildPlanned, buildRecipe, planOnPaths } from './path_plan.mjs';
 import { rebuildable } from './path_rebuild.mjs';
 import { cutProjected, projected, templateOf } from './projected_pieces.mjs';
+import { planProjected } from './projected_search.mjs';
 
 const BEAM_WIDTH = 6;
 const NARROW_BEAM = 2;
 const MAX_EVALUATIONS = 1800;
 const POOL = 32;
 const KEPT_PLANS = 3;
+export const SEED_DEPTH = 12;
 
 function stateScore(pieces) {
   let score = 0, largest = 0;
@@ -22,6 +25,17 @@ function stateScore(pieces) {
     if (unfinished(piece)) score += Math.max(1, Math.ceil(Math.log2(Math.max(1, piece.fit.score)))) + 0.03 * piece.pendingCuts.length;
   }
   return score + 0.1 * largest + 0.001 * pieces.length;
+}
+
+// The seed plan of a part without a proposal from its trajectories: the fast search on the
+// part's footprint, at most 12 cuts deep. Null when it finds no plan.
+export function seedPlan(S, part, context, { isCancelled = () => false } = {}) {
+  try {
+    return planProjected(S, part, part.footprint, context.bed, { depth: SEED_DEPTH, isCancelled });
+  } catch (error) {
+    if (isCancelled()) throw error;
+    return null;
+  }
 }
 
 // Plans for one root part with fewer cuts than `incumbent` (when given): lists of cuts, by
@@ -69,16 +83,19 @@ export function balancedCutParts(S, parts, context, { machineJoints = null, prog
     }
     progress({ stage: 'search', cuts: cuts.length, ready: out.length, total: parts.length });
     // The proposal from the trajectories is the incumbent, each final group of paths rebuilt as
-    // its own housing.
-    let incumbent = null;
+    // its own housing; without one, the seed plan, cut like the beam's plans.
+    let proposal = null;
     if (rebuildable(part, context))
       try {
-        incumbent = planOnPaths(S, part, context, { isCancelled });
+        proposal = planOnPaths(S, part, context, { isCancelled });
       } catch (error) {
         if (isCancelled()) throw error;
       }
-    const builds = planRoot(S, part, context, incumbent).map((recipe) => () => buildRecipe(S, part, recipe, (S2, target, cut) => cutPreferringPaths(S2, target, cut, context, machineJoints)));
-    if (incumbent) builds.push(() => buildPlanned(S, part, incumbent, context, machineJoints));
+    const incumbent = proposal ?? seedPlan(S, part, context, { isCancelled });
+    const cutOne = (S2, target, cut) => cutPreferringPaths(S2, target, cut, context, machineJoints);
+    const builds = planRoot(S, part, context, incumbent).map((recipe) => () => buildRecipe(S, part, recipe, cutOne));
+    if (proposal) builds.push(() => buildPlanned(S, part, proposal, context, machineJoints));
+    else if (incumbent) builds.push(() => buildRecipe(S, part, incumbent, cutOne));
     let built = null;
     for (const build of builds) {
       if (isCancelled()) throw new Error('Скасовано.');

@@ -23,9 +23,10 @@ export const MAX_BACKTRACKS = 8;
 
 export const unfinished = (part) => !part.fit.fits || part.pendingCuts.length > 0;
 
-// `attempt(part, cut)` answers {pending: true, part} or {children, engine?}, or throws.
-// Answers {parts, cuts: [{part, ...cut, children, engine?}], backtracks}.
-export function searchCuts(parts, bed, attempt, { stage = 'mesh', progress = () => {}, isCancelled = () => false } = {}) {
+// `attempt(part, cut)` answers {pending: true, part} or {children, engine?}, or throws. With a
+// `depth`, a sequence that reaches that many cuts unfinished is a dead end, left like a part
+// without candidates. Answers {parts, cuts: [{part, ...cut, children, engine?}], backtracks}.
+export function searchCuts(parts, bed, attempt, { stage = 'mesh', depth = Infinity, progress = () => {}, isCancelled = () => false } = {}) {
   let state = { parts: [...parts], cuts: [] };
   const decisions = [];
   let backtracks = 0;
@@ -35,9 +36,10 @@ export function searchCuts(parts, bed, attempt, { stage = 'mesh', progress = () 
     if (!part) break;
     if (state.cuts.length >= MAX_CUTS) throw new Error(AUTO_TEXTS.cutLimit);
     if (part.id.length + 2 > MAX_ID) throw new Error(AUTO_TEXTS.idLimit);
-    let options = rankedCuts(part, bed, 24);
+    const deepest = state.cuts.length >= depth;
+    let options = deepest ? [] : rankedCuts(part, bed, 24);
     let applied = tryOptions(state, part, options, 0, attempt);
-    if (!applied.next) {
+    if (!applied.next && !deepest) {
       options = rankedCuts(part, bed, 64);
       applied = tryOptions(state, part, options, 0, attempt);
     }

@@ -3,10 +3,10 @@
 // candidates, second pass and backtracks; the plan is then carried out on the solid, every cut
 // rebuilding its pieces from their trajectories. The pieces must all fit the bed.
 
-import { CUT_TEXTS, insideRings, pointOn } from './bed_cutting.mjs';
-import { AUTO_TEXTS, searchCuts, unfinished } from './cut_search.mjs';
+import { insideRings, pointOn } from './bed_cutting.mjs';
+import { AUTO_TEXTS, unfinished } from './cut_search.mjs';
 import { constructionOf, cutFromPaths, finalConstructions, segmentDistance, sweptGroup } from './path_rebuild.mjs';
-import { cutProjected, projected, templateOf } from './projected_pieces.mjs';
+import { planProjected } from './projected_search.mjs';
 
 const GROW = 0.001;
 
@@ -18,20 +18,9 @@ function planningFootprint(S, part) {
   return S.own(filled.offset(GROW, 'Miter', 2)).toPolygons();
 }
 
-// The planned cuts for `part`, cut by cut in order. A projected cut must make progress (no
-// piece keeps 99.99 % of the piece's area) and improve the bed fit, or leave a cut pending.
+// The planned cuts for `part`, cut by cut in order.
 export function planOnPaths(S, part, context, { progress, isCancelled } = {}) {
-  const template = templateOf(part, context.bed);
-  const attempt = (piece, cut) => {
-    const children = cutProjected(S, piece, cut, template);
-    if (children.length === 1) return { pending: true, part: children[0] };
-    if (children.some((child) => child.area >= 0.9999 * piece.area)) throw new Error(CUT_TEXTS.outside);
-    const worst = Math.max(...children.map((child) => child.fit.score));
-    if (!children.every((child) => child.fit.fits) && worst > piece.fit.score - 1e-5) throw new Error(AUTO_TEXTS.noCandidate);
-    return { children };
-  };
-  const root = projected(S, part.id, planningFootprint(S, part), template);
-  return searchCuts([root], context.bed, attempt, { stage: 'search', progress, isCancelled }).cuts;
+  return planProjected(S, part, planningFootprint(S, part), context.bed, { progress, isCancelled });
 }
 
 // Cuts the real part by a planned recipe with `cutOne(S, target, cut)`: each cut goes to the

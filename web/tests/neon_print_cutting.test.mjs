@@ -5,7 +5,7 @@ import { createHash } from 'node:crypto';
 import { before, describe, test } from 'node:test';
 
 import { autoCutParts, MAX_BACKTRACKS, safeCut } from '../neon_print/auto_cut.mjs';
-import { balancedCutParts } from '../neon_print/balanced_cut.mjs';
+import { balancedCutParts, SEED_DEPTH, seedPlan } from '../neon_print/balanced_cut.mjs';
 import { convexHull, fitOnBed, suggestCut } from '../neon_print/bed_fit.mjs';
 import { CUT_TEXTS, cutPart } from '../neon_print/bed_cutting.mjs';
 import { digitPolygons, engraveJoints, numberJoints } from '../neon_print/joint_numbers.mjs';
@@ -129,6 +129,43 @@ describe('balanced search', () => {
       const o = balancedCutParts(S, analyseParts(S, meshOf(ring(S, 100)), ringContext), ringContext);
       assert.equal(o.cuts.length, 2);
       assert.deepEqual(o.parts.map((p) => p.id), ['1.1', '1.2']);
+    }));
+
+  // Channels without construction notes: no proposal from the trajectories, so the seed found on
+  // the footprint is the incumbent, unless it needs more than 12 cuts.
+  const plane = (c) => [...c.normal, Math.round(c.offset * 1000)];
+  for (const { name, length, side, seeded, beaten } of [
+    { name: 'a 1 m channel is seeded and the beam finds fewer cuts', length: 1000, side: 220, seeded: true, beaten: true },
+    { name: 'a 600 mm channel on a 60 mm bed is cut by its seed when no plan has fewer cuts', length: 600, side: 60, seeded: true, beaten: false },
+    { name: 'a 3 m channel has no seed within 12 cuts and is cut by the beam alone', length: 3000, side: 220, seeded: false },
+  ])
+    test(name, () =>
+      withScope(wasm, (S) => {
+        const context = { bed: [side, side], pathWidth: 11.2, labelPaths: [{ closed: false, points: [[0, 5.6], [length, 5.6]] }] };
+        const [part] = analyseParts(S, meshOf(channel(S, length)), context);
+        const seed = seedPlan(S, part, context);
+        const balanced = balancedCutParts(S, [part], context);
+        assert.equal(balanced.fallback, false);
+        assert.ok(balanced.parts.every((p) => p.fit.fits));
+        if (!seeded) {
+          assert.equal(seed, null);
+          // The fast search on the same footprint needs more than 12 cuts.
+          assert.ok(autoCutParts(S, [part], context).cuts.length > SEED_DEPTH);
+          return;
+        }
+        assert.ok(seed.length <= SEED_DEPTH);
+        if (beaten) assert.ok(balanced.cuts.length < seed.length, `${balanced.cuts.length} < ${seed.length}`);
+        else assert.deepEqual(balanced.cuts.map(plane), seed.map(plane));
+      }));
+
+  test('a part with no seed and no plan in the beam goes to the fast search, which names the part', () =>
+    withScope(wasm, (S) => {
+      const blind = { bed, pathWidth: 11.2, labelPaths: [] };
+      const [part] = analyseParts(S, meshOf(channel(S, 600)), blind);
+      assert.equal(seedPlan(S, part, blind), null);
+      const stages = [];
+      assert.throws(() => balancedCutParts(S, [part], blind, { progress: (p) => stages.push(p.stage) }), (error) => error.message.startsWith('Не вдалося автоматично порізати деталь 1.'));
+      assert.ok(stages.includes('fallback'));
     }));
 });
 
