@@ -199,6 +199,7 @@ describe('the mounting editor', { timeout: 900000 }, () => {
     answer = null;
 
     const { snapshot } = await prepare(LETTERS, {}, { values: { frameEnabled: true } });
+    assert.ok(frameCalls().some((c) => c.command === 'native_frame_traces'), 'the build traces the overhangs');
     calls.length = 0;
     await page.evaluate(() => {
       const slider = document.getElementById('density');
@@ -213,6 +214,7 @@ describe('the mounting editor', { timeout: 900000 }, () => {
     assert.ok(!modes.includes('heights'), modes.join(' '));
     assert.ok(!frameCalls().some((c) => c.mode === 'rails' && c.request.auto === true), 'no new rail search');
     assert.ok(!frameCalls().some((c) => c.command === 'native_frame_braces'), 'no new brace plan');
+    assert.ok(!frameCalls().some((c) => c.command === 'native_frame_traces'), 'the traces of the same rails are reused');
   });
 
   test('pipeline: a chain span that does not increase fails the run', async () => {

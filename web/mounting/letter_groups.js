@@ -62,14 +62,38 @@
     return true;
   }
 
-  // 1 where the cell centre lies in the letter, row by row.
+  // Where the edges of a ring cross the horizontal line at y: the x values the crossing test
+  // of `insideRing` compares against, computed by the same expression.
+  function crossings(ring, y) {
+    const xs = [];
+    for (let i = 0, j = ring.length - 1; i < ring.length; j = i++) {
+      const a = ring[i];
+      const b = ring[j];
+      if (a.y > y !== b.y > y) xs.push(((b.x - a.x) * (y - a.y)) / (b.y - a.y) + a.x);
+    }
+    return xs;
+  }
+
+  // `insideRing` for a point on the line whose crossings are given.
+  function insideCrossings(x, xs) {
+    let inside = false;
+    for (const cx of xs) if (x < cx) inside = !inside;
+    return inside;
+  }
+
+  // 1 where the cell centre lies in the letter, row by row. Each row's crossings are found once
+  // for all its cells, so a sample costs the row's crossings rather than every edge; the answer
+  // is that of `insideLetter` at each centre.
   function samples(rings, box = bounds(rings)) {
     const grid = new Uint8Array(GRID * GRID);
+    if (!rings.length) return grid;
     for (let row = 0; row < GRID; row++) {
       const y = box.y + ((row + 0.5) / GRID) * box.height;
+      const [outer, ...holes] = rings.map((ring) => crossings(ring, y));
       for (let col = 0; col < GRID; col++) {
         const x = box.x + ((col + 0.5) / GRID) * box.width;
-        grid[row * GRID + col] = insideLetter({ x, y }, rings) ? 1 : 0;
+        const inside = insideCrossings(x, outer) && !holes.some((xs) => insideCrossings(x, xs));
+        grid[row * GRID + col] = inside ? 1 : 0;
       }
     }
     return grid;

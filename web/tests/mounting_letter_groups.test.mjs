@@ -38,3 +38,26 @@ test('hole settings outside their ranges are named', () => {
   for (const [change, message] of cases) assert.throws(() => G.checkHoleSettings({ ...valid, ...change }), { message });
   assert.doesNotThrow(() => G.checkHoleSettings({ ...valid, density: 25 }));
 });
+
+test('the sample grid agrees with the point test at every cell centre', () => {
+  // A zigzag whose vertices lie on the cell-centre rows (box 0..64 × 0..32, centres at k + 0.5),
+  // a letter with two counters whose sides lie on cell-centre columns (x = 2k + 1) and a slanted
+  // outline with a repeated point.
+  const zigzag = [{ x: 0, y: 0 }, ...Array.from({ length: 16 }, (_, k) => ({ x: 4 * k + 2, y: k % 2 ? 0.5 : 31.5 })), { x: 64, y: 0 }, { x: 64, y: 32 }, { x: 0, y: 32 }];
+  const letters = [
+    letterH(0).polys,
+    [zigzag],
+    [rect(0, 0, 64, 100), rect(11, 10, 31, 45.3125), rect(40, 55, 60, 90)],
+    [[{ x: 0, y: 0 }, { x: 50, y: 7 }, { x: 50, y: 7 }, { x: 61, y: 93 }, { x: 3, y: 80 }]],
+  ];
+  for (const rings of letters) {
+    const box = G.bounds(rings);
+    const grid = G.samples(rings, box);
+    const expected = Array.from({ length: G.GRID * G.GRID }, (_, i) => {
+      const p = { x: box.x + (((i % G.GRID) + 0.5) / G.GRID) * box.width, y: box.y + ((Math.floor(i / G.GRID) + 0.5) / G.GRID) * box.height };
+      return G.insideLetter(p, rings) ? 1 : 0;
+    });
+    assert.deepEqual([...grid], expected);
+    assert.ok(grid.includes(1) && grid.includes(0));
+  }
+});

@@ -71,7 +71,34 @@
     return out;
   }
 
-  function drawFrame(group, frame, parts, clipId, defs) {
+  // The letter outlines hold nearly all of a drawing's vertices and change only with a new parts
+  // list, while a frame drag redraws the preview on every pointer move. So the outline nodes
+  // (the letters layer and the clip path behind the frame) are kept per preview host and moved
+  // into each new drawing instead of being rebuilt and re-parsed.
+  const outlineCache = new WeakMap();
+
+  function outlines(host, parts) {
+    const cached = outlineCache.get(host);
+    const same = cached && cached.parts === parts && cached.polys.length === parts.length && parts.every((part, i) => part.polys === cached.polys[i] && part.owner === cached.owners[i]);
+    if (same) return cached;
+    const letters = node('g', { class: 'layer-letters' });
+    for (const part of parts) node('path', { d: pathOf(part.polys), class: 'letter', 'fill-rule': 'evenodd', 'data-owner': part.owner }, letters);
+    const entry = {
+      parts,
+      polys: parts.map((part) => part.polys),
+      owners: parts.map((part) => part.owner),
+      letters,
+      clip: null,
+      clipPath() {
+        this.clip ??= node('path', { d: pathOf(parts.flatMap((p) => p.polys)), 'clip-rule': 'evenodd' });
+        return this.clip;
+      },
+    };
+    outlineCache.set(host, entry);
+    return entry;
+  }
+
+  function drawFrame(group, frame, outline, clipId, defs) {
     node('path', { d: pathOf(frame.polys ?? []), class: 'frame-body', 'fill-rule': 'evenodd' }, group);
     (frame.rows ?? []).forEach((y, k) => {
       const ends = frame.railEnds?.[k];
@@ -79,7 +106,7 @@
     });
     // Connection and overhang bars where they lie behind the letters.
     const clip = node('clipPath', { id: clipId }, defs);
-    node('path', { d: pathOf(parts.flatMap((p) => p.polys)), 'clip-rule': 'evenodd' }, clip);
+    clip.append(outline.clipPath());
     const hidden = node('g', { 'clip-path': `url(#${clipId})` }, group);
     for (const bar of (frame.bars ?? []).slice(2)) node('path', { d: pathOf([bar]), class: 'bar-hidden' }, hidden);
     for (const [a, b] of seams(frame.members)) node('line', { x1: a.x, y1: a.y, x2: b.x, y2: b.y, class: 'seam' }, group);
@@ -122,9 +149,9 @@
     svg.style.setProperty('--u', String(unit));
     const result = model.result;
     const frame = result?.frame;
-    if (frame && model.show.frame) drawFrame(node('g', { class: 'layer-frame' }, svg), frame, model.parts ?? [], 'letterClip', defs);
-    const letters = node('g', { class: 'layer-letters' }, svg);
-    for (const part of model.parts ?? []) node('path', { d: pathOf(part.polys), class: 'letter', 'fill-rule': 'evenodd', 'data-owner': part.owner }, letters);
+    const outline = outlines(host, model.parts ?? []);
+    if (frame && model.show.frame) drawFrame(node('g', { class: 'layer-frame' }, svg), frame, outline, 'letterClip', defs);
+    svg.append(outline.letters);
     if (result && model.show.lines) drawLines(node('g', { class: 'layer-lines' }, svg), result.diagnostics, !frame);
     if (result && model.show.rejected) drawRejected(node('g', { class: 'layer-rejected' }, svg), result.diagnostics, 3 * unit);
     if (result && model.show.holes && !model.hideHoles) drawHoles(node('g', { class: 'layer-holes' }, svg), result.holes ?? [], model.show.numbers, 10 * unit);

@@ -14,6 +14,7 @@
   const TOO_MANY = 'Забагато сегментів виступів (максимум 500).';
   const FACE_TOLERANCE_MM = 0.01;
   const fittedCache = N().objectCache(16); // per part
+  const tracedCache = N().objectCache(8); // per part: its components beyond a rail face
 
   // A path starting or ending on the rail's face continues onto the rail's axis.
   function toAxis(path, faceY, railY) {
@@ -57,6 +58,27 @@
     return cache.set(key, joined);
   }
 
+  // The components of every traces item. A part's letter never changes, so the components of
+  // one rail face depend only on the part's centrelines, the profile, the side and the rail;
+  // they are kept per part (a hole-spacing change only moves the eligibility threshold) and the
+  // missing items go in one call.
+  async function traceAll(slots, items, signal) {
+    const answers = new Array(items.length);
+    const missing = [];
+    items.forEach((item, k) => {
+      const { lines, width, sign } = item.prepare;
+      const key = JSON.stringify([lines, width, sign, item.y, item.rail]);
+      const cache = tracedCache(slots[k].part);
+      if (cache.has(key)) answers[k] = cache.get(key);
+      else missing.push({ k, key, cache });
+    });
+    if (missing.length) {
+      const traced = await F().traces(missing.map((m) => items[m.k]), signal);
+      missing.forEach((m, i) => (answers[m.k] = m.cache.set(m.key, traced[i])));
+    }
+    return answers;
+  }
+
   // shape: the base frame (no braces, no overhangs); settings: hole settings; frame: frame settings.
   async function plan(shape, parts, settings, frame, signal) {
     const thresholdMm = settings.stepMm;
@@ -80,7 +102,7 @@
           });
         }
       }
-      const traced = items.length ? await F().traces(items, signal) : [];
+      const traced = await traceAll(slots, items, signal);
       const segments = [];
       const issues = [];
       for (let k = 0; k < slots.length; k++) {
