@@ -31,7 +31,7 @@ function stateScore(pieces) {
 // part's footprint, at most 12 cuts deep. Null when it finds no plan.
 export function seedPlan(S, part, context, { isCancelled = () => false } = {}) {
   try {
-    return planProjected(S, part, part.footprint, context.bed, { depth: SEED_DEPTH, isCancelled });
+    return planProjected(S, part, part.footprint, context.bed, { depth: SEED_DEPTH, isCancelled }).cuts;
   } catch (error) {
     if (isCancelled()) throw error;
     return null;
@@ -87,7 +87,7 @@ export function balancedCutParts(S, parts, context, { machineJoints = null, prog
     let proposal = null;
     if (rebuildable(part, context))
       try {
-        proposal = planOnPaths(S, part, context, { isCancelled });
+        proposal = planOnPaths(S, part, context, { machineJoints, isCancelled }).cuts;
       } catch (error) {
         if (isCancelled()) throw error;
       }

@@ -251,6 +251,21 @@ export function cutPart(S, part, cutGiven, context, machineJoints = null) {
   return { pending: false, children, cut, gap };
 }
 
+// Joints made earlier follow the child that holds their anchor; a new joint is recorded on both
+// of its children.
+export function placeConnections(children, inherited, made) {
+  const place = (connection) => {
+    const owner = children.find((child) => insideRings(child.footprint, connection.anchor));
+    if (!owner) throw new Error(CUT_TEXTS.jointsLost);
+    owner.connections.push(connection);
+  };
+  for (const connection of inherited) place(connection);
+  for (const connection of made) {
+    place({ ...connection, role: 'male', anchor: connection.maleAnchor });
+    place({ ...connection, role: 'female', anchor: connection.femaleAnchor });
+  }
+}
+
 // The children of a cut from its ordered piece solids: joints machined into them, the volume
 // proven against the parent's (less the joint gap), earlier joints following their anchors.
 export function piecesOfCut(S, part, solid, ordered, cut, context, machineJoints) {
@@ -262,18 +277,7 @@ export function piecesOfCut(S, part, solid, ordered, cut, context, machineJoints
   const total = pieceSolids.reduce((sum, piece) => sum + piece.volume(), 0);
   if (Math.abs(total - (parentVolume - gap)) > volumeTolerance(parentVolume)) throw new Error(CUT_TEXTS.volumeChanged);
   const children = pieceSolids.map((piece, i) => describePart(S, piece, `${part.id}.${i + 1}`, context));
-  // Joints made earlier follow the piece that holds their anchor; a new joint is recorded on
-  // both of its pieces.
-  const place = (connection) => {
-    const owner = children.find((child) => insideRings(child.footprint, connection.anchor));
-    if (!owner) throw new Error(CUT_TEXTS.jointsLost);
-    owner.connections.push(connection);
-  };
-  for (const connection of part.connections ?? []) place(connection);
-  for (const connection of made) {
-    place({ ...connection, role: 'male', anchor: connection.maleAnchor });
-    place({ ...connection, role: 'female', anchor: connection.femaleAnchor });
-  }
+  placeConnections(children, part.connections ?? [], made);
   for (const child of children) child.cutJointGap = gap;
   return { children, gap };
 }

@@ -58,7 +58,8 @@ function grooveMiddle(section, cut, t, shift) {
   return span ? (span[0] + span[1]) / 2 : null;
 }
 
-// The tongue and socket outlines of one joint at tangent position `t` when both fit the floor.
+// The tongue and socket outlines of one joint at tangent position `t` when both fit the floor
+// (and, given the `solid`, lie within it).
 function placeAt(S, section, cut, t, clearance, solid) {
   const { CrossSection, Manifold } = S.wasm;
   const toWorld = frameOf(cut, t);
@@ -71,17 +72,16 @@ function placeAt(S, section, cut, t, clearance, solid) {
   for (const shape of [male, female]) {
     const grown = S.own(shape.offset(GROW, 'Round', 2, 32));
     if (S.own(CrossSection.difference(grown, section.available)).area() > 1e-7) return null;
+    if (!solid) continue;
     const prism = S.own(S.own(Manifold.extrude(shape, section.topZ - section.bottomZ)).translate([0, 0, section.bottomZ]));
     if (S.own(Manifold.difference(prism, solid)).volume() > 1e-6) return null;
   }
   return { t, tab, socket, male, female };
 }
 
-// Joints on the seam of `cut` across `solid`, machined into the pieces. `pieces` are the cut's
-// solids; answers {pieces, gap, connections} (connections paired by id, one per piece side).
-export function makeJoints(S, solid, pieces, cut, { clearance, floorTop, parentId, firstIndex = 1 }) {
-  const { Manifold } = S.wasm;
-  const section = prepareJointSection(S, solid, floorTop);
+// One joint per material span of the seam within the cut's range, placed in the groove of
+// `section`; `solid` (optional) is the piece the joints must lie within.
+export function placeJoints(S, section, cut, clearance, solid = null) {
   const spans = materialSpans(section.middle.toPolygons(), cut).filter(([lo, hi]) => !cut.range || (hi >= cut.range[0] && lo <= cut.range[1]));
   if (!spans.length || spans.length > MAX_SPANS) throw new Error(JOINT_TEXTS.noSpan);
   const joints = [];
@@ -93,6 +93,15 @@ export function makeJoints(S, solid, pieces, cut, { clearance, floorTop, parentI
     if (!placed) throw new Error(JOINT_TEXTS.noRoom);
     joints.push(placed);
   }
+  return joints;
+}
+
+// Joints on the seam of `cut` across `solid`, machined into the pieces. `pieces` are the cut's
+// solids; answers {pieces, gap, connections} (connections paired by id, one per piece side).
+export function makeJoints(S, solid, pieces, cut, { clearance, floorTop, parentId, firstIndex = 1 }) {
+  const { Manifold } = S.wasm;
+  const section = prepareJointSection(S, solid, floorTop);
+  const joints = placeJoints(S, section, cut, clearance, solid);
   const height = section.topZ - section.bottomZ;
   const prism = (shape) => S.own(S.own(Manifold.extrude(shape, height)).translate([0, 0, section.bottomZ]));
   const sideOf = (piece) => {
@@ -116,34 +125,40 @@ export function makeJoints(S, solid, pieces, cut, { clearance, floorTop, parentI
     if (body.isEmpty() || body.status() !== 'NoError') throw new Error(JOINT_TEXTS.notClosed);
     return body;
   });
-  const connections = joints.map((joint, i) => {
-    const toWorld = frameOf(cut, joint.t);
-    const half = TAB_OUTLINE.reduce((m, p) => Math.max(m, Math.abs(p[0])), 0) + clearance + 0.2;
-    return {
-      id: `${parentId}:${firstIndex + i}`,
-      root: toWorld([0, 0]),
-      normal: [...cut.normal],
-      axis: [...cut.normal],
-      labelOrigin: toWorld([0, 0]),
-      clearance,
-      bottomZ: section.bottomZ,
-      topZ: section.topZ,
-      templateHash: TAB_DIGEST,
-      male: joint.tab,
-      socket: joint.socket,
-      // The outlines machined (tongue with its root strip, socket with its opening), so that a
-      // piece rebuilt from its trajectories gets its joints again.
-      tools: { male: joint.male.toPolygons(), female: joint.female.toPolygons() },
-      guard: strip(half, -0.2 - ROOT_STRIP, TAB_DEPTH + clearance + 0.2).map(toWorld),
-      maleAnchor: toWorld([0, -1]),
-      femaleAnchor: toWorld([0, TAB_DEPTH + clearance + 1]),
-    };
-  });
+  const connections = joints.map((joint, i) => connectionOf(joint, cut, clearance, section, `${parentId}:${firstIndex + i}`));
   return { pieces: out, gap: removed - added, connections };
+}
+
+// The record of a joint on its seam: the outlines, the guard later cuts keep clear of and the
+// anchors that tell which piece holds each side.
+export function connectionOf(joint, cut, clearance, section, id) {
+  const toWorld = frameOf(cut, joint.t);
+  const half = TAB_OUTLINE.reduce((m, p) => Math.max(m, Math.abs(p[0])), 0) + clearance + 0.2;
+  return {
+    id,
+    root: toWorld([0, 0]),
+    normal: [...cut.normal],
+    axis: [...cut.normal],
+    labelOrigin: toWorld([0, 0]),
+    clearance,
+    bottomZ: section.bottomZ,
+    topZ: section.topZ,
+    templateHash: TAB_DIGEST,
+    male: joint.tab,
+    socket: joint.socket,
+    // The outlines machined (tongue with its root strip, socket with its opening), so that a
+    // piece rebuilt from its trajectories gets its joints again.
+    tools: { male: joint.male.toPolygons(), female: joint.female.toPolygons() },
+    guard: strip(half, -0.2 - ROOT_STRIP, TAB_DEPTH + clearance + 0.2).map(toWorld),
+    maleAnchor: toWorld([0, -1]),
+    femaleAnchor: toWorld([0, TAB_DEPTH + clearance + 1]),
+  };
 }
 
 // The joint machining step of a cut for the given settings, or null when joints are off.
 export function jointMachining(settings, floorTop) {
   if (!settings?.enabled) return null;
-  return (S, solid, pieces, cut, partId) => makeJoints(S, solid, pieces, cut, { clearance: settings.clearance, floorTop, parentId: partId });
+  // The settings travel with the step so that a planner can lay out the same joints in projection.
+  const machine = (S, solid, pieces, cut, partId) => makeJoints(S, solid, pieces, cut, { clearance: settings.clearance, floorTop, parentId: partId });
+  return Object.assign(machine, { clearance: settings.clearance, floorTop });
 }

@@ -1,11 +1,14 @@
 // Cutting a housing built from trajectories by a plan: the whole cut sequence is first planned
 // on the part's projected footprint (its holes filled, grown by 0.001) with the fast search's
-// candidates, second pass and backtracks; the plan is then carried out on the solid, every cut
-// rebuilding its pieces from their trajectories. The pieces must all fit the bed.
+// candidates, second pass and backtracks, its joints laid out on the floor; the plan is then
+// carried out on the solid, every cut rebuilding its pieces from their trajectories. The pieces
+// must all fit the bed.
 
 import { insideRings, pointOn } from './bed_cutting.mjs';
 import { AUTO_TEXTS, unfinished } from './cut_search.mjs';
 import { constructionOf, cutFromPaths, finalConstructions, segmentDistance, sweptGroup } from './path_rebuild.mjs';
+import { numberJoints } from './joint_numbers.mjs';
+import { jointPlanner } from './projected_joints.mjs';
 import { planProjected } from './projected_search.mjs';
 
 const GROW = 0.001;
@@ -18,9 +21,13 @@ function planningFootprint(S, part) {
   return S.own(filled.offset(GROW, 'Miter', 2)).toPolygons();
 }
 
-// The planned cuts for `part`, cut by cut in order.
-export function planOnPaths(S, part, context, { progress, isCancelled } = {}) {
-  return planProjected(S, part, planningFootprint(S, part), context.bed, { progress, isCancelled });
+// The plan for `part`: {cuts, parts, numbers}, the cuts in order, the projected pieces and, with
+// the joint machining step `machineJoints`, the joints laid out on them and numbered as the
+// machined ones will be.
+export function planOnPaths(S, part, context, { machineJoints = null, progress, isCancelled } = {}) {
+  const joints = jointPlanner(S, part, machineJoints);
+  const { parts, cuts } = planProjected(S, part, planningFootprint(S, part), context.bed, { joints, progress, isCancelled });
+  return { cuts, parts, numbers: joints ? numberJoints(parts) : new Map() };
 }
 
 // Cuts the real part by a planned recipe with `cutOne(S, target, cut)`: each cut goes to the
@@ -58,5 +65,5 @@ export function buildPlanned(S, part, recipe, context, machineJoints = null) {
 
 // The part cut by its sequence planned in projection, every piece rebuilt from its trajectories.
 export function buildFromPaths(S, part, context, { machineJoints = null, progress, isCancelled } = {}) {
-  return buildPlanned(S, part, planOnPaths(S, part, context, { progress, isCancelled }), context, machineJoints);
+  return buildPlanned(S, part, planOnPaths(S, part, context, { machineJoints, progress, isCancelled }).cuts, context, machineJoints);
 }

@@ -32,7 +32,8 @@ export function projected(S, id, rings, template, pending = []) {
 
 export const templateOf = (part, bed) => ({ bed, jointAllowance: part.jointAllowance, labelPaths: part.labelPaths, pathWidth: part.pathWidth, cutObstacles: part.cutObstacles });
 
-// The projected pieces after a cut, numbered after the piece like real children.
+// The projected pieces after a cut, numbered after the piece like real children; a pending cut
+// keeps the piece's joints.
 export function cutProjected(S, piece, cut, template) {
   const { CrossSection } = S.wasm;
   const t = [-cut.normal[1], cut.normal[0]];
@@ -41,6 +42,9 @@ export function cutProjected(S, piece, cut, template) {
   const slit = S.own(new CrossSection([[at(lo, -SLIT), at(hi, -SLIT), at(hi, SLIT), at(lo, SLIT)]], 'NonZero'));
   const rest = S.own(CrossSection.difference(S.own(new CrossSection(piece.footprint, 'EvenOdd')), slit));
   const parts = rest.decompose().map(S.own).filter((p) => p.area() > 1e-6);
-  if (parts.length < 2) return [projected(S, piece.id, rest.toPolygons(), template, [...piece.pendingCuts, cut])];
-  return parts.map((p, i) => projected(S, `${piece.id}.${i + 1}`, p.toPolygons(), template));
+  if (parts.length < 2) return [{ ...projected(S, piece.id, rest.toPolygons(), template, [...piece.pendingCuts, cut]), connections: piece.connections }];
+  // Numbered in the order the solid's pieces are: by their least x, then their greatest y.
+  const boxes = parts.map((p) => ({ p, box: p.bounds() }));
+  boxes.sort((a, b) => a.box.min[0] - b.box.min[0] || b.box.max[1] - a.box.max[1]);
+  return boxes.map(({ p }, i) => projected(S, `${piece.id}.${i + 1}`, p.toPolygons(), template));
 }

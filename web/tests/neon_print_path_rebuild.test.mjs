@@ -14,9 +14,11 @@ const { analyseParts, volumeTolerance } = await import('../neon_print/print_part
 const { printContext } = await import('../neon_print/print_export.mjs');
 const { cutFromPaths } = await import('../neon_print/path_rebuild.mjs');
 const { runPrintAction, withAsyncScope } = await import('../neon_print/print_session.mjs');
-const { buildFromPaths, planOnPaths } = await import('../neon_print/path_plan.mjs');
+const { buildFromPaths, buildPlanned, planOnPaths } = await import('../neon_print/path_plan.mjs');
 const { autoCutParts } = await import('../neon_print/auto_cut.mjs');
 const { balancedCutParts } = await import('../neon_print/balanced_cut.mjs');
+const { jointMachining } = await import('../neon_print/joints.mjs');
+const { numberJoints } = await import('../neon_print/joint_numbers.mjs');
 
 let wasm;
 before(async () => {
@@ -88,7 +90,7 @@ describe('cut sequences planned in projection and rebuilt from the trajectories'
         const context = printContext(model, bed, noJoints);
         const [part] = analyseParts(S, model, context);
         assert.equal(part.cutObstacles.length > 0, holes.length > 0);
-        const recipe = planOnPaths(S, part, context);
+        const recipe = planOnPaths(S, part, context).cuts;
         assert.equal(recipe.length, 2);
         const built = buildFromPaths(S, part, context);
         assert.equal(built.parts.length, 3);
@@ -108,6 +110,41 @@ describe('cut sequences planned in projection and rebuilt from the trajectories'
         assert.deepEqual(balanced.cuts.map((c) => [...plane(c), c.engine]), recipe.map((c) => [...plane(c), 'path-v1']));
       });
     });
+});
+
+describe('joints planned on the floor in projection', () => {
+  // A 400 mm stroke on a 210 × 10 bed, its mounting hole at x = 198 keeping the cut off the
+  // middle: the first cut leaves a 206.8 mm piece that fits only without its 3.47 mm tongue.
+  const joints = { enabled: true, clearance: 0.1 };
+  const plane = (c) => [c.normal, c.offset];
+  const rootsOf = (parts) => new Map(parts.flatMap((p) => p.connections.map((c) => [`${c.id} ${c.role}`, c.root])));
+
+  test('a piece that fits only without its tongue is cut again in the plan; that plan rebuilds without a fall-back, its joints and numbers those machined', async () => {
+    const model = await housing([{ closed: false, points: [[0, 0], [400, 0]] }], defaultSection(), [{ kind: 'mount', path: 0, x: 198, y: 0, width: 3.5 }]);
+    await withAsyncScope(wasm, (S) => {
+      const context = printContext(model, [210, 10], joints);
+      const machineJoints = jointMachining(joints, context.floorTop);
+      const [part] = analyseParts(S, model, context);
+      const blind = planOnPaths(S, part, context);
+      assert.equal(blind.cuts.length, 1);
+      assert.throws(() => buildPlanned(S, part, blind.cuts, context, machineJoints), { message: 'Немає придатного поперечного різу поза вузлами.' });
+
+      const plan = planOnPaths(S, part, context, { machineJoints });
+      assert.equal(plan.cuts.length, 2);
+      assert.deepEqual(plane(plan.cuts[0]), plane(blind.cuts[0]));
+      assert.ok(plan.parts.every((p) => p.fit.fits));
+      const built = buildFromPaths(S, part, context, { machineJoints });
+      assert.deepEqual(built.cuts.map(plane), plan.cuts.map(plane));
+      assert.deepEqual(built.parts.map((p) => p.id), plan.parts.map((p) => p.id));
+      assert.deepEqual([...numberJoints(built.parts)], [...plan.numbers]);
+      assert.equal(plan.numbers.size, 2);
+      const machined = rootsOf(built.parts);
+      for (const [key, root] of rootsOf(plan.parts)) assert.ok(Math.hypot(root[0] - machined.get(key)[0], root[1] - machined.get(key)[1]) < 0.01, key);
+
+      const fast = autoCutParts(S, [part], context, { machineJoints });
+      assert.deepEqual(fast.cuts.map((c) => [...plane(c), c.engine]), plan.cuts.map((c) => [...plane(c), 'path-v1']));
+    });
+  });
 });
 
 describe('saved path-v1 plans', () => {
