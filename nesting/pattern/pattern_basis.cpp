@@ -59,6 +59,60 @@ bool before_b2(const RepeatVector& a, const RepeatVector& b) {
   return detail::total_order_key(a.length) < detail::total_order_key(b.length);
 }
 
+// A probe sample tries the lattice points (a + k) V1 + (b + m) V2, k outer and m inner, each
+// in −range … range, and stops at the first one whose copy covers the sample.
+struct SampleWalk {
+  std::uint64_t steps = 0;  // points tried, the covering one included
+  bool hit = false;
+};
+
+bool covers(const BasisRequest& r, std::int64_t lx, std::int64_t ly) {
+  const auto w = static_cast<std::int64_t>(r.w), h = static_cast<std::int64_t>(r.h);
+  return lx >= 0 && ly >= 0 && lx < w && ly < h && r.mask[static_cast<std::size_t>(ly * w + lx)] == 1;
+}
+
+SampleWalk walk_sample(const BasisRequest& r, Vector v1, Vector v2, double px, double py, double a, double b,
+                       std::int64_t range) {
+  SampleWalk walk;
+  for (std::int64_t k = -range; k <= range; ++k)
+    for (std::int64_t m = -range; m <= range; ++m) {
+      ++walk.steps;
+      const double ka = static_cast<double>(k) + a, mb = static_cast<double>(m) + b;
+      const std::int64_t lx = to_int32(std::floor(px - ka * v1.dx - mb * v2.dx));
+      const std::int64_t ly = to_int32(std::floor(py - ka * v1.dy - mb * v2.dy));
+      if (covers(r, lx, ly)) return walk.hit = true, walk;
+    }
+  return walk;
+}
+
+// True when every point of `walk_sample` is computed exactly in doubles: the sample point on a
+// half pixel, a and b whole and small, the vectors small. Its floors are then the sample's
+// floor minus whole multiples of the vectors, the same numbers in integers.
+bool exact_in_integers(double px, double py, double a, double b, Vector v1, Vector v2) {
+  constexpr double kSmall = 1 << 20, kPoint = 1099511627776.0;  // 2^20, 2^40
+  const auto half_pixel = [](double v) { return std::abs(v) <= kPoint && 2 * v == std::floor(2 * v); };
+  const auto small = [](std::int32_t v) { return std::abs(static_cast<std::int64_t>(v)) <= (1 << 20); };
+  return half_pixel(px) && half_pixel(py) && std::abs(a) <= kSmall && std::abs(b) <= kSmall && small(v1.dx) &&
+         small(v1.dy) && small(v2.dx) && small(v2.dy);
+}
+
+// `walk_sample` in integer steps along the lattice rows; the answer and the steps are the same.
+SampleWalk walk_sample_integers(const BasisRequest& r, Vector v1, Vector v2, double px, double py, double a, double b,
+                                std::int64_t range) {
+  const auto ai = static_cast<std::int64_t>(a), bi = static_cast<std::int64_t>(b);
+  const std::int64_t x0 = static_cast<std::int64_t>(std::floor(px)) - ai * v1.dx - bi * v2.dx;
+  const std::int64_t y0 = static_cast<std::int64_t>(std::floor(py)) - ai * v1.dy - bi * v2.dy;
+  SampleWalk walk;
+  for (std::int64_t k = -range; k <= range; ++k) {
+    std::int64_t lx = x0 - k * v1.dx + range * v2.dx, ly = y0 - k * v1.dy + range * v2.dy;
+    for (std::int64_t m = -range; m <= range; ++m, lx -= v2.dx, ly -= v2.dy) {
+      ++walk.steps;
+      if (covers(r, lx, ly)) return walk.hit = true, walk;
+    }
+  }
+  return walk;
+}
+
 StepStatus poll(const PatternMask& mask) { return check_pair_search_budget(mask); }
 
 template <class J>
@@ -234,7 +288,6 @@ std::expected<BasisProbe, std::string> probe_pattern_basis(const BasisRequest& r
   const double reach = std::ceil(static_cast<double>(std::max(r.w, r.h)) / std::max(std::min(len1, len2), 2.0));
   const std::int64_t range = reach + 1 < 2 ? 1 : static_cast<std::int64_t>(std::min(reach + 1, 3.0));
   const double det = static_cast<double>(v1.dx) * v2.dy - static_cast<double>(v1.dy) * v2.dx;
-  const auto w = static_cast<std::int64_t>(r.w), h = static_cast<std::int64_t>(r.h);
   constexpr std::array<std::array<double, 2>, 4> kPhases{{{0, 0}, {0.5, 0}, {0, 0.5}, {0.5, 0.5}}};
 
   BasisProbe probe;
@@ -248,19 +301,14 @@ std::expected<BasisProbe, std::string> probe_pattern_basis(const BasisRequest& r
         ++sampled;
         const double px = x - shift_x, py = y - shift_y;
         const double a = std::floor((px * v2.dy - py * v2.dx) / det), b = std::floor((py * v1.dx - px * v1.dy) / det);
-        bool hit = false;
-        for (std::int64_t k = -range; k <= range && !hit; ++k)
-          for (std::int64_t m = -range; m <= range; ++m) {
-            if (++counter > kProbeWorkLimit) return fail(kBasisProbeWorkExceeded);
-            const double ka = static_cast<double>(k) + a, mb = static_cast<double>(m) + b;
-            const std::int64_t lx = to_int32(std::floor(px - ka * v1.dx - mb * v2.dx));
-            const std::int64_t ly = to_int32(std::floor(py - ka * v1.dy - mb * v2.dy));
-            if (lx >= 0 && ly >= 0 && lx < w && ly < h && r.mask[static_cast<std::size_t>(ly * w + lx)] == 1) {
-              hit = true;
-              break;
-            }
-          }
-        if (hit) ++covered;
+        const SampleWalk walk = exact_in_integers(px, py, a, b, v1, v2)
+                                    ? walk_sample_integers(r, v1, v2, px, py, a, b, range)
+                                    : walk_sample(r, v1, v2, px, py, a, b, range);
+        // Every lattice point tried counts one step, as it is tried: the limit is passed within
+        // this sample exactly when the steps it takes carry the count beyond it.
+        if (walk.steps > kProbeWorkLimit - std::min(counter, kProbeWorkLimit)) return fail(kBasisProbeWorkExceeded);
+        counter += walk.steps;
+        if (walk.hit) ++covered;
       }
     }
     probe.phases[phase] = sampled == 0 ? 0.0 : static_cast<double>(covered) / static_cast<double>(sampled);
