@@ -113,6 +113,17 @@ SampleWalk walk_sample_integers(const BasisRequest& r, Vector v1, Vector v2, dou
   return walk;
 }
 
+// B1, then the scan order: a strict order whose ranking is that of a stable B1 sort.
+bool before_b1_then_scan(const RepeatVector& a, const RepeatVector& b) {
+  if (before_b1(a, b) || before_b1(b, a)) return before_b1(a, b);
+  return a.order < b.order;
+}
+// B2, then B1 and the scan order: the first of a stable B2 sort of the B1 ranking.
+bool before_b2_then_b1(const RepeatVector& a, const RepeatVector& b) {
+  if (before_b2(a, b) || before_b2(b, a)) return before_b2(a, b);
+  return before_b1_then_scan(a, b);
+}
+
 StepStatus poll(const PatternMask& mask) { return check_pair_search_budget(mask); }
 
 template <class J>
@@ -206,26 +217,33 @@ std::expected<std::vector<RepeatVector>, std::string> scan_basis2_vectors(const 
   }
   if (coarse.empty()) return coarse;
 
-  // Seeds: the best three and the shortest of every 10° sector, then the best 18 overall.
+  // Seeds: the best three and the shortest of every 10° sector (sectors in the order they are
+  // met), then the best 18 overall. Only the heads of the rankings are used, so they are
+  // selected, with the scan order as the last key: the heads of the stable sorts.
   std::vector<std::int64_t> sectors;
-  for (const auto& v : coarse)
-    if (std::find(sectors.begin(), sectors.end(), sector_of(v)) == sectors.end()) sectors.push_back(sector_of(v));
+  std::vector<std::vector<RepeatVector>> groups;
+  for (const auto& v : coarse) {
+    const auto at = static_cast<std::size_t>(std::find(sectors.begin(), sectors.end(), sector_of(v)) - sectors.begin());
+    if (at == sectors.size()) sectors.push_back(sector_of(v)), groups.emplace_back();
+    groups[at].push_back(v);
+  }
   std::vector<RepeatVector> seeds;
   const auto seeded = [&](std::uint64_t order) {
     return std::any_of(seeds.begin(), seeds.end(), [&](const RepeatVector& s2) { return s2.order == order; });
   };
-  for (std::int64_t sector : sectors) {
-    std::vector<RepeatVector> members;
-    for (const auto& v : coarse)
-      if (sector_of(v) == sector) members.push_back(v);
-    detail::stable_merge_sort(members, before_b1);
-    for (std::size_t i = 0; i < std::min<std::size_t>(3, members.size()); ++i) seeds.push_back(members[i]);
-    detail::stable_merge_sort(members, before_b2);
-    if (!seeded(members.front().order)) seeds.push_back(members.front());
+  for (std::vector<RepeatVector>& members : groups) {
+    const std::size_t best = std::min<std::size_t>(3, members.size());
+    std::partial_sort(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(best), members.end(),
+                      before_b1_then_scan);
+    seeds.insert(seeds.end(), members.begin(), members.begin() + static_cast<std::ptrdiff_t>(best));
+    const RepeatVector& shortest = *std::min_element(members.begin(), members.end(), before_b2_then_b1);
+    if (!seeded(shortest.order)) seeds.push_back(shortest);
   }
   std::vector<RepeatVector> ranked = coarse;
-  detail::stable_merge_sort(ranked, before_b1);
-  for (std::size_t i = 0; i < std::min<std::size_t>(18, ranked.size()); ++i)
+  const std::size_t head = std::min<std::size_t>(18, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(head), ranked.end(),
+                    before_b1_then_scan);
+  for (std::size_t i = 0; i < head; ++i)
     if (!seeded(ranked[i].order)) seeds.push_back(ranked[i]);
 
   std::vector<RepeatVector> refined;
