@@ -70,6 +70,13 @@
 //     so at 300 px all 36 of H's lie in (±42…50, 171…186), and those of X120 at gap 8
 //     lie near the axes; the densest lattices, (−84, 171)/(−207, 0) for H300 and
 //     (−67, 53)/(−36, −99) for X120 at gap 8, have no basis vector among them.
+//
+// BM_Pipeline, 18 Dec 2026, 120 px letters, after the basis probe steps its lattice points in
+// whole pixels and the vector scan selects its seeds without sorting every coarse vector: two
+// processes, each pinned to one core, at load 9.1–9.9 (processor seconds). The 24 runs answer
+// exactly as before (the whole pipeline reply compared byte for byte). O120 at gap 8: 5.8 s
+// (13.9 s before, at load 8–13; deep pass 3.8 s, was 11.2 s); every 120 px run takes 1.1–5.8 s;
+// peak RSS under 20 MB. The probe had taken about half the processor time of O120 at gap 8.
 
 #include <benchmark/benchmark.h>
 

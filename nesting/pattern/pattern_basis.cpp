@@ -59,6 +59,71 @@ bool before_b2(const RepeatVector& a, const RepeatVector& b) {
   return detail::total_order_key(a.length) < detail::total_order_key(b.length);
 }
 
+// A probe sample tries the lattice points (a + k) V1 + (b + m) V2, k outer and m inner, each
+// in −range … range, and stops at the first one whose copy covers the sample.
+struct SampleWalk {
+  std::uint64_t steps = 0;  // points tried, the covering one included
+  bool hit = false;
+};
+
+bool covers(const BasisRequest& r, std::int64_t lx, std::int64_t ly) {
+  const auto w = static_cast<std::int64_t>(r.w), h = static_cast<std::int64_t>(r.h);
+  return lx >= 0 && ly >= 0 && lx < w && ly < h && r.mask[static_cast<std::size_t>(ly * w + lx)] == 1;
+}
+
+SampleWalk walk_sample(const BasisRequest& r, Vector v1, Vector v2, double px, double py, double a, double b,
+                       std::int64_t range) {
+  SampleWalk walk;
+  for (std::int64_t k = -range; k <= range; ++k)
+    for (std::int64_t m = -range; m <= range; ++m) {
+      ++walk.steps;
+      const double ka = static_cast<double>(k) + a, mb = static_cast<double>(m) + b;
+      const std::int64_t lx = to_int32(std::floor(px - ka * v1.dx - mb * v2.dx));
+      const std::int64_t ly = to_int32(std::floor(py - ka * v1.dy - mb * v2.dy));
+      if (covers(r, lx, ly)) return walk.hit = true, walk;
+    }
+  return walk;
+}
+
+// True when every point of `walk_sample` is computed exactly in doubles: the sample point on a
+// half pixel, a and b whole and small, the vectors small. Its floors are then the sample's
+// floor minus whole multiples of the vectors, the same numbers in integers.
+bool exact_in_integers(double px, double py, double a, double b, Vector v1, Vector v2) {
+  constexpr double kSmall = 1 << 20, kPoint = 1099511627776.0;  // 2^20, 2^40
+  const auto half_pixel = [](double v) { return std::abs(v) <= kPoint && 2 * v == std::floor(2 * v); };
+  const auto small = [](std::int32_t v) { return std::abs(static_cast<std::int64_t>(v)) <= (1 << 20); };
+  return half_pixel(px) && half_pixel(py) && std::abs(a) <= kSmall && std::abs(b) <= kSmall && small(v1.dx) &&
+         small(v1.dy) && small(v2.dx) && small(v2.dy);
+}
+
+// `walk_sample` in integer steps along the lattice rows; the answer and the steps are the same.
+SampleWalk walk_sample_integers(const BasisRequest& r, Vector v1, Vector v2, double px, double py, double a, double b,
+                                std::int64_t range) {
+  const auto ai = static_cast<std::int64_t>(a), bi = static_cast<std::int64_t>(b);
+  const std::int64_t x0 = static_cast<std::int64_t>(std::floor(px)) - ai * v1.dx - bi * v2.dx;
+  const std::int64_t y0 = static_cast<std::int64_t>(std::floor(py)) - ai * v1.dy - bi * v2.dy;
+  SampleWalk walk;
+  for (std::int64_t k = -range; k <= range; ++k) {
+    std::int64_t lx = x0 - k * v1.dx + range * v2.dx, ly = y0 - k * v1.dy + range * v2.dy;
+    for (std::int64_t m = -range; m <= range; ++m, lx -= v2.dx, ly -= v2.dy) {
+      ++walk.steps;
+      if (covers(r, lx, ly)) return walk.hit = true, walk;
+    }
+  }
+  return walk;
+}
+
+// B1, then the scan order: a strict order whose ranking is that of a stable B1 sort.
+bool before_b1_then_scan(const RepeatVector& a, const RepeatVector& b) {
+  if (before_b1(a, b) || before_b1(b, a)) return before_b1(a, b);
+  return a.order < b.order;
+}
+// B2, then B1 and the scan order: the first of a stable B2 sort of the B1 ranking.
+bool before_b2_then_b1(const RepeatVector& a, const RepeatVector& b) {
+  if (before_b2(a, b) || before_b2(b, a)) return before_b2(a, b);
+  return before_b1_then_scan(a, b);
+}
+
 StepStatus poll(const PatternMask& mask) { return check_pair_search_budget(mask); }
 
 template <class J>
@@ -152,26 +217,33 @@ std::expected<std::vector<RepeatVector>, std::string> scan_basis2_vectors(const 
   }
   if (coarse.empty()) return coarse;
 
-  // Seeds: the best three and the shortest of every 10° sector, then the best 18 overall.
+  // Seeds: the best three and the shortest of every 10° sector (sectors in the order they are
+  // met), then the best 18 overall. Only the heads of the rankings are used, so they are
+  // selected, with the scan order as the last key: the heads of the stable sorts.
   std::vector<std::int64_t> sectors;
-  for (const auto& v : coarse)
-    if (std::find(sectors.begin(), sectors.end(), sector_of(v)) == sectors.end()) sectors.push_back(sector_of(v));
+  std::vector<std::vector<RepeatVector>> groups;
+  for (const auto& v : coarse) {
+    const auto at = static_cast<std::size_t>(std::find(sectors.begin(), sectors.end(), sector_of(v)) - sectors.begin());
+    if (at == sectors.size()) sectors.push_back(sector_of(v)), groups.emplace_back();
+    groups[at].push_back(v);
+  }
   std::vector<RepeatVector> seeds;
   const auto seeded = [&](std::uint64_t order) {
     return std::any_of(seeds.begin(), seeds.end(), [&](const RepeatVector& s2) { return s2.order == order; });
   };
-  for (std::int64_t sector : sectors) {
-    std::vector<RepeatVector> members;
-    for (const auto& v : coarse)
-      if (sector_of(v) == sector) members.push_back(v);
-    detail::stable_merge_sort(members, before_b1);
-    for (std::size_t i = 0; i < std::min<std::size_t>(3, members.size()); ++i) seeds.push_back(members[i]);
-    detail::stable_merge_sort(members, before_b2);
-    if (!seeded(members.front().order)) seeds.push_back(members.front());
+  for (std::vector<RepeatVector>& members : groups) {
+    const std::size_t best = std::min<std::size_t>(3, members.size());
+    std::partial_sort(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(best), members.end(),
+                      before_b1_then_scan);
+    seeds.insert(seeds.end(), members.begin(), members.begin() + static_cast<std::ptrdiff_t>(best));
+    const RepeatVector& shortest = *std::min_element(members.begin(), members.end(), before_b2_then_b1);
+    if (!seeded(shortest.order)) seeds.push_back(shortest);
   }
   std::vector<RepeatVector> ranked = coarse;
-  detail::stable_merge_sort(ranked, before_b1);
-  for (std::size_t i = 0; i < std::min<std::size_t>(18, ranked.size()); ++i)
+  const std::size_t head = std::min<std::size_t>(18, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(head), ranked.end(),
+                    before_b1_then_scan);
+  for (std::size_t i = 0; i < head; ++i)
     if (!seeded(ranked[i].order)) seeds.push_back(ranked[i]);
 
   std::vector<RepeatVector> refined;
@@ -234,7 +306,6 @@ std::expected<BasisProbe, std::string> probe_pattern_basis(const BasisRequest& r
   const double reach = std::ceil(static_cast<double>(std::max(r.w, r.h)) / std::max(std::min(len1, len2), 2.0));
   const std::int64_t range = reach + 1 < 2 ? 1 : static_cast<std::int64_t>(std::min(reach + 1, 3.0));
   const double det = static_cast<double>(v1.dx) * v2.dy - static_cast<double>(v1.dy) * v2.dx;
-  const auto w = static_cast<std::int64_t>(r.w), h = static_cast<std::int64_t>(r.h);
   constexpr std::array<std::array<double, 2>, 4> kPhases{{{0, 0}, {0.5, 0}, {0, 0.5}, {0.5, 0.5}}};
 
   BasisProbe probe;
@@ -248,19 +319,14 @@ std::expected<BasisProbe, std::string> probe_pattern_basis(const BasisRequest& r
         ++sampled;
         const double px = x - shift_x, py = y - shift_y;
         const double a = std::floor((px * v2.dy - py * v2.dx) / det), b = std::floor((py * v1.dx - px * v1.dy) / det);
-        bool hit = false;
-        for (std::int64_t k = -range; k <= range && !hit; ++k)
-          for (std::int64_t m = -range; m <= range; ++m) {
-            if (++counter > kProbeWorkLimit) return fail(kBasisProbeWorkExceeded);
-            const double ka = static_cast<double>(k) + a, mb = static_cast<double>(m) + b;
-            const std::int64_t lx = to_int32(std::floor(px - ka * v1.dx - mb * v2.dx));
-            const std::int64_t ly = to_int32(std::floor(py - ka * v1.dy - mb * v2.dy));
-            if (lx >= 0 && ly >= 0 && lx < w && ly < h && r.mask[static_cast<std::size_t>(ly * w + lx)] == 1) {
-              hit = true;
-              break;
-            }
-          }
-        if (hit) ++covered;
+        const SampleWalk walk = exact_in_integers(px, py, a, b, v1, v2)
+                                    ? walk_sample_integers(r, v1, v2, px, py, a, b, range)
+                                    : walk_sample(r, v1, v2, px, py, a, b, range);
+        // Every lattice point tried counts one step, as it is tried: the limit is passed within
+        // this sample exactly when the steps it takes carry the count beyond it.
+        if (walk.steps > kProbeWorkLimit - std::min(counter, kProbeWorkLimit)) return fail(kBasisProbeWorkExceeded);
+        counter += walk.steps;
+        if (walk.hit) ++covered;
       }
     }
     probe.phases[phase] = sampled == 0 ? 0.0 : static_cast<double>(covered) / static_cast<double>(sampled);

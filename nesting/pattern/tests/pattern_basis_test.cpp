@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <random>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "nesting/pattern/pattern_basis.hpp"
@@ -149,6 +153,73 @@ TEST(PatternBasis, BlockDensityAndProbeOfAPlainGrid) {
   auto sparse = probe_pattern_basis(r, {40, 0}, {0, 6}, running, counter);
   ASSERT_TRUE(sparse);
   EXPECT_NEAR(sparse->mean, 0.5, 0.1);
+}
+
+// The probe as a plain walk: every lattice point of every sample computed in doubles and
+// counted as it is tried. Answers the four phase coverages and the steps.
+std::pair<std::array<double, 4>, std::uint64_t> literal_probe(const BasisRequest& r, Vector v1, Vector v2) {
+  const double step = static_cast<double>(basis_sample_step(r.res_mm));
+  const double side = std::max(std::floor(r.window_px + 0.5), 24.0);
+  const double shortest = std::min(std::hypot(v1.dx, v1.dy), std::hypot(v2.dx, v2.dy));
+  const double reach = std::ceil(static_cast<double>(std::max(r.w, r.h)) / std::max(shortest, 2.0));
+  const std::int64_t range = reach + 1 < 2 ? 1 : static_cast<std::int64_t>(std::min(reach + 1, 3.0));
+  const double det = static_cast<double>(v1.dx) * v2.dy - static_cast<double>(v1.dy) * v2.dx;
+  const auto w = static_cast<std::int64_t>(r.w), h = static_cast<std::int64_t>(r.h);
+  const auto whole = [](double v) {
+    return std::isnan(v) ? 0 : static_cast<std::int64_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+  };
+  std::array<double, 4> phases{};
+  std::uint64_t steps = 0;
+  constexpr double kPhase[4][2] = {{0, 0}, {0.5, 0}, {0, 0.5}, {0.5, 0.5}};
+  for (int phase = 0; phase < 4; ++phase) {
+    double sampled = 0, covered = 0;
+    for (double y = step / 2; y < side; y += step)
+      for (double x = step / 2; x < side; x += step) {
+        ++sampled;
+        const double px = x - (kPhase[phase][0] * v1.dx + kPhase[phase][1] * v2.dx);
+        const double py = y - (kPhase[phase][0] * v1.dy + kPhase[phase][1] * v2.dy);
+        const double a = std::floor((px * v2.dy - py * v2.dx) / det), b = std::floor((py * v1.dx - px * v1.dy) / det);
+        bool hit = false;
+        for (std::int64_t k = -range; k <= range && !hit; ++k)
+          for (std::int64_t m = -range; m <= range && !hit; ++m) {
+            ++steps;
+            const std::int64_t lx = whole(std::floor(px - (k + a) * v1.dx - (m + b) * v2.dx));
+            const std::int64_t ly = whole(std::floor(py - (k + a) * v1.dy - (m + b) * v2.dy));
+            hit = lx >= 0 && ly >= 0 && lx < w && ly < h && r.mask[static_cast<std::size_t>(ly * w + lx)] == 1;
+          }
+        if (hit) ++covered;
+      }
+    phases[static_cast<std::size_t>(phase)] = covered / sampled;
+  }
+  return {phases, steps};
+}
+
+TEST(PatternBasis, ProbeMatchesThePlainWalkStepForStep) {
+  const StopFlag running{false};
+  std::mt19937 random(2718);
+  std::uniform_int_distribution<std::int32_t> component(-60, 60);
+  for (int t = 0; t < 60; ++t) {
+    const Bitmap motif = testing::random_bitmap(random, 40);
+    BasisRequest r = bar_motif(10, 6, 0);
+    r.w = static_cast<std::size_t>(motif.w), r.h = static_cast<std::size_t>(motif.h), r.mask = motif.cells;
+    r.window_px = std::uniform_real_distribution<double>(10, 200)(random);
+    r.res_mm = std::uniform_real_distribution<double>(0.05, 2)(random);
+    Vector v1{component(random), component(random)}, v2{component(random), component(random)};
+    if (t % 10 == 0) v2 = {2 * v1.dx, 2 * v1.dy};  // no cell: the floors are not finite
+    const auto [phases, steps] = literal_probe(r, v1, v2);
+    std::uint64_t counter = 0;
+    auto probe = probe_pattern_basis(r, v1, v2, running, counter);
+    ASSERT_TRUE(probe) << "case " << t;
+    for (std::size_t p = 0; p < 4; ++p) EXPECT_EQ(probe->phases[p], phases[p]) << "case " << t << " phase " << p;
+    EXPECT_EQ(counter, steps) << "case " << t;
+    // The work limit (500,000,000 steps) is passed by the last step exactly, not before.
+    counter = 500'000'000 - steps;
+    EXPECT_TRUE(probe_pattern_basis(r, v1, v2, running, counter)) << "case " << t;
+    counter = 500'000'000 - steps + 1;
+    auto over = probe_pattern_basis(r, v1, v2, running, counter);
+    ASSERT_FALSE(over) << "case " << t;
+    EXPECT_EQ(over.error(), kBasisProbeWorkExceeded);
+  }
 }
 
 TEST(PatternBasis, StopsWhenTheFlagIsUp) {
