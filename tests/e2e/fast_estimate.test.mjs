@@ -71,6 +71,8 @@ describe('fast estimate on sheets through the real program', () => {
       exportEnabled: !document.getElementById('export').disabled,
       partialJobs: [...window.__e2ePartials.keys()].filter((id) => id.startsWith('fn-')).length,
       cards: document.querySelectorAll('#resultViewer .bh-sheet-card').length,
+      // Named in a failure: the sheet the run was given.
+      fields: Object.fromEntries(['sheetW', 'sheetH', 'margin', 'gap', 'solverMode'].map((id) => [id, document.getElementById(id).value])),
       sheets: window.__brennholtFullNestSheets.map((sheet) =>
         sheet.plan.placed.map((p) => ({ part: p.item.part.index, x: p.x, y: p.y, w: p.w, h: p.h, angle: p.angle })),
       ),
@@ -79,7 +81,7 @@ describe('fast estimate on sheets through the real program', () => {
     assert.match(run.status, /30\/30 деталей · export готовий$/);
     assert.equal(run.exportEnabled, true);
     assert.ok(run.partialJobs > 0, 'partial plans arrive while the jobs run');
-    assert.ok(run.sheets.length >= 2 && run.sheets.length <= 4, `${run.sheets.length} sheets`);
+    assert.ok(run.sheets.length >= 2 && run.sheets.length <= 4, `${run.sheets.length} sheets: ${JSON.stringify({ fields: run.fields, status: run.status, sheets: run.sheets })}`);
     assert.equal(run.cards, run.sheets.length);
     const placedParts = run.sheets.flat().map((p) => p.part).sort((a, b) => a - b);
     assert.deepEqual(placedParts, Array.from({ length: 30 }, (_, i) => i));
