@@ -81,7 +81,9 @@ describe('fast estimate on sheets through the real program', () => {
     assert.match(run.status, /30\/30 деталей · export готовий$/);
     assert.equal(run.exportEnabled, true);
     assert.ok(run.partialJobs > 0, 'partial plans arrive while the jobs run');
-    assert.ok(run.sheets.length >= 2 && run.sheets.length <= 4, `${run.sheets.length} sheets: ${JSON.stringify({ fields: run.fields, status: run.status, sheets: run.sheets })}`);
+    // The letters' boxes cover 89 % of one sheet's usable area: a lucky race of the workers can
+    // fit them all on one sheet, most runs need two.
+    assert.ok(run.sheets.length >= 1 && run.sheets.length <= 4, `${run.sheets.length} sheets: ${JSON.stringify({ fields: run.fields, status: run.status, sheets: run.sheets })}`);
     assert.equal(run.cards, run.sheets.length);
     const placedParts = run.sheets.flat().map((p) => p.part).sort((a, b) => a - b);
     assert.deepEqual(placedParts, Array.from({ length: 30 }, (_, i) => i));
