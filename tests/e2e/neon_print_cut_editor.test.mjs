@@ -51,7 +51,7 @@ describe('3-D print page: manual cut editor', () => {
     await frame.waitForFunction(() => window.NeonPrintLab.housing.elements >= 1 && !window.NeonPrintLab.housing.building, null, { timeout: 30000 });
     await frame.click('#viewPlan');
     await frame.click('#placeMounts');
-    await frame.waitForFunction(() => window.NeonPrintLab.holeDocument?.generated === true, null, { timeout: 60000 });
+    await frame.waitForFunction(() => window.NeonPrintLab.holeDocument?.generated === true, null, { timeout: 20000 });
     await frame.locator('label', { hasText: 'Потай 90°' }).locator('input').uncheck();
     await frame.waitForFunction(() => window.NeonPrintLab.holeDocument.countersink === false);
     const { holes, settings } = await frame.evaluate(() => window.NeonPrintLab.holeDocument);
