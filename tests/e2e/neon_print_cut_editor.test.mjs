@@ -4,8 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { prepared, workspace as workspaceState } from './neon_print_export_steps.mjs';
-import { signSvg } from './neon_print_housing_fixtures.mjs';
+import { loadSign, prepared, workspace as workspaceState } from './neon_print_export_steps.mjs';
 import { startPrintSession } from './neon_print_page.mjs';
 
 describe('3-D print page: manual cut editor', () => {
@@ -47,8 +46,7 @@ describe('3-D print page: manual cut editor', () => {
 
   test('a double click on a mounting hole drafts the cut at its edge plus 0.5 mm; the drafts are cut in one step', async () => {
     // One 200 mm stroke with automatic mounting holes (no countersink), built whole.
-    await page.evaluate((svg) => bhAddSvgSource('print.svg', svg, false), signSvg([{ closed: false, points: [[10, 10], [210, 10]] }]));
-    await frame.waitForFunction(() => window.NeonPrintLab.housing.elements >= 1 && !window.NeonPrintLab.housing.building, null, { timeout: 30000 });
+    await loadSign(page, frame, [{ closed: false, points: [[10, 10], [210, 10]] }]);
     await frame.click('#viewPlan');
     await frame.click('#placeMounts');
     await frame.waitForFunction(() => window.NeonPrintLab.holeDocument?.generated === true, null, { timeout: 20000 });

@@ -34,12 +34,27 @@ export const prepared = (frame, timeout = 120000) =>
     { timeout },
   );
 
+// Adds `paths` as the workbench's source "print.svg" and waits until the print page has taken it
+// as its input (the page starts on a sample sign, which must not be mistaken for it).
+export async function loadSign(page, frame, paths) {
+  const before = await frame.evaluate(() => document.getElementById('inputName').dataset.sourceId);
+  await page.evaluate((svg) => bhAddSvgSource('print.svg', svg, false), signSvg(paths));
+  await frame.waitForFunction(
+    (id) => {
+      const line = document.getElementById('inputName');
+      const { elements, building } = window.NeonPrintLab.housing;
+      return line.dataset.sourceId !== id && line.textContent === 'print.svg' && elements >= 1 && !building;
+    },
+    before,
+    { timeout: 30000 },
+  );
+}
+
 // Loads `paths` as the workbench's input and builds the whole layout. When housings of separate
 // elements meet, the page asks whether to build them together: `buildTogether` answers yes, else
 // the build waits on that dialog. Answers the element numbers the dialog showed ('' without one).
 export async function buildAll(page, frame, paths, timeout = 60000, { buildTogether = false } = {}) {
-  await page.evaluate((svg) => bhAddSvgSource('print.svg', svg, false), signSvg(paths));
-  await frame.waitForFunction(() => window.NeonPrintLab.housing.elements >= 1 && !window.NeonPrintLab.housing.building, null, { timeout: 30000 });
+  await loadSign(page, frame, paths);
   await frame.waitForTimeout(1500);
   await frame.click('#generateAll');
   const failed = async (error) => {

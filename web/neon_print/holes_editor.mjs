@@ -51,8 +51,10 @@ export class HolesEditor {
 
   // --- Input and memory -----------------------------------------------------------------------
 
-  // A new input: its remembered document, wiring and history, else a fresh document.
+  // A new input: its remembered document, wiring and history, else a fresh document. A
+  // placement still running was computed for the old input's paths, so it is dropped.
   setInput({ key, paths, housing, elements = [], groups = [], construction = null }) {
+    this.generating?.abort();
     this.remember();
     this.input = { key, paths, housing, elements, groups, construction };
     const kept = this.recent.get(key);

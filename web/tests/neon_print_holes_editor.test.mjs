@@ -149,4 +149,32 @@ describe('hole plan editing', () => {
     await e.setMountEnabled(true);
     assert.equal(calls.length, 1);
   });
+
+  test('a placement still running when another input arrives is dropped, not applied to the new paths', async () => {
+    let release;
+    const services = {
+      placement: {
+        plan: (l) => ({ points: l.points }),
+        select: () => new Promise((resolve) => (release = () => resolve({ accepted: [{ x: 20, y: 0 }], missingSupports: 0 }))),
+      },
+      features: { graphs: async () => [[]] },
+    };
+    const messages = [];
+    const e = new HolesEditor(canvas(), { services, storage: null, onMessage: (text, kind) => messages.push(kind) });
+    e.setInput({ key: 'a', paths: [line([0, 0], [100, 0]), line([0, 20], [100, 20])], housing });
+    const run = e.generate();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    e.setInput({ key: 'b', paths: [line([0, 0], [50, 0])], housing });
+    release();
+    assert.equal(await run, false);
+    assert.deepEqual(e.document.holes, []);
+    assert.equal(e.document.generated, false);
+    assert.ok(!messages.includes('bad'), messages.join());
+    // The new input places its own holes.
+    const next = e.generate();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    release();
+    assert.equal(await next, true);
+    assert.deepEqual(e.document.holes.map((h) => h.s), [20]);
+  });
 });
