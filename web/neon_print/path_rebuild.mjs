@@ -202,7 +202,7 @@ function machineAgain(S, built, connection) {
 // The trajectories of a construction split by a cut, in the plane only: {pending: true,
 // construction} for the first cut across a closed trajectory, else {groups: [{fragments,
 // holes}], cutPoints} with the fragments of each piece and the holes drilled into it.
-export function splitConstruction(construction, cut) {
+function splitConstruction(construction, cut) {
   const { notes } = construction;
   const plane = builtPlane(cut, notes.shift);
   const crossings = crossingsOf(construction, cut, plane);

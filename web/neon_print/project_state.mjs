@@ -28,7 +28,7 @@ const unsupported = () => {
 };
 
 // The original curves of a project's curve source, in the form the trajectory preparation reads.
-export const originalOfCurveSource = (source) =>
+const originalOfCurveSource = (source) =>
   source.kind === 'curves' ? { kind: 'document', document: { edges: source.edges } } : { kind: 'svg', text: source.svg, scale: source.scale ?? 1 };
 
 // The project's curve source of the page's input.
