@@ -2,10 +2,11 @@
 // 300 KB of SVG each (a cutting plan's worth of paths and labels), handed to the host's
 // `printProductionPages` and timed up to the moment it calls the print dialog (stubbed, so that
 // no dialog opens). Target: under 1.5 s (median of 3); the 1-minute load average and the page
-// thread's CPU time are recorded with the figures, and so is the time the browser takes to parse
-// the same pages into SVG documents and nothing more (`parseOnlyMs`), the floor of any staging
-// that builds the pages' elements. The result also records the cores the browser could use and
-// the load at the end.
+// thread's CPU time are recorded with the figures, and so are two floors: the time the browser
+// takes to parse the same pages into SVG documents and nothing more (`parseOnlyMs`), the floor of
+// any staging that parses the pages as SVG, and the time it takes to deep-copy the staged pages
+// (`copyOnlyMs`), the floor of any staging that creates the pages' nodes at all, however it reads
+// the texts. The result also records the cores the browser could use and the load at the end.
 //   node bench/pages/a4_staging.mjs [path/to/velmora_desktop] [result.json]   (`taskset -c 0,1` pins it to two cores)
 import { availableParallelism, loadavg } from 'node:os';
 import path from 'node:path';
@@ -58,6 +59,11 @@ await runPageBenchmark(binary, output, async (workbench, cdp) => {
     for (const text of window.benchPages) parser.parseFromString(text, 'image/svg+xml');
     return { ms: performance.now() - started };
   });
+  const copyOnly = await timedPageStep(workbench, cdp, () => {
+    const started = performance.now();
+    for (const svg of document.querySelectorAll('#bhCompositePrintHost > .bh-composite-print-page > svg')) svg.cloneNode(true);
+    return { ms: performance.now() - started };
+  });
   const sorted = runs.map((r) => r.ms).sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)];
   return {
@@ -69,6 +75,8 @@ await runPageBenchmark(binary, output, async (workbench, cdp) => {
     medianMs: Math.round(median),
     parseOnlyMs: Math.round(parseOnly.ms),
     parseOnlyCpuMs: Math.round(parseOnly.cpuMs),
+    copyOnlyMs: Math.round(copyOnly.ms),
+    copyOnlyCpuMs: Math.round(copyOnly.cpuMs),
     targetMs: TARGET_MS,
     met: median < TARGET_MS,
     load1,
