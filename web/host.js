@@ -263,17 +263,20 @@
 
   // Each call as "<percent-encoded name> <byte length>\n<argument text>"; the answers come back
   // in the same order as "<status> <byte length> <download tokens or ->\n<text>". A refused
-  // request is every call's answer.
+  // request is every call's answer. Only shared values make the body a Blob: a Blob costs the
+  // page a round trip to the browser, which for hundreds of calls adds up to more than the rest.
   async function sendBatch(calls) {
+    const encoder = new TextEncoder();
     const pieces = calls.flatMap(({ name, body }) => {
-      const bytes = typeof body === 'string' ? new Blob([body]) : body;
-      return [`${encodeURIComponent(name)} ${bytes.size}\n`, bytes];
+      const bytes = typeof body === 'string' ? encoder.encode(body) : body;
+      return [encoder.encode(`${encodeURIComponent(name)} ${bytes.length ?? bytes.size}\n`), bytes];
     });
+    const body = pieces.some((piece) => piece instanceof Blob) ? new Blob(pieces) : joinedBytes(pieces);
     const response = await fetch('/invoke', {
       method: 'POST',
       headers: { [CALL_HEADER]: '1', 'Content-Type': 'application/octet-stream' },
       credentials: 'same-origin',
-      body: new Blob(pieces),
+      body,
     });
     if (!response.ok) {
       const refused = await readAnswer(response);
@@ -293,6 +296,16 @@
     }
     if (answers.length !== calls.length) throw new Error('malformed answers of calls made together');
     return answers;
+  }
+
+  function joinedBytes(pieces) {
+    const joined = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+    let at = 0;
+    for (const piece of pieces) {
+      joined.set(piece, at);
+      at += piece.length;
+    }
+    return joined;
   }
 
   // `options.together`: the call may share its request with the others made in this task.

@@ -18,12 +18,14 @@ function hostWindow(route) {
   const replies = new ReadableStream({ start: (controller) => (push = (text) => controller.enqueue(new TextEncoder().encode(text))) });
   window.fetch = async (url, init) => {
     if (url === '/replies') return new Response(replies);
-    const body = init?.body === undefined ? '' : typeof init.body === 'string' ? init.body : await init.body.text();
+    const raw = init?.body ?? '';
+    const body = typeof raw === 'string' ? raw : ArrayBuffer.isView(raw) ? new TextDecoder().decode(raw) : await raw.text();
     requests.push({ url, body });
     return route(url, body);
   };
   window.TextDecoderStream = TextDecoderStream;
   window.TextDecoder = TextDecoder;
+  window.TextEncoder = TextEncoder;
   window.Blob = Blob;
   window.eval(hostScript);
   return { host: window.__BRENNHOLT__, requests, announce: (id) => push(`data: {"reply":"${id}"}\n\n`) };
@@ -61,6 +63,14 @@ test('calls made together in one task travel in one request and keep their own a
   // Lengths are bytes: "ä" is two.
   assert.equal(requests[0].body, 'first 10\n{"a":"ä"}fails 2\n{}slow%20job 11\n{"b":[1,2]}nothing 2\n{}text 2\n{}');
   assert.deepEqual(requests.slice(1).map((request) => request.url), ['/reply/9']);
+});
+
+test('calls made together carry shared values as their whole serialisation would', async () => {
+  const { host, requests } = hostWindow(() => new Response('200 4 -\nnull200 4 -\nnull', { status: 200 }));
+  const items = [{ id: 1, name: 'ä' }];
+  const shared = host.core.sharedJson(items);
+  await Promise.all([host.core.invoke('a', { items: shared }, { together: true }), host.core.invoke('b', { n: 1 }, { together: true })]);
+  assert.equal(requests[0].body, 'a 32\n{"items":[{"id":1,"name":"ä"}]}b 7\n{"n":1}');
 });
 
 test('a call alone in its task, and a call not made together, travel as plain calls', async () => {
