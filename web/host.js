@@ -239,12 +239,19 @@
   // hundreds of short calls no longer spend most of their time on their requests. A call alone
   // in its task travels as any other.
   let together = null; // {name, body, resolve, reject} of the calls waiting for the task's end
+  // The end of the task is a message the page sends itself: unlike a timer, it is not slowed
+  // down while the window is hidden.
+  let endOfTask = null;
 
   function sendTogether(name, body) {
     return new Promise((resolve, reject) => {
       if (!together) {
         together = [];
-        setTimeout(sendTogetherNow, 0);
+        if (!endOfTask) {
+          endOfTask = new MessageChannel();
+          endOfTask.port1.onmessage = sendTogetherNow;
+        }
+        endOfTask.port2.postMessage(null);
       }
       together.push({ name, body, resolve, reject });
     });

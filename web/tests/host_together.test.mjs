@@ -23,6 +23,11 @@ function hostWindow(route) {
     requests.push({ url, body });
     return route(url, body);
   };
+  // A message channel as the page uses it: a message arrives in a later task.
+  window.MessageChannel = class {
+    port1 = {};
+    port2 = { postMessage: () => setTimeout(() => this.port1.onmessage?.({ data: null }), 0) };
+  };
   window.TextDecoderStream = TextDecoderStream;
   window.TextDecoder = TextDecoder;
   window.TextEncoder = TextEncoder;
