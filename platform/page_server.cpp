@@ -1,10 +1,15 @@
 #include "platform/page_server.hpp"
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -72,6 +77,44 @@ void refuse(httplib::Response& response, int status, const char* text) {
   response.set_content(text, "text/plain; charset=utf-8");
 }
 
+struct BatchedCall {
+  std::string command;
+  std::string args;
+};
+
+// The calls of one request to /invoke, one after another, each as "<percent-encoded command>
+// <byte length of its argument text>\n<argument text>"; nothing when the text is not in that form.
+std::optional<std::vector<BatchedCall>> batched_calls(std::string_view body) {
+  std::vector<BatchedCall> calls;
+  while (!body.empty()) {
+    const std::size_t line_end = body.find('\n');
+    const std::size_t space = body.substr(0, line_end).find(' ');
+    if (line_end == std::string_view::npos || space == 0 || space == std::string_view::npos) return std::nullopt;
+    const std::string_view digits = body.substr(space + 1, line_end - space - 1);
+    std::size_t length = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    const std::string_view name = body.substr(0, space);
+    body.remove_prefix(line_end + 1);
+    if (length > body.size()) return std::nullopt;
+    calls.push_back({httplib::detail::decode_url(std::string(name), false), std::string(body.substr(0, length))});
+    body.remove_prefix(length);
+  }
+  if (calls.empty()) return std::nullopt;
+  return calls;
+}
+
+// One answer of a batch: "<status> <byte length of the body> <download tokens, or ->\n<body>".
+void append_batched_answer(std::string& out, int status, const std::string& downloads, const std::string& body) {
+  out += std::to_string(status);
+  out += ' ';
+  out += std::to_string(body.size());
+  out += ' ';
+  out += downloads.empty() ? "-" : downloads;
+  out += '\n';
+  out += body;
+}
+
 }  // namespace
 
 struct PendingAnswer {
@@ -121,8 +164,11 @@ struct PageServer::Impl {
 
   void install_routes();
   void answer_call(const httplib::Request& request, httplib::Response& response);
+  void answer_calls(const httplib::Request& request, httplib::Response& response);
   void answer_pending(const httplib::Request& request, httplib::Response& response);
   void write_answer(httplib::Response& response, const CallAnswer& answer);
+  std::string hand_over_downloads(const CallAnswer& answer);
+  std::string keep_pending(const std::shared_future<CallAnswer>& answer, const ReplyChannel& reply);
   void serve_download(const httplib::Request& request, httplib::Response& response);
   void serve_events(EventHub& hub, httplib::Response& response);
   void serve_asset(const httplib::Request& request, httplib::Response& response);
@@ -136,22 +182,40 @@ void PageServer::Impl::write_answer(httplib::Response& response, const CallAnswe
     response.set_content(answer.body, "text/plain; charset=utf-8");
     return;
   }
-  if (!answer.downloads.empty()) {
-    std::string tokens;
-    std::lock_guard guard(downloads_lock);
-    const auto now = std::chrono::steady_clock::now();
-    std::erase_if(downloads, [&](const auto& entry) { return now - entry.second.created > kUnfetchedDownloadLifetime; });
-    for (const PageDownload& file : answer.downloads) {
-      std::string token = random_hex(16);
-      if (!tokens.empty()) tokens += ',';
-      tokens += token;
-      downloads.emplace(std::move(token), WaitingDownload{file, now});
-    }
-    response.set_header(kDownloadsHeader, tokens);
-  }
+  if (const std::string tokens = hand_over_downloads(answer); !tokens.empty()) response.set_header(kDownloadsHeader, tokens);
   response.status = 200;
   // The charset parameter keeps the transport from recompressing large answers.
   response.set_content(answer.body, "application/json; charset=utf-8");
+}
+
+// Keeps the downloads of a resolving answer for the page; their tokens, comma-separated.
+std::string PageServer::Impl::hand_over_downloads(const CallAnswer& answer) {
+  if (!answer.ok || answer.downloads.empty()) return {};
+  std::string tokens;
+  std::lock_guard guard(downloads_lock);
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(downloads, [&](const auto& entry) { return now - entry.second.created > kUnfetchedDownloadLifetime; });
+  for (const PageDownload& file : answer.downloads) {
+    std::string token = random_hex(16);
+    if (!tokens.empty()) tokens += ',';
+    tokens += token;
+    downloads.emplace(std::move(token), WaitingDownload{file, now});
+  }
+  return tokens;
+}
+
+// Keeps a call not answered in time for /reply/<id>, and announces the id on /replies once it
+// is answered; its id.
+std::string PageServer::Impl::keep_pending(const std::shared_future<CallAnswer>& answer, const ReplyChannel& reply) {
+  const std::string id = std::to_string(next_call++);
+  {
+    std::lock_guard guard(pending_lock);
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(pending, [&](const auto& entry) { return now - entry.second.created > kUnfetchedAnswerLifetime; });
+    pending.emplace(id, PendingAnswer{answer, now});
+  }
+  reply.when_answered([this, id] { answers.emit_text(nlohmann::json{{"reply", id}}.dump()); });
+  return id;
 }
 
 void PageServer::Impl::install_routes() {
@@ -200,6 +264,9 @@ void PageServer::Impl::install_routes() {
   http.Post(R"(/invoke/([\s\S]+))", [this](const httplib::Request& request, httplib::Response& response) {
     answer_call(request, response);
   });
+  http.Post("/invoke", [this](const httplib::Request& request, httplib::Response& response) {
+    answer_calls(request, response);
+  });
   http.Get(R"(/reply/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
     answer_pending(request, response);
   });
@@ -230,16 +297,43 @@ void PageServer::Impl::answer_call(const httplib::Request& request, httplib::Res
     write_answer(response, answer.get());
     return;
   }
-  const std::string id = std::to_string(next_call++);
-  {
-    std::lock_guard guard(pending_lock);
-    const auto now = std::chrono::steady_clock::now();
-    std::erase_if(pending, [&](const auto& entry) { return now - entry.second.created > kUnfetchedAnswerLifetime; });
-    pending.emplace(id, PendingAnswer{answer, now});
-  }
-  reply.when_answered([this, id] { answers.emit_text(nlohmann::json{{"reply", id}}.dump()); });
   response.status = 202;
-  response.set_content(nlohmann::json{{"pending", id}}.dump(), "application/json; charset=utf-8");
+  response.set_content(nlohmann::json{{"pending", keep_pending(answer, reply)}}.dump(), "application/json; charset=utf-8");
+}
+
+// Several calls in one request, dispatched in their order: each answer that comes within the
+// direct-answer time travels back in this response, in the same order; a later one is pending
+// as for a single call. A page that makes hundreds of short calls spends most of their time on
+// the requests themselves, far more than on the commands.
+void PageServer::Impl::answer_calls(const httplib::Request& request, httplib::Response& response) {
+  if (!is_call_from_own_page(request)) {
+    refuse(response, 403, "Forbidden: cross-site command call");
+    return;
+  }
+  auto calls = batched_calls(request.body);
+  if (!calls) {
+    refuse(response, 400, "Malformed command calls");
+    return;
+  }
+  std::vector<ReplyChannel> replies;
+  replies.reserve(calls->size());
+  for (BatchedCall& call : *calls) {
+    replies.emplace_back();
+    options.on_call(PageCall{std::move(call.command), std::move(call.args), replies.back()});
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kDirectAnswerWait;
+  std::string body;
+  for (const ReplyChannel& reply : replies) {
+    const auto answer = reply.future();
+    if (answer.wait_until(deadline) != std::future_status::ready) {
+      append_batched_answer(body, 202, {}, nlohmann::json{{"pending", keep_pending(answer, reply)}}.dump());
+      continue;
+    }
+    const CallAnswer& answered = answer.get();
+    append_batched_answer(body, answered.ok ? 200 : 400, hand_over_downloads(answered), answered.body);
+  }
+  response.status = 200;
+  response.set_content(std::move(body), "application/octet-stream");
 }
 
 void PageServer::Impl::answer_pending(const httplib::Request& request, httplib::Response& response) {

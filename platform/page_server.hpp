@@ -1,8 +1,8 @@
 #pragma once
 // The pages' transport: an HTTP server on the loopback address that serves the embedded
-// pages, takes command calls (POST /invoke/<name>) and streams events (GET /events). A call
-// not answered at once frees its connection; its answer is announced on GET /replies and
-// fetched from GET /reply/<id>.
+// pages, takes command calls (POST /invoke/<name>, or several short ones in one POST /invoke)
+// and streams events (GET /events). A call not answered at once frees its connection; its
+// answer is announced on GET /replies and fetched from GET /reply/<id>.
 //
 // Only the program's own pages may call. A per-process secret reaches the page as an
 // HttpOnly, SameSite=Strict cookie in exchange for a one-time launch code; every request

@@ -1,5 +1,5 @@
-// The desktop program's page object: `core.invoke(name, args)` calls a native command and
-// resolves with its JSON answer (or rejects with its error text); `event.listen(name,
+// The desktop program's page object: `core.invoke(name, args, options)` calls a native command
+// and resolves with its JSON answer (or rejects with its error text); `event.listen(name,
 // handler)` hears native events. Frames of the same origin reach it through the workbench.
 //
 // A call that the native side does not answer at once frees its connection: the answer is
@@ -145,24 +145,27 @@
     setTimeout(() => URL.revokeObjectURL(address), DOWNLOAD_URL_LIFETIME_MS);
   }
 
-  async function deliverDownloads(response) {
-    const tokens = (response.headers.get(DOWNLOADS_HEADER) ?? '').split(',').filter((token) => token !== '');
-    for (const token of tokens) await deliverDownload(token);
+  async function deliverDownloads(tokens) {
+    for (const token of tokens.split(',').filter((token) => token !== '')) await deliverDownload(token);
   }
 
-  async function settle(response, resolve, reject) {
-    const text = await response.text();
-    if (!response.ok) {
-      reject(text);
+  // One call's answer as it travelled: its status, its text and the tokens of its downloads.
+  async function readAnswer(response) {
+    return { status: response.status, text: await response.text(), downloads: response.headers.get(DOWNLOADS_HEADER) ?? '' };
+  }
+
+  async function settle(answer, resolve, reject) {
+    if (answer.status < 200 || answer.status > 299) {
+      reject(answer.text);
       return;
     }
     try {
-      await deliverDownloads(response);
+      await deliverDownloads(answer.downloads);
     } catch (error) {
       reject(`cannot hand the file to the browser: ${error?.message ?? error}`);
       return;
     }
-    resolve(text === '' ? null : JSON.parse(text));
+    resolve(answer.text === '' ? null : JSON.parse(answer.text));
   }
 
   async function fetchReply(id) {
@@ -184,7 +187,7 @@
         return;
       }
       waiters.delete(id);
-      await settle(response, waiter.resolve, waiter.reject);
+      await settle(await readAnswer(response), waiter.resolve, waiter.reject);
     } catch (error) {
       waiter.fetching = false;
       setTimeout(() => fetchReply(id), 500);
@@ -222,18 +225,105 @@
     return new Blob(pieces, { type: 'application/json' });
   }
 
-  async function invoke(name, args) {
-    connectAnswers();
-    const response = await fetch('/invoke/' + encodeURIComponent(String(name)), {
+  function sendCall(name, body) {
+    return fetch('/invoke/' + encodeURIComponent(name), {
       method: 'POST',
       headers: { [CALL_HEADER]: '1', 'Content-Type': 'application/json' },
       credentials: 'same-origin',
-      body: requestBody(args),
+      body,
     });
-    if (response.status !== 202) {
-      return new Promise((resolve, reject) => settle(response, resolve, reject).catch(reject));
+  }
+
+  // Calls made `together` in one task travel in one request to /invoke when the task ends
+  // (platform/page_server.cpp): each is still its own command call with its own answer, but
+  // hundreds of short calls no longer spend most of their time on their requests. A call alone
+  // in its task travels as any other.
+  let together = null; // {name, body, resolve, reject} of the calls waiting for the task's end
+  // The end of the task is a message the page sends itself: unlike a timer, it is not slowed
+  // down while the window is hidden.
+  let endOfTask = null;
+
+  function sendTogether(name, body) {
+    return new Promise((resolve, reject) => {
+      if (!together) {
+        together = [];
+        if (!endOfTask) {
+          endOfTask = new MessageChannel();
+          endOfTask.port1.onmessage = sendTogetherNow;
+        }
+        endOfTask.port2.postMessage(null);
+      }
+      together.push({ name, body, resolve, reject });
+    });
+  }
+
+  async function sendTogetherNow() {
+    const calls = together;
+    together = null;
+    try {
+      const answers = calls.length === 1 ? [await readAnswer(await sendCall(calls[0].name, calls[0].body))] : await sendBatch(calls);
+      calls.forEach((call, i) => call.resolve(answers[i]));
+    } catch (error) {
+      calls.forEach((call) => call.reject(error));
     }
-    const { pending } = await response.json();
+  }
+
+  // Each call as "<percent-encoded name> <byte length>\n<argument text>"; the answers come back
+  // in the same order as "<status> <byte length> <download tokens or ->\n<text>". A refused
+  // request is every call's answer. Only shared values make the body a Blob: a Blob costs the
+  // page a round trip to the browser, which for hundreds of calls adds up to more than the rest.
+  async function sendBatch(calls) {
+    const encoder = new TextEncoder();
+    const pieces = calls.flatMap(({ name, body }) => {
+      const bytes = typeof body === 'string' ? encoder.encode(body) : body;
+      return [encoder.encode(`${encodeURIComponent(name)} ${bytes.length ?? bytes.size}\n`), bytes];
+    });
+    const body = pieces.some((piece) => piece instanceof Blob) ? new Blob(pieces) : joinedBytes(pieces);
+    const response = await fetch('/invoke', {
+      method: 'POST',
+      headers: { [CALL_HEADER]: '1', 'Content-Type': 'application/octet-stream' },
+      credentials: 'same-origin',
+      body,
+    });
+    if (!response.ok) {
+      const refused = await readAnswer(response);
+      return calls.map(() => refused);
+    }
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    const decoder = new TextDecoder();
+    const answers = [];
+    for (let at = 0; at < bytes.length; ) {
+      const lineEnd = bytes.indexOf(10, at);
+      if (lineEnd < 0) break;
+      const [status, length, downloads] = decoder.decode(bytes.subarray(at, lineEnd)).split(' ');
+      const end = lineEnd + 1 + Number(length);
+      if (!(end <= bytes.length)) break;
+      answers.push({ status: Number(status), text: decoder.decode(bytes.subarray(lineEnd + 1, end)), downloads: downloads === '-' ? '' : downloads });
+      at = end;
+    }
+    if (answers.length !== calls.length) throw new Error('malformed answers of calls made together');
+    return answers;
+  }
+
+  function joinedBytes(pieces) {
+    const joined = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+    let at = 0;
+    for (const piece of pieces) {
+      joined.set(piece, at);
+      at += piece.length;
+    }
+    return joined;
+  }
+
+  // `options.together`: the call may share its request with the others made in this task.
+  async function invoke(name, args, options) {
+    connectAnswers();
+    const body = requestBody(args);
+    const answer = options?.together ? await sendTogether(String(name), body) : await readAnswer(await sendCall(String(name), body));
+    if (answer.status !== 202) {
+      return new Promise((resolve, reject) => settle(answer, resolve, reject).catch(reject));
+    }
+    const { pending } = JSON.parse(answer.text);
     return new Promise((resolve, reject) => {
       waiters.set(pending, { resolve, reject, fetching: false, askAgain: false });
       fetchReply(pending);

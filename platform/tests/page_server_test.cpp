@@ -111,6 +111,8 @@ TEST_F(PageServerTest, RefusesCallsFromAnythingButTheOwnPage) {
   for (const Case& c : cases) {
     auto response = client_->Post("/invoke/counted", c.headers, "{}", "application/json");
     EXPECT_EQ(response->status, 403) << c.what;
+    auto together = client_->Post("/invoke", c.headers, "counted 2\n{}", "application/octet-stream");
+    EXPECT_EQ(together->status, 403) << c.what << " (calls made together)";
   }
   EXPECT_EQ(calls_, 0);
   auto foreign_host = client_->Get("/index.html", {{"Cookie", cookie}, {"Host", "localhost.evil:1"}});
@@ -139,6 +141,40 @@ TEST_F(PageServerTest, ALongCallIsAnnouncedAndFetchedLater) {
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(answer->body, R"({"late":true})");
   EXPECT_EQ(client_->Get("/reply/" + id, own_page(cookie))->status, 404);
+}
+
+TEST_F(PageServerTest, CallsMadeTogetherAreAnsweredInOrderInOneResponse) {
+  const std::string cookie = sign_in();
+  // The argument texts hold a line break, a space and a multi-byte character: lengths are bytes.
+  const std::string body = "echo 11\n{\"a\":\"x y\"}fails 2\n{}slow 2\n{}save 2\n{}ui%20get 17\n{\"b\":\"\nä\",\"c\":1}";
+  auto response = client_->Post("/invoke", own_page(cookie), body, "application/octet-stream");
+  ASSERT_EQ(response->status, 200);
+  const std::string& text = response->body;
+  const std::size_t pending_at = text.find("202 ");
+  ASSERT_NE(pending_at, std::string::npos) << text;
+  const std::size_t pending_body = text.find('\n', pending_at) + 1;
+  const std::string id = nlohmann::json::parse(text.substr(pending_body, text.find('}', pending_body) + 1 - pending_body)).at("pending");
+  const std::size_t token_at = text.find("200 14 ") + 7;
+  const std::string token = text.substr(token_at, 32);
+  const std::string echo = R"({"args":"{\"a\":\"x y\"}","command":"echo"})";
+  const std::string named = R"({"args":"{\"b\":\"\nä\",\"c\":1}","command":"ui get"})";
+  const std::string pending = "{\"pending\":\"" + id + "\"}";
+  EXPECT_EQ(text, "200 " + std::to_string(echo.size()) + " -\n" + echo + "400 20 -\nBlocked external URL" + "202 " +
+                      std::to_string(pending.size()) + " -\n" + pending + "200 14 " + token + "\n{\"saved\":true}" + "200 " +
+                      std::to_string(named.size()) + " -\n" + named);
+  EXPECT_EQ(client_->Get("/download/" + token, own_page(cookie))->body, "<svg/>");
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(client_->Get("/reply/" + id, own_page(cookie))->body, R"({"late":true})");
+}
+
+TEST_F(PageServerTest, MalformedCallsMadeTogetherAreRefusedWhole) {
+  const std::string cookie = sign_in();
+  for (const char* body : {"", "echo 2\n{", "echo\n{}", " 2\n{}", "echo 2x\n{}", "echo -1\n{}", "echo 2\n{}tail"}) {
+    auto response = client_->Post("/invoke", own_page(cookie), body, "application/octet-stream");
+    EXPECT_EQ(response->status, 400) << body;
+    EXPECT_EQ(response->body, "Malformed command calls") << body;
+  }
+  EXPECT_EQ(calls_, 0);
 }
 
 TEST_F(PageServerTest, AnAnswerHandsItsDownloadToTheOwnPageOnce) {

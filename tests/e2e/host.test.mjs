@@ -52,6 +52,35 @@ describe('page transport', () => {
     ]);
   });
 
+  test('calls made together share one request and keep their own answers and errors', async () => {
+    const requests = [];
+    const record = (request) => request.method() === 'POST' && requests.push(new URL(request.url()).pathname);
+    page.on('request', record);
+    try {
+      const answers = await page.evaluate(async () => {
+        const invoke = window.__BRENNHOLT__.core.invoke;
+        const calls = [
+          ['ui_language_get', {}],
+          ['ui_language_get ', {}],
+          ['open_brennholt_url', { url: 'https://example.com' }],
+          ['native_polygon_preflight', { jobId: 'together-1', request: { points: [[0, 0], [10, 0], [10, 10], [0, 10]] } }],
+          ['native_polygon_preflight', { jobId: 'together-2', request: { points: [[0, 0], [10, 10], [10, 0], [0, 10]] } }],
+        ];
+        return Promise.all(calls.map(([name, args]) => invoke(name, args, { together: true }).then((value) => ({ value }), (error) => ({ error }))));
+      });
+      assert.deepEqual(answers, [
+        { value: 'uk' },
+        { error: 'Command ui_language_get  not found' },
+        { error: 'Blocked external URL' },
+        { value: null },
+        { value: { edgeA: 0, edgeB: 2, degenerate: false } },
+      ]);
+      assert.deepEqual(requests, ['/invoke']);
+    } finally {
+      page.off('request', record);
+    }
+  });
+
   test('settings survive a round trip through the page', async () => {
     const loaded = await page.evaluate(async () => {
       const invoke = window.__BRENNHOLT__.core.invoke;

@@ -14,8 +14,10 @@ const BH_PROXY_UNAVAILABLE = {
 };
 const BH_PROXY_SCALE = 1000;
 // Proxy calls of one preparation in flight at once: each is a round trip to the program, so
-// hundreds of parts one after another spend most of their time waiting.
-const BH_PROXY_CALLS_IN_FLIGHT = 4;
+// hundreds of parts one after another spend most of their time waiting. They are made together
+// (one request per task), and the answers of a group come in one task and start the next group
+// in one request. Half the native side's live jobs, so another job of the page still finds room.
+const BH_PROXY_CALLS_IN_FLIGHT = 8;
 
 const bhProxyFinite = (value) => typeof value === 'number' && Number.isFinite(value);
 const bhProxyWhole = (value) => Number.isInteger(value) && value >= 0;
@@ -34,6 +36,7 @@ function bhProxyJob(prefix, command, request, unavailable, check, watchContext =
     unavailable,
     isCancelled: watchContext ? bhProxyContextGuard() : undefined,
     check,
+    together: true,
   });
 }
 

@@ -48,7 +48,8 @@ function __bhStopPartMaskJobs() {
 window.__bhStopPartMaskJobs = __bhStopPartMaskJobs;
 
 // One native raster call. `check` turns the answer into what the caller gets, or throws.
-async function __velmoraRunRasterJob({ prefix, command, request, unavailable, isCancelled, check }) {
+// `together`: the call may share its request with the others the page makes in the same task.
+async function __velmoraRunRasterJob({ prefix, command, request, unavailable, isCancelled, check, together = false }) {
   const invoke = window.__BRENNHOLT__?.core?.invoke;
   if (typeof invoke !== 'function') throw new Error(unavailable);
   const jobId = `${prefix}${Date.now()}-${++__velmoraRasterJobCounter}`;
@@ -69,7 +70,7 @@ async function __velmoraRunRasterJob({ prefix, command, request, unavailable, is
   try {
     let answer;
     try {
-      answer = await invoke(command, { jobId, request });
+      answer = await invoke(command, { jobId, request }, { together });
     } catch (error) {
       if (stopped()) throw __velmoraStopError();
       throw error instanceof Error ? error : new Error(String(error));
