@@ -34,6 +34,8 @@
   const DEFAULT_BRACE_GAP = 500;
   const DEFAULT_BRACE_STEP = 1200;
   const GRID_TOLERANCE_MM = 0.2;
+  // Choice calls running at once: well below the program's limit of live jobs.
+  const CHOICES_IN_FLIGHT = 4;
 
   const layoutsOf = N().objectCache(4); // per parts list
   const overhangPlansOf = N().objectCache(4); // per parts list
@@ -280,6 +282,7 @@
       extension = (frame.lengthMm - lettering.width) / 2;
     }
     if (lettering.height < 2 * profile + 0.1) throw new Error(TEXT.profile);
+    for (const part of parts) N().shareContours(part.polys);
     if (frame.overhangs) await F().simplify(parts, signal);
 
     const railEnds = (frame.ends ?? Geo().defaultEnds(lettering, extension)).map((e) => ({ left: e.left, right: e.right }));
@@ -368,15 +371,32 @@
     });
     const candidates = await MC().prepare(common, entries, signal);
 
-    // Holes per group and part.
+    // Holes per group and part: each part's choice is asked while the next part's request is
+    // built, at most CHOICES_IN_FLIGHT at a time; the answers are taken in the parts' order.
     const holes = [];
     const supports = [];
     let minFill = 0;
     const usable = (p, part) => letterHolds(p, part, letterMargin) && frameHolds(p, shape.bars, frameMargin);
+    const choices = [];
+    const takeChoice = () => {
+      const { part, group, asked } = choices.shift();
+      return asked.then(([chosen]) => {
+        let count = 0;
+        for (const p of chosen) {
+          if (!usable(p, part)) continue;
+          holes.push({ ...p, owner: part.owner, diameterMm: settings.diameterMm, terminal: p.terminal === true });
+          if (p.minFill === true) minFill++;
+          count++;
+          if (holes.length > MAX_HOLES) throw new Error(TEXT.tooMany);
+        }
+        supports.push({ owners: [part.owner], required: group.required, missing: Math.max(0, group.required - count), minSupportMm: frame.minSupportMm });
+      });
+    };
     for (let g = 0; g < groups.length; g++) {
       const group = groups[g];
       for (let k = 0; k < group.parts.length; k++) {
         N().throwIfAborted(signal);
+        if (choices.length === CHOICES_IN_FLIGHT) await takeChoice();
         const part = group.parts[k];
         const map = (p) => ({ ...p, ...G().mapPoint(p, group.ref.box, part.box) });
         const seed = selection.chosen[g].map(map).filter((p) => usable(p, part));
@@ -411,18 +431,13 @@
           frameEdgeMm: frame.edgeMm,
           minSupportMm: frame.minSupportMm,
         };
-        const [chosen] = await S().choose([{ required: group.required, rows: memberRows, seed, distribution }], spacing, signal);
-        let count = 0;
-        for (const p of chosen) {
-          if (!usable(p, part)) continue;
-          holes.push({ ...p, owner: part.owner, diameterMm: settings.diameterMm, terminal: p.terminal === true });
-          if (p.minFill === true) minFill++;
-          count++;
-          if (holes.length > MAX_HOLES) throw new Error(TEXT.tooMany);
-        }
-        supports.push({ owners: [part.owner], required: group.required, missing: Math.max(0, group.required - count), minSupportMm: frame.minSupportMm });
+        const asked = S().choose([{ required: group.required, rows: memberRows, seed, distribution }], spacing, signal);
+        // A failure is taken in its turn; until then it must not count as unhandled.
+        asked.catch(() => {});
+        choices.push({ part, group, asked });
       }
     }
+    while (choices.length) await takeChoice();
 
     if (!layout) layouts.set(layoutKey, { rows, braces });
     const members = await frameMembers(shape, overhangs, signal);
