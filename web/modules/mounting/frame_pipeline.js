@@ -144,7 +144,7 @@
 
   // Some bar of the frame holds the point with the required frame margin.
   const frameHolds = (p, bars, margin) => bars.some((bar) => M().clearance(p, [bar]) >= margin - 1e-9);
-  const letterHolds = (p, part, margin) => M().clearance(p, part.polys) >= margin - 1e-9;
+  const letterHolds = (p, part, margin) => M().clearanceAtLeast(p, part.polys, margin - 1e-9);
 
   // The segments of a part to drill: its own overhang supports, each rail's piece inside the
   // part's x range and each connection whose bar's box overlaps the part's box.
