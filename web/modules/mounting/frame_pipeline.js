@@ -34,8 +34,6 @@
   const DEFAULT_BRACE_GAP = 500;
   const DEFAULT_BRACE_STEP = 1200;
   const GRID_TOLERANCE_MM = 0.2;
-  // Choice calls running at once: well below the program's limit of live jobs.
-  const CHOICES_IN_FLIGHT = 4;
 
   const layoutsOf = N().objectCache(4); // per parts list
   const overhangPlansOf = N().objectCache(4); // per parts list
@@ -371,32 +369,15 @@
     });
     const candidates = await MC().prepare(common, entries, signal);
 
-    // Holes per group and part: each part's choice is asked while the next part's request is
-    // built, at most CHOICES_IN_FLIGHT at a time; the answers are taken in the parts' order.
+    // Holes per group and part.
     const holes = [];
     const supports = [];
     let minFill = 0;
     const usable = (p, part) => letterHolds(p, part, letterMargin) && frameHolds(p, shape.bars, frameMargin);
-    const choices = [];
-    const takeChoice = () => {
-      const { part, group, asked } = choices.shift();
-      return asked.then(([chosen]) => {
-        let count = 0;
-        for (const p of chosen) {
-          if (!usable(p, part)) continue;
-          holes.push({ ...p, owner: part.owner, diameterMm: settings.diameterMm, terminal: p.terminal === true });
-          if (p.minFill === true) minFill++;
-          count++;
-          if (holes.length > MAX_HOLES) throw new Error(TEXT.tooMany);
-        }
-        supports.push({ owners: [part.owner], required: group.required, missing: Math.max(0, group.required - count), minSupportMm: frame.minSupportMm });
-      });
-    };
     for (let g = 0; g < groups.length; g++) {
       const group = groups[g];
       for (let k = 0; k < group.parts.length; k++) {
         N().throwIfAborted(signal);
-        if (choices.length === CHOICES_IN_FLIGHT) await takeChoice();
         const part = group.parts[k];
         const map = (p) => ({ ...p, ...G().mapPoint(p, group.ref.box, part.box) });
         const seed = selection.chosen[g].map(map).filter((p) => usable(p, part));
@@ -431,13 +412,18 @@
           frameEdgeMm: frame.edgeMm,
           minSupportMm: frame.minSupportMm,
         };
-        const asked = S().choose([{ required: group.required, rows: memberRows, seed, distribution }], spacing, signal);
-        // A failure is taken in its turn; until then it must not count as unhandled.
-        asked.catch(() => {});
-        choices.push({ part, group, asked });
+        const [chosen] = await S().choose([{ required: group.required, rows: memberRows, seed, distribution }], spacing, signal);
+        let count = 0;
+        for (const p of chosen) {
+          if (!usable(p, part)) continue;
+          holes.push({ ...p, owner: part.owner, diameterMm: settings.diameterMm, terminal: p.terminal === true });
+          if (p.minFill === true) minFill++;
+          count++;
+          if (holes.length > MAX_HOLES) throw new Error(TEXT.tooMany);
+        }
+        supports.push({ owners: [part.owner], required: group.required, missing: Math.max(0, group.required - count), minSupportMm: frame.minSupportMm });
       }
     }
-    while (choices.length) await takeChoice();
 
     if (!layout) layouts.set(layoutKey, { rows, braces });
     const members = await frameMembers(shape, overhangs, signal);
