@@ -1,6 +1,6 @@
 // The mounting editor's native calls with shared letter contours: a call's body holds exactly
 // the text of its whole request, the request is left unchanged, and a page object that cannot
-// share values gets the request itself.
+// share values gets the request itself. Member candidates keyed by their letter's contour list.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -66,4 +66,28 @@ test('a page object without shared values gets the request itself', async () => 
   const request = { parts: [polys] };
   await N.call('native_frame_analysis', request, { name: 'analysis' });
   assert.equal(seen[0], request);
+});
+
+test('member candidates are asked once per part and item, and again when the item changes', async () => {
+  const { window } = recordingPage();
+  window.eval(script('modules/mounting/frame_checks.js'));
+  window.eval(script('modules/mounting/member_candidates.js'));
+  const MC = window.BrennholtNativeMemberCandidates;
+  const asked = [];
+  window.__BRENNHOLT__ = {
+    core: {
+      invoke: async (command, args) => {
+        asked.push(args.request.request.items.length);
+        return args.request.request.items.map((item) => ({ connections: item.connections.map(() => ({ points: [], extra: [] })), overhangs: { points: [], extra: [] }, features: [] }));
+      },
+    },
+  };
+  const common = { shape: [], bars: [], rows: [10, 50], profile: 20, diameter: 4, edge: 3, frameEdge: 3, step: 150, minimum: 10 };
+  const parts = [{ polys: [ring(0, 0)] }, { polys: [ring(50, 0)] }];
+  const entries = (connections) => parts.map((part) => ({ part, item: { polys: part.polys, lines: [], connections, overhangs: [] } }));
+  const first = await MC.prepare(common, entries([]), undefined);
+  assert.equal((await MC.prepare(common, entries([]), undefined))[1], first[1], 'the cached answer');
+  await MC.prepare(common, entries([{ a: { x: 0, y: 10 }, b: { x: 9, y: 10 }, poly: [], pins: [], structural: false }]), undefined);
+  await MC.prepare({ ...common, step: 200 }, [entries([])[0]], undefined);
+  assert.deepEqual(asked, [2, 2, 1]);
 });
