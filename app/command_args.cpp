@@ -1,6 +1,7 @@
 #include "app/command_args.hpp"
 
 #include "records/found_value.hpp"
+#include "records/json_text.hpp"
 
 namespace brennholt::app {
 namespace {
@@ -64,7 +65,7 @@ class Skipper {
 }  // namespace
 
 std::expected<CommandArgs, std::string> CommandArgs::parse(std::string command, std::string text) {
-  if (!nlohmann::json::accept(text))
+  if (!models::is_json_text(text))
     return std::unexpected("invalid args for command `" + command + "`: the arguments are not valid JSON");
   CommandArgs args;
   args.command_ = std::move(command);

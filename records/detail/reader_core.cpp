@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "records/detail/json_events.hpp"
 #include "records/found_value.hpp"
+#include "records/json_text.hpp"
 
 namespace brennholt::models::detail {
 namespace {
@@ -34,7 +36,13 @@ RecordReader::RecordReader(const KindOps& kind, void* target) {
 
 std::optional<std::string> RecordReader::read(std::string_view text, const KindOps& kind, void* target) {
   RecordReader reader(kind, target);
-  nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
+  // A valid text (nearly every one) goes through the quicker events; the parser's own events
+  // give a faulty one its exact syntax error.
+  if (is_json_text(text)) {
+    emit_json_events(text, reader);
+  } else {
+    nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
+  }
   return reader.outcome();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The machine that reads JSON into typed values without building a JSON tree.
 //
-// nlohmann's SAX parser hands over one event at a time. A stack of frames, one for each
+// A SAX parser (nlohmann's, or the quicker events of a text known valid: json_events.hpp)
+// hands over one event at a time. A stack of frames, one for each
 // open array or object of the value being read, routes every event to the reader of the
 // value it belongs to. A failure travels up to the nearest record object, which keeps it
 // for its key, and the rest of the failed value is skipped; the object later reports the

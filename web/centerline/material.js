@@ -34,6 +34,77 @@
     return best;
   }
 
+  // --- Clearance tests through an edge grid ------------------------------------------------
+
+  // Coordinates beyond this go to the plain test: the grid's reasoning assumes no overflow.
+  const GRID_LIMIT = 1e100;
+  const edgeGrids = new WeakMap(); // outline list -> its grid; outlines are never changed in place
+
+  // The edges of an outline list in a square grid over its box: per ring and grid row the edges
+  // whose y range meets the row (for the inside test), per cell the edges whose box meets it.
+  function edgeGrid(polys) {
+    if (edgeGrids.has(polys)) return edgeGrids.get(polys);
+    const box = bounds(polys);
+    const extent = Math.max(Math.abs(box.x), Math.abs(box.y), Math.abs(box.x + box.width), Math.abs(box.y + box.height));
+    let grid = null;
+    if (Number.isFinite(extent) && extent <= GRID_LIMIT) {
+      const count = polys.reduce((n, ring) => n + ring.length, 0);
+      const side = Math.max(1, Math.ceil(Math.sqrt(count)));
+      const w = box.width / side || 1;
+      const h = box.height / side || 1;
+      const index = (v, origin, size) => Math.min(side - 1, Math.max(0, Math.floor((v - origin) / size)));
+      grid = {
+        side,
+        extent,
+        column: (x) => index(x, box.x, w),
+        row: (y) => index(y, box.y, h),
+        rows: polys.map(() => Array.from({ length: side }, () => [])),
+        cells: Array.from({ length: side * side }, () => []),
+      };
+      polys.forEach((ring, k) => {
+        for (let i = 0, j = ring.length - 1; i < ring.length; j = i++) {
+          const edge = [ring[j], ring[i]];
+          const r0 = grid.row(Math.min(ring[j].y, ring[i].y));
+          const r1 = grid.row(Math.max(ring[j].y, ring[i].y));
+          const c0 = grid.column(Math.min(ring[j].x, ring[i].x));
+          const c1 = grid.column(Math.max(ring[j].x, ring[i].x));
+          for (let r = r0; r <= r1; r++) {
+            grid.rows[k][r].push(edge);
+            for (let c = c0; c <= c1; c++) grid.cells[r * side + c].push(edge);
+          }
+        }
+      });
+    }
+    edgeGrids.set(polys, grid);
+    return grid;
+  }
+
+  // clearance(p, polys) >= threshold, the same answer found from the edges that can decide it:
+  // the inside test meets only edges spanning p's row, and an edge whose box stays farther than
+  // threshold + slack from p (the slack far above any rounding of the distance) passes.
+  function clearanceAtLeast(p, polys, threshold) {
+    const grid = polys.length ? edgeGrid(polys) : null;
+    const far = Math.max(Math.abs(p.x), Math.abs(p.y), Math.abs(threshold));
+    if (!grid || !(far <= GRID_LIMIT)) return clearance(p, polys) >= threshold;
+    const row = grid.row(p.y);
+    for (let k = 0; k < polys.length; k++) {
+      let inRing = false;
+      for (const [b, a] of grid.rows[k][row]) {
+        if (a.y > p.y !== b.y > p.y && p.x < ((b.x - a.x) * (p.y - a.y)) / (b.y - a.y) + a.x) inRing = !inRing;
+      }
+      if (k === 0 ? !inRing : inRing) return -1 >= threshold;
+    }
+    const reach = Math.max(threshold, 0) + 1e-6 + 1e-9 * (far + grid.extent);
+    const c0 = grid.column(p.x - reach);
+    const c1 = grid.column(p.x + reach);
+    for (let r = grid.row(p.y - reach), r1 = grid.row(p.y + reach); r <= r1; r++) {
+      for (let c = c0; c <= c1; c++) {
+        for (const [a, b] of grid.cells[r * grid.side + c]) if (!(segmentDistance(p, a, b) >= threshold)) return false;
+      }
+    }
+    return true;
+  }
+
   function bounds(polys) {
     let x0 = Infinity;
     let y0 = Infinity;
@@ -154,6 +225,7 @@
     inside,
     segmentDistance,
     clearance,
+    clearanceAtLeast,
     bounds,
     pointAt,
     tangentAt,

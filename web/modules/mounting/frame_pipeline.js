@@ -142,7 +142,7 @@
 
   // Some bar of the frame holds the point with the required frame margin.
   const frameHolds = (p, bars, margin) => bars.some((bar) => M().clearance(p, [bar]) >= margin - 1e-9);
-  const letterHolds = (p, part, margin) => M().clearance(p, part.polys) >= margin - 1e-9;
+  const letterHolds = (p, part, margin) => M().clearanceAtLeast(p, part.polys, margin - 1e-9);
 
   // The segments of a part to drill: its own overhang supports, each rail's piece inside the
   // part's x range and each connection whose bar's box overlaps the part's box.
@@ -280,6 +280,7 @@
       extension = (frame.lengthMm - lettering.width) / 2;
     }
     if (lettering.height < 2 * profile + 0.1) throw new Error(TEXT.profile);
+    for (const part of parts) N().shareContours(part.polys);
     if (frame.overhangs) await F().simplify(parts, signal);
 
     const railEnds = (frame.ends ?? Geo().defaultEnds(lettering, extension)).map((e) => ({ left: e.left, right: e.right }));

@@ -11,6 +11,15 @@
   const ROW_FLAGS = ['terminal', 'anchor', 'freeEnd', 'offAxis', 'materialOverlap', 'memberSupport', 'overhang'];
   const DISTANCES = ['endDistance', 'axisPositionMm'];
   const cacheOf = N().objectCache(8);
+  // A letter's contour list stands in a key by its identity: contour lists are never changed in
+  // place, so the same list is the same contours, and writing out every vertex of every letter
+  // for each lookup costs more than a rerun's whole answer.
+  const contourIds = new WeakMap();
+  let contourCount = 0;
+  function contourId(polys) {
+    if (!contourIds.has(polys)) contourIds.set(polys, ++contourCount);
+    return contourIds.get(polys);
+  }
 
   function featureOk(p) {
     if (!K().boundedPoint(p) || p.terminal !== true || p.anchor !== true) return false;
@@ -43,7 +52,7 @@
     const answers = new Array(entries.length);
     const missing = [];
     entries.forEach(({ part, item }, i) => {
-      const key = `${commonKey}|${JSON.stringify(item)}`;
+      const key = `${commonKey}|${contourId(item.polys)}|${JSON.stringify({ ...item, polys: undefined })}`;
       const cache = cacheOf(part);
       if (cache.has(key)) answers[i] = cache.get(key);
       else missing.push({ i, key, cache, item });

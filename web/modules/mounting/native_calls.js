@@ -19,7 +19,8 @@
     if (signal?.aborted) throw abortError();
   }
 
-  function bridge() {
+  // The page object of the desktop program: from the parent window (the workbench) or this one.
+  function host() {
     const candidates = [];
     try {
       if (global.parent && global.parent !== global) candidates.push(global.parent);
@@ -27,15 +28,62 @@
       // A parent of another origin offers nothing.
     }
     candidates.push(global);
-    for (const host of candidates) {
+    for (const page of candidates) {
       try {
-        const invoke = host.__BRENNHOLT__?.core?.invoke;
-        if (typeof invoke === 'function') return invoke;
+        const core = page.__BRENNHOLT__?.core;
+        if (typeof core?.invoke === 'function') return core;
       } catch {
         // Not reachable: try the next.
       }
     }
     return null;
+  }
+
+  const bridge = () => host()?.invoke ?? null;
+
+  // Letter contours go into most requests of a build, some twice, and again into the next
+  // run's: each registered contour list is serialised once and sent as it stands wherever a
+  // request holds it, when the page object can share a value between calls. The text sent is
+  // the same. Contour lists are never changed in place, so their serialised form stays valid.
+  const contourLists = new WeakSet();
+  const sharedContours = new WeakMap();
+
+  function shareContours(polys) {
+    if (polys !== null && typeof polys === 'object') contourLists.add(polys);
+  }
+
+  // An object of any window's Object prototype (or none): copying its own keys keeps its text.
+  function plainObject(value) {
+    const prototype = Object.getPrototypeOf(value);
+    return prototype === null || Object.getPrototypeOf(prototype) === null;
+  }
+
+  // The request with every registered contour list replaced by its shared form; the objects
+  // and arrays on the way to one are copied, the request itself is left as it is.
+  function withSharedContours(value, share) {
+    if (value === null || typeof value !== 'object') return value;
+    if (contourLists.has(value)) {
+      if (!sharedContours.has(value)) sharedContours.set(value, share(value));
+      return sharedContours.get(value);
+    }
+    const array = Array.isArray(value);
+    if (!array && !plainObject(value)) return value;
+    const keys = array ? null : Object.keys(value);
+    const count = array ? value.length : keys.length;
+    let copy = null;
+    for (let i = 0; i < count; i++) {
+      const key = array ? i : keys[i];
+      const item = value[key];
+      const sent = withSharedContours(item, share);
+      if (sent === item) continue;
+      copy ??= array ? value.slice() : { ...value };
+      copy[key] = sent;
+    }
+    return copy ?? value;
+  }
+
+  function outgoing(request, core) {
+    return typeof core.sharedJson === 'function' ? withSharedContours(request, core.sharedJson) : request;
   }
 
   const randomRun = () => Math.random().toString(36).slice(2, 10) || '0';
@@ -50,8 +98,9 @@
   // `name`: the short name of the job; `check(answer)` throws the page's text for a bad answer.
   async function call(command, request, { name, signal, check, unavailable = 'Native frame calculation is unavailable.' }) {
     throwIfAborted(signal);
-    const invoke = bridge();
-    if (!invoke) throw new Error(unavailable);
+    const core = host();
+    if (!core) throw new Error(unavailable);
+    const invoke = core.invoke;
     const id = jobId(name);
     const stop = () => {
       Promise.resolve()
@@ -62,7 +111,7 @@
     try {
       let answer;
       try {
-        answer = await invoke(command, { jobId: id, request });
+        answer = await invoke(command, { jobId: id, request: outgoing(request, core) });
       } catch (reason) {
         throwIfAborted(signal);
         throw asError(reason);
@@ -109,6 +158,7 @@
   global.BrennholtMountingNative = Object.freeze({
     call,
     bridge,
+    shareContours,
     jobId,
     abortError,
     isAbort,
