@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
 
+#include "tivver/geometry/modify_shape.hpp"
 #include "tivver/geometry/pole_search.hpp"
 #include "tivver/geometry/simple_polygon.hpp"
 #include "tivver/geometry/simplify_shape.hpp"
@@ -79,6 +80,22 @@ void BM_Simplification(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// An item's preparation under the engine's defaults: simplification, the closing of narrow
+// concavities and the finer simplification after it.
+void BM_ItemPreparation(benchmark::State& state) {
+  const SimplePolygon polygon = outline_polygon(vertex_count(state), state.range(1));
+  const ShapeModifyConfig config{.simplify_tolerance = 0.001f,
+                                 .offset = {},
+                                 .narrow_concavity_cutoff_limit = NarrowConcavityCutoff{0.01f, 0.01f}};
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    const auto prepared = modify_shape(polygon, config, {}, ShapeModifyMode::inflate);
+    vertices = prepared->vertex_count();
+  }
+  state.counters["vertices_left"] = static_cast<double>(vertices);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_PoleSearch(benchmark::State& state) {
   const SimplePolygon polygon = outline_polygon(vertex_count(state), state.range(1));
   for (auto _ : state) {
@@ -127,6 +144,10 @@ BENCHMARK(BM_Construction)
     ->Unit(benchmark::kMillisecond);
 // Large outlines must simplify in about a second whatever their kind.
 BENCHMARK(BM_Simplification)
+    ->Apply(outline_arguments)
+    ->Args({200000, kTraced})->Args({200000, kSpiky})->Args({200000, kStar})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemPreparation)
     ->Apply(outline_arguments)
     ->Args({200000, kTraced})->Args({200000, kSpiky})->Args({200000, kStar})
     ->Unit(benchmark::kMillisecond);

@@ -12,13 +12,8 @@ namespace tivver::geometry {
 
 namespace {
 
-// Each bridge end moves towards the other by half of (1 - 0.9999) of the bridge, the
-// difference taken in single precision, so the bridge does not touch the vertices it joins.
-constexpr float kBridgeShortening = 1.0f - 0.9999f;
-
 // A pair near enough to bridge costs point-in-polygon and crossing tests of O(n) each, and a
-// dense outline has hundreds in a row (most of a second at 200,000 vertices): the search
-// polls every few pairs.
+// dense outline has hundreds in a row: the search polls every few pairs.
 constexpr std::size_t kPairsBetweenStopChecks = 64;
 
 struct Bridge {
@@ -58,16 +53,14 @@ std::optional<Bridge> widest_acceptable_bridge(const SimplePolygon& polygon, Sha
     for (std::size_t j = 0; j < n; ++j) {
       if (j % kPairsBetweenStopChecks == 0 && stop_requested(stop)) return std::nullopt;
       if (j == i || j == (i + 1) % n || i == (j + 1) % n) continue;
-      auto bridge = Edge::try_new(points[i], points[j]);
-      if (!bridge) fatal_error("invalid edge in string candidate");
-      const Point along = bridge->end - bridge->start;
-      const Point a = bridge->start + along * (0.5f * kBridgeShortening);
-      const Point b = bridge->end - along * (0.5f * kBridgeShortening);
-      if (distance(a, b) > length_limit) continue;
-      if (polygon.contains_point(a) != want_inside || polygon.contains_point(b) != want_inside) {
+      if (points[i] == points[j]) fatal_error("invalid edge in string candidate");
+      const Edge bridge = detail::shortened_bridge(points[i], points[j]);
+      if (distance(bridge.start, bridge.end) > length_limit) continue;
+      if (polygon.contains_point(bridge.start) != want_inside ||
+          polygon.contains_point(bridge.end) != want_inside) {
         continue;
       }
-      if (crosses_any_edge(polygon, Edge{a, b})) continue;
+      if (crosses_any_edge(polygon, bridge)) continue;
       const float area = chain_area(points, i, j);
       // A notch seen from outside (inflate) runs clockwise.
       if (!(area < 0.0f && std::fabs(area) <= area_limit)) continue;
@@ -92,28 +85,44 @@ std::vector<Point> without_bridged_vertices(std::span<const Point> points, const
 
 }  // namespace
 
-SimplePolygon close_narrow_concavities(const SimplePolygon& polygon, ShapeModifyMode mode,
-                                       const NarrowConcavityCutoff& cutoff,
-                                       const StopCheck& stop) {
-  const std::size_t original_count = polygon.vertex_count();
-  std::size_t closed = 0;
+namespace detail {
+
+ClosedConcavities close_concavities_trying_every_pair(const SimplePolygon& polygon,
+                                                      ShapeModifyMode mode,
+                                                      const NarrowConcavityCutoff& cutoff,
+                                                      const StopCheck& stop) {
+  ClosedConcavities result;
   SimplePolygon current = polygon;
-  for (std::size_t pass = 0; pass < original_count; ++pass) {
+  for (std::size_t pass = 0; pass < polygon.vertex_count(); ++pass) {
     const auto bridge = widest_acceptable_bridge(current, mode, cutoff, stop);
     if (!bridge) break;
     auto next = SimplePolygon::try_new(without_bridged_vertices(current.points(), *bridge));
     if (!next) fatal_error("invalid shape after closing concavity");
     current = std::move(*next);
-    ++closed;
+    ++result.closed;
   }
-  if (closed > 0) {
-    spdlog::info(
-        "[PS] [EXPERIMENTAL] closed {} concavities closer than {:.3f}% of diameter and less than "
-        "{:.3f}% of area, reducing vertices from {} to {}",
-        closed, cutoff.max_distance_ratio * 100.0f, cutoff.max_area_ratio * 100.0f, original_count,
-        current.vertex_count());
-  }
-  return current;
+  result.points = current.points();
+  return result;
+}
+
+}  // namespace detail
+
+SimplePolygon close_narrow_concavities(const SimplePolygon& polygon, ShapeModifyMode mode,
+                                       const NarrowConcavityCutoff& cutoff,
+                                       const StopCheck& stop) {
+  const detail::ClosedConcavities result =
+      mode == ShapeModifyMode::inflate
+          ? detail::close_outside_concavities(polygon, cutoff, stop)
+          : detail::close_concavities_trying_every_pair(polygon, mode, cutoff, stop);
+  if (result.closed == 0) return polygon;
+  auto closed = SimplePolygon::try_new(result.points);
+  if (!closed) fatal_error("invalid shape after closing concavity");
+  spdlog::info(
+      "[PS] [EXPERIMENTAL] closed {} concavities closer than {:.3f}% of diameter and less than "
+      "{:.3f}% of area, reducing vertices from {} to {}",
+      result.closed, cutoff.max_distance_ratio * 100.0f, cutoff.max_area_ratio * 100.0f,
+      polygon.vertex_count(), closed->vertex_count());
+  return std::move(*closed);
 }
 
 }  // namespace tivver::geometry

@@ -11,6 +11,7 @@
 #include "bench_polygons.hpp"
 #include "literal_reference.hpp"
 #include "log_capture.hpp"
+#include "tivver/geometry/close_narrow_concavities.hpp"
 #include "tivver/geometry/detail/first_crossing.hpp"
 #include "tivver/geometry/detail/ring_distance.hpp"
 #include "tivver/geometry/detail/sweep_simplicity.hpp"
@@ -225,6 +226,35 @@ TEST(Equivalence, SimplificationOfALargeStarMatchesFullRebuild) {
       EXPECT_EQ(simplified, expected) << "tolerance " << tolerance;
     }
   }
+}
+
+// Closing narrow concavities found once and re-checked as they come up, against passes that
+// try every pair under the same rules: same bridges, in the same order, under cutoffs from the
+// engine's default to ones that close almost every notch.
+TEST(Equivalence, ClosingNarrowConcavitiesMatchesTryingEveryPair) {
+  testing::LogCapture quiet;
+  std::vector<std::vector<Point>> outlines;
+  for (auto& outline : test_outlines()) {
+    if (outline.size() <= 160) outlines.push_back(std::move(outline));
+  }
+  std::mt19937 random(11);
+  for (int k = 0; k < 40; ++k) outlines.push_back(star(60 + k % 5 * 20, k % 2 == 0, random));
+  outlines.push_back(two_radius_star(120, 100.0, 70.0));
+  const NarrowConcavityCutoff cutoffs[] = {{0.01f, 0.01f}, {0.05f, 0.01f}, {0.15f, 0.1f}, {0.5f, 0.3f}};
+  std::size_t changed = 0;
+  for (const auto& outline : outlines) {
+    const auto polygon = SimplePolygon::try_new(outline);
+    ASSERT_TRUE(polygon) << polygon.error();
+    for (const NarrowConcavityCutoff& cutoff : cutoffs) {
+      const auto [expected, closed] =
+          testing::literal_close_outside_concavities(polygon->points(), cutoff, polygon->diameter());
+      const auto ours = detail::close_outside_concavities(*polygon, cutoff, {});
+      EXPECT_EQ(ours.points, expected) << outline.size() << " vertices, cutoff " << cutoff.max_distance_ratio;
+      EXPECT_EQ(ours.closed, closed);
+      changed += closed > 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GE(changed, 40u);  // the cases close notches, not only leave outlines alone
 }
 
 }  // namespace

@@ -187,4 +187,78 @@ inline std::optional<Circle> literal_pole_search(const std::vector<Point>& point
   return best;
 }
 
+// Closing the notches of an item pass by pass, every pair of vertices tried in every pass: the
+// widest acceptable bridge (the earliest start on a tie) is closed. Acceptable: not a
+// neighbour, the shortened bridge no longer than the limit and crossing no edge, each end
+// leaving its corner outwards, and the chain from the start up to, not including, the far end
+// clockwise with at most the area limit (areas in double precision).
+inline std::pair<std::vector<Point>, std::size_t> literal_close_outside_concavities(
+    std::vector<Point> points, const NarrowConcavityCutoff& cutoff, float diameter) {
+  struct D {
+    double x, y;
+  };
+  const auto sub = [](Point a, Point b) { return D{double{a.x} - b.x, double{a.y} - b.y}; };
+  const auto cross = [](D a, D b) { return a.x * b.y - a.y * b.x; };
+  const auto twice_area = [&](const std::vector<Point>& ring) {
+    double sum = 0;
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      const Point a = ring[k];
+      const Point b = ring[(k + 1) % ring.size()];
+      sum += double{a.x} * b.y - double{a.y} * b.x;
+    }
+    return sum;
+  };
+  const float length_limit = cutoff.max_distance_ratio * diameter;
+  std::size_t closed = 0;
+  while (true) {
+    const std::size_t n = points.size();
+    const auto leaves = [&](std::size_t at, std::size_t toward) {
+      const D in = sub(points[(at + n - 1) % n], points[at]);
+      const D out = sub(points[(at + 1) % n], points[at]);
+      const D direction = sub(points[toward], points[at]);
+      const double turn = cross(in, out);
+      if (turn > 0) return cross(in, direction) > 0 && cross(direction, out) > 0;
+      if (turn < 0) return !(cross(out, direction) >= 0 && cross(direction, in) >= 0);
+      return in.x * out.x + in.y * out.y < 0 && cross(in, direction) > 0;
+    };
+    const double area_limit = double{cutoff.max_area_ratio} * twice_area(points) / 2;
+    std::optional<std::pair<std::size_t, std::size_t>> best;
+    std::size_t best_span = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) {
+        if (j == i || j == (i + 1) % n || i == (j + 1) % n) continue;
+        const Point along = points[j] - points[i];
+        const Edge bridge{points[i] + along * (0.5f * (1.0f - 0.9999f)),
+                          points[j] - along * (0.5f * (1.0f - 0.9999f))};
+        if (distance(bridge.start, bridge.end) > length_limit) continue;
+        if (!leaves(i, j) || !leaves(j, i)) continue;
+        bool crosses = false;
+        for (std::size_t k = 0; k < n && !crosses; ++k) {
+          crosses = collides_with(bridge, Edge{points[k], points[(k + 1) % n]});
+        }
+        if (crosses) continue;
+        std::vector<Point> chain;
+        for (std::size_t k = i; k != j; k = (k + 1) % n) chain.push_back(points[k]);
+        const double area = twice_area(chain) / 2;
+        if (!(area < 0 && -area <= area_limit)) continue;
+        const std::size_t span = j > i ? j - i : j + n - i;
+        if (!best || span > best_span) {
+          best = {i, j};
+          best_span = span;
+        }
+      }
+    }
+    if (!best) break;
+    const auto [from, to] = *best;
+    std::vector<Point> kept;
+    for (std::size_t k = to; k != from; k = (k + 1) % n) kept.push_back(points[k]);
+    kept.push_back(points[from]);
+    // The outline keeps its start unless the start was closed away.
+    if (from < to) std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n - to), kept.end());
+    points = std::move(kept);
+    ++closed;
+  }
+  return {points, closed};
+}
+
 }  // namespace tivver::geometry::testing
