@@ -1,5 +1,10 @@
 #include "tivver/geometry/modify_shape.hpp"
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -48,6 +53,29 @@ std::expected<SimplePolygon, std::string> offset_shape(const SimplePolygon& shap
   return import_simple_polygon(std::move(points));
 }
 
+using OffsetResult = std::expected<SimplePolygon, std::string>;
+
+// Clipper's offset cannot be interrupted, and on a spiky outline of many vertices it runs for
+// minutes. With a stop to watch, it runs on a thread of its own on its own copy of the shape;
+// when the stop fires the thread is left to finish unseen and nothing is answered (the caller
+// refuses a stopped shape). The first look at the stop comes after a quarter of a second, so
+// an ordinary offset never polls.
+std::optional<OffsetResult> offset_unless_stopped(const SimplePolygon& shape, float offset,
+                                                  ShapeModifyMode mode, double miter_limit,
+                                                  const StopCheck& stop) {
+  if (!stop) return offset_shape(shape, offset, mode, miter_limit);
+  auto task = std::make_shared<std::packaged_task<OffsetResult()>>(
+      [shape, offset, mode, miter_limit] { return offset_shape(shape, offset, mode, miter_limit); });
+  std::future<OffsetResult> answer = task->get_future();
+  std::thread([task] { (*task)(); }).detach();
+  auto wait = std::chrono::milliseconds(250);
+  while (answer.wait_for(wait) != std::future_status::ready) {
+    if (stop_requested(stop)) return std::nullopt;
+    wait = std::chrono::milliseconds(20);
+  }
+  return answer.get();
+}
+
 }  // namespace
 
 std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shape,
@@ -61,9 +89,10 @@ std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shap
 
   // A NaN offset counts as not zero and reaches the buffering, which refuses it.
   if (config.offset && *config.offset != 0.0f) {
-    auto offset = offset_shape(working, *config.offset, mode);
-    if (!offset) return offset;
-    working = std::move(*offset);
+    auto offset = offset_unless_stopped(working, *config.offset, mode, kSharpMiterLimit, stop);
+    if (!offset) return working;
+    if (!*offset) return std::move(*offset);
+    working = std::move(**offset);
   }
 
   if (config.simplify_tolerance) {
@@ -77,9 +106,10 @@ std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shap
   // Last, on the fewest vertices: the offset's union sweeps every edge (a spiky outline of
   // many vertices costs it minutes), and a stopped run's caller refuses the shape anyway.
   if (config.clearance > 0.0f && mode == ShapeModifyMode::inflate && !stop_requested(stop)) {
-    auto grown = offset_shape(working, config.clearance, mode, kClearanceMiterLimit);
-    if (!grown) return grown;
-    working = std::move(*grown);
+    auto grown = offset_unless_stopped(working, config.clearance, mode, kClearanceMiterLimit, stop);
+    if (!grown) return working;
+    if (!*grown) return std::move(*grown);
+    working = std::move(**grown);
   }
   return working;
 }

@@ -16,8 +16,9 @@ namespace tivver::geometry {
 
 // The input is not changed; the result has no surrogate. Errors: "Offset resulted in an empty
 // polygon" and the errors of rebuilding the offset outline. An offset that splits the shape
-// keeps the first polygon and logs a warning. `stop` cuts the simplification short (the
-// caller tells whether it fired).
+// keeps the first polygon and logs a warning. `stop` cuts the simplification, the closing of
+// concavities and the offsets short; a stopped shape is unfinished, and the caller tells
+// whether the stop fired.
 std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shape,
                                                        const ShapeModifyConfig& config,
                                                        const DTransformation& pre_transformation,
