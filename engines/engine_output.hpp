@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/utf8.hpp"
+
 namespace brennholt::engines {
 
 inline constexpr std::size_t kMaxKeptEngineOutput = std::size_t{64} << 20;
@@ -25,8 +27,8 @@ class OutputTail {
   std::size_t start_ = 0;  // the kept bytes begin here; dropped bytes are erased in bulk
 };
 
-bool is_valid_utf8(std::string_view bytes);
-// Each maximal invalid subsequence becomes one U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
+// The engines' output is checked and decoded by the shared UTF-8 rules.
+using models::decode_utf8_lossy;
+using models::is_valid_utf8;
 
 }  // namespace brennholt::engines

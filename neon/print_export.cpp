@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exchange/base64.hpp"
+#include "records/utf8.hpp"
 
 namespace brennholt::neon {
 namespace {
@@ -29,40 +30,9 @@ std::uint32_t little_endian_u32(const char* at) {
   return value;
 }
 
-// Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) length = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else return false;
-    if (i + length > n) return false;
-    if (s[i + 1] < low || s[i + 1] > high) return false;
-    for (std::size_t k = 2; k < length; ++k)
-      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
-    i += length;
-  }
-  return true;
-}
-
 bool content_meets_rule(std::string_view extension, std::string_view bytes) {
   if (extension == "json") return nlohmann::json::accept(bytes);  // checks without building the document
-  if (extension == "svg") return valid_utf8(bytes) && bytes.find("<svg") != std::string_view::npos;
+  if (extension == "svg") return models::is_valid_utf8(bytes) && bytes.find("<svg") != std::string_view::npos;
   if (extension == "png") {
     static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
     return bytes.starts_with(kSignature);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "records/utf8.hpp"
+
 namespace brennholt::models {
 namespace {
 
@@ -178,30 +180,9 @@ class Checker {
   // One multi-byte UTF-8 character, well formed (no overlong form, surrogate or value past
   // U+10FFFF).
   bool utf8_character() {
-    const unsigned lead = byte(0);
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    int continuation = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      continuation = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      continuation = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      continuation = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (end_ - at_ <= continuation) return false;
-    for (int k = 1; k <= continuation; ++k) {
-      const unsigned next_byte = byte(k);
-      if (next_byte < (k == 1 ? low : 0x80) || next_byte > (k == 1 ? high : 0xBF)) return false;
-    }
-    at_ += continuation + 1;
-    return true;
+    const std::size_t length = utf8_sequence_at(std::string_view(at_, static_cast<std::size_t>(end_ - at_)), 0).length;
+    at_ += length;
+    return length != 0;
   }
 
   bool string() {

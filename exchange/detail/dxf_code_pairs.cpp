@@ -2,50 +2,19 @@
 
 #include <cstring>
 
+#include "records/utf8.hpp"
+
 namespace brennholt::exchange::detail {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Length of the well-formed sequence at `at`, or 0 with `subpart` set to the length of the
-// maximal ill-formed subpart (at least 1).
-std::size_t utf8_sequence(std::string_view s, std::size_t at, std::size_t& subpart) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(at);
-  subpart = 1;
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (at + i >= s.size()) return 0;
-    const unsigned char next = byte(at + i);
-    const bool fits = i == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
-    if (!fits) return 0;
-    subpart = i + 1;
-  }
-  return length;
-}
-
 }  // namespace
 
 std::string_view as_utf8(std::string_view bytes, std::string& storage) {
   std::size_t at = 0;
-  std::size_t subpart = 0;
   while (at < bytes.size()) {
-    const std::size_t length = utf8_sequence(bytes, at, subpart);
+    const std::size_t length = models::utf8_sequence_at(bytes, at).length;
     if (length == 0) break;
     at += length;
   }
@@ -53,13 +22,13 @@ std::string_view as_utf8(std::string_view bytes, std::string& storage) {
   storage.assign(bytes.substr(0, at));
   storage.reserve(bytes.size() + 16);
   while (at < bytes.size()) {
-    const std::size_t length = utf8_sequence(bytes, at, subpart);
-    if (length == 0) {
+    const models::Utf8Sequence sequence = models::utf8_sequence_at(bytes, at);
+    if (sequence.length == 0) {
       storage += kReplacement;
-      at += subpart;
+      at += sequence.subpart;
     } else {
-      storage.append(bytes.substr(at, length));
-      at += length;
+      storage.append(bytes.substr(at, sequence.length));
+      at += sequence.length;
     }
   }
   return storage;
