@@ -1,29 +1,9 @@
 // The page object's delayed answers: a call answered later is announced on /replies and
 // fetched then, whatever the order in which the announcement and the fetches cross.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
-import { JSDOM } from 'jsdom';
-
-const hostScript = readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'host.js'), 'utf8');
-
-// A window with host.js whose fetch is answered by `route(url)`; `announce(text)` writes to
-// the /replies stream.
-function hostWindow(route) {
-  const { window } = new JSDOM('<!doctype html><html><body></body></html>', {
-    url: 'http://127.0.0.1:8123/',
-    runScripts: 'outside-only',
-  });
-  let push;
-  const replies = new ReadableStream({ start: (controller) => (push = (text) => controller.enqueue(new TextEncoder().encode(text))) });
-  window.TextDecoderStream = TextDecoderStream;
-  window.fetch = async (url) => (url === '/replies' ? new Response(replies) : route(url));
-  window.eval(hostScript);
-  return { host: window.__BRENNHOLT__, announce: (id) => push(`data: {"reply":"${id}"}\n\n`) };
-}
+import { hostWindow } from './host_harness.mjs';
 
 test('an announcement that arrives while a fetch of the answer is under way is not lost', async () => {
   let releaseFirstFetch;

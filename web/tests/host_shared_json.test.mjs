@@ -1,33 +1,12 @@
 // Values shared between calls: a call's body holds exactly the text that serialising its
 // arguments whole would give, wherever the shared values sit and however often they recur.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
-import { JSDOM } from 'jsdom';
-
-const hostScript = readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'host.js'), 'utf8');
-
-// The page object with a fetch that records each call's body as text and answers null.
-function recordingHost() {
-  const { window } = new JSDOM('<!doctype html><html><body></body></html>', { url: 'http://127.0.0.1:8123/', runScripts: 'outside-only' });
-  const bodies = [];
-  window.fetch = async (url, init) => {
-    if (url === '/replies') return new Response(new ReadableStream());
-    const body = init.body;
-    bodies.push(typeof body === 'string' ? { kind: 'text', text: body } : { kind: 'blob', type: body.type, text: await body.text() });
-    return new Response('null', { status: 200 });
-  };
-  window.TextDecoderStream = TextDecoderStream;
-  window.Blob = Blob; // the platform's Blob, which reads back as text like a browser's
-  window.eval(hostScript);
-  return { host: window.__BRENNHOLT__, bodies };
-}
+import { hostWindow } from './host_harness.mjs';
 
 test('a call carries shared values exactly as their whole serialisation would', async () => {
-  const { host, bodies } = recordingHost();
+  const { host, bodies } = hostWindow();
   const items = [{ id: 1, runs: [[0, 4], [6, 9]] }, { id: 2, name: 'Ä "quoted" \\ ∅' }];
   const shared = host.core.sharedJson(items);
   const cases = [
@@ -45,7 +24,7 @@ test('a call carries shared values exactly as their whole serialisation would', 
 });
 
 test('a call without shared values sends plain text', async () => {
-  const { host, bodies } = recordingHost();
+  const { host, bodies } = hostWindow();
   await host.core.invoke('noop', { a: [1, 2], b: null });
   await host.core.invoke('noop');
   assert.deepEqual(bodies, [

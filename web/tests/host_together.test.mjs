@@ -1,40 +1,9 @@
 // Calls made together: those of one task share one request to /invoke, and each still gets its
 // own answer, its own error or its own delayed answer, in the order the calls were made.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
-import { JSDOM } from 'jsdom';
-
-const hostScript = readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'host.js'), 'utf8');
-
-// The page object with a fetch answered by `route(url, bodyText)`; every request is recorded.
-function hostWindow(route) {
-  const { window } = new JSDOM('<!doctype html><html><body></body></html>', { url: 'http://127.0.0.1:8123/', runScripts: 'outside-only' });
-  const requests = [];
-  let push;
-  const replies = new ReadableStream({ start: (controller) => (push = (text) => controller.enqueue(new TextEncoder().encode(text))) });
-  window.fetch = async (url, init) => {
-    if (url === '/replies') return new Response(replies);
-    const raw = init?.body ?? '';
-    const body = typeof raw === 'string' ? raw : ArrayBuffer.isView(raw) ? new TextDecoder().decode(raw) : await raw.text();
-    requests.push({ url, body });
-    return route(url, body);
-  };
-  // A message channel as the page uses it: a message arrives in a later task.
-  window.MessageChannel = class {
-    port1 = {};
-    port2 = { postMessage: () => setTimeout(() => this.port1.onmessage?.({ data: null }), 0) };
-  };
-  window.TextDecoderStream = TextDecoderStream;
-  window.TextDecoder = TextDecoder;
-  window.TextEncoder = TextEncoder;
-  window.Blob = Blob;
-  window.eval(hostScript);
-  return { host: window.__BRENNHOLT__, requests, announce: (id) => push(`data: {"reply":"${id}"}\n\n`) };
-}
+import { hostWindow } from './host_harness.mjs';
 
 // Values parsed in the page's realm, compared as plain data.
 const outcome = (promise) => promise.then((value) => ({ value: JSON.parse(JSON.stringify(value)) }), (error) => ({ error }));

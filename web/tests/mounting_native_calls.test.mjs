@@ -2,30 +2,13 @@
 // the text of its whole request, the request is left unchanged, and a page object that cannot
 // share values gets the request itself. Member candidates keyed by their letter's contour list.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
-import { JSDOM } from 'jsdom';
+import { hostWindow, pageScript as script } from './host_harness.mjs';
 
-const webRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const script = (name) => readFileSync(path.join(webRoot, name), 'utf8');
-
-// The real page object with a fetch that records each body as text and answers `answer`.
+// The real page object and the mounting calls, with a fetch that records each body and answers [].
 function recordingPage() {
-  const { window } = new JSDOM('<!doctype html><html><body></body></html>', { url: 'http://127.0.0.1:8123/', runScripts: 'outside-only' });
-  const bodies = [];
-  window.fetch = async (url, init) => {
-    if (url === '/replies') return new Response(new ReadableStream());
-    const body = init.body;
-    bodies.push(typeof body === 'string' ? { kind: 'text', text: body } : { kind: 'blob', text: await body.text() });
-    return new Response('[]', { status: 200 });
-  };
-  window.TextDecoderStream = TextDecoderStream;
-  window.Blob = Blob;
-  window.eval(script('host.js'));
-  window.eval(script('modules/mounting/native_calls.js'));
+  const { window, bodies } = hostWindow(() => new Response('[]', { status: 200 }), ['modules/mounting/native_calls.js']);
   return { window, N: window.BrennholtMountingNative, bodies };
 }
 
