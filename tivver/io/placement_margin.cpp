@@ -53,7 +53,7 @@ float placement_margin(const ExtSPInstance& instance) {
     largest = std::max(largest, diagonal);
     smallest = std::min(smallest, diagonal);
   }
-  const double reach = std::max(height, 4.0 * box_area / height) + 2.0 * largest;
+  const double reach = std::max(height, box_area / height + largest);
   if (!std::isfinite(reach) || reach > std::numeric_limits<float>::max()) return 0.0f;
   const auto as_float = static_cast<float>(reach);
   const float unit = std::nextafter(as_float, std::numeric_limits<float>::infinity()) - as_float;

@@ -20,8 +20,11 @@ inline constexpr float kPlacementMarginUlps = 4.0f;
 inline constexpr double kMaxMarginShare = 1.0 / 64.0;
 
 // kPlacementMarginUlps units in the last place of the largest coordinate a layout reaches:
-// the strip height, or the width at which the items' boxes would fill the strip to a quarter,
-// plus twice the largest item in any rotation. 0 when the height or a coordinate is not
+// the strip height, or the width at which the items' boxes would fill the strip plus the
+// largest item in any rotation for the ragged end of the layout. Nested items overlap each
+// other's boxes, so a layout is narrower than that unless its boxes fill less of the strip
+// than they can; a layout twice as wide still keeps half the margin, because a float step
+// only doubles at the next power of two. 0 when the height or a coordinate is not
 // usable, or when the margin would exceed kMaxMarginShare of the smallest item: a strip so
 // far out of proportion to the items is refused by the import with its own text.
 float placement_margin(const ExtSPInstance& instance);

@@ -19,8 +19,7 @@ float units_in_last_place(float value) {
 }
 
 // The margin is 4 float steps of the layout's reach: the height, or the width at which the
-// boxes fill a quarter of the strip, plus twice the largest item's diagonal; none where the
-// strip cannot be built.
+// boxes fill the strip plus the largest item's diagonal; none where the strip cannot be built.
 TEST(PlacementMargin, FollowsTheFloatStepOfTheLayoutsReach) {
   struct Case {
     const char* name;
@@ -28,11 +27,10 @@ TEST(PlacementMargin, FollowsTheFloatStepOfTheLayoutsReach) {
     float reach;  // 0: no margin
   };
   const Case cases[] = {
-      {"the height reaches furthest", ext_instance({rectangle_item(0, 4, 2)}, 10.0f),
-       10.0f + 2.0f * std::hypot(4.0f, 2.0f)},
-      {"5,000 copies reach 32,000 along the strip",
+      {"the height reaches furthest", ext_instance({rectangle_item(0, 4, 2)}, 10.0f), 10.0f},
+      {"5,000 copies reach 8,000 along the strip",
        ext_instance({rectangle_item(0, 80, 80, 5000)}, 4000.0f),
-       32000.0f + 2.0f * std::hypot(80.0f, 80.0f)},
+       8000.0f + std::hypot(80.0f, 80.0f)},
       {"zero height", ext_instance({rectangle_item(0, 4, 2)}, 0.0f), 0.0f},
       {"a strip too thin for its items (the import refuses it)",
        ext_instance({rectangle_item(0, 12, 8, 2), rectangle_item(1, 40, 30)}, 1e-9f), 0.0f},
