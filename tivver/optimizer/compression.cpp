@@ -13,12 +13,27 @@ namespace tivver::optimizer {
 
 namespace {
 
+// Rebuilds of the overlap records in one cut: two strip changes and a roll back.
+constexpr int kRebuildsPerCut = 3;
+
+void log_and_draw_result(const layout::SPInstance& instance, SvgExporter& exporter,
+                         float initial_density, const layout::SPSolution& best) {
+  const float final_density = layout::solution_density(best, instance);
+  spdlog::info("[CMPR] finished, compressed from {:.3f}% to {:.3f}% (+{:.3f}%)",
+               initial_density * 100.0f, final_density * 100.0f,
+               (final_density - initial_density) * 100.0f);
+  svg_exporter_submit(exporter, SvgExportKind::final, best, instance);
+}
+
 // Puts the separator's master layout exactly at `best` with fresh weights, then cuts a slice
 // of `ratio` of its width at a random position. Each of the three steps rebuilds the overlap
-// records of every copy (about a second at 5,000 copies), so the terminator is asked between
-// them: false when it said stop before the slice was cut, and the attempt is not made.
+// records of every copy (about half a second at 5,000 copies), so the terminator is asked
+// before and between them: false when it said stop before the slice was cut, or when the time
+// left would not cover the three rebuilds at the pace of the last strip change, and the
+// attempt is not made. A cut started that late could only end past the limit.
 bool cut_slice(Separator& separator, const layout::SPSolution& best, float ratio,
                const Terminator& terminator) {
+  if (terminator.ends_within(kRebuildsPerCut * separator.last_rebuild())) return false;
   separator.resize_strip(best.strip.width(), std::nullopt);
   if (terminator.should_stop()) return false;
   separator.roll_back_to(best, nullptr);
@@ -33,6 +48,19 @@ bool cut_slice(Separator& separator, const layout::SPSolution& best, float ratio
 }
 
 }  // namespace
+
+bool compression_has_time(const Terminator& terminator,
+                          std::chrono::steady_clock::duration rebuild) {
+  return !terminator.should_stop() && !terminator.ends_within((1 + kRebuildsPerCut) * rebuild);
+}
+
+layout::SPSolution compression_without_attempts(const layout::SPInstance& instance,
+                                                SvgExporter& exporter,
+                                                const layout::SPSolution& exploration_result) {
+  log_and_draw_result(instance, exporter, layout::solution_density(exploration_result, instance),
+                      exploration_result);
+  return exploration_result;
+}
 
 float compression_ratio(const CompressionConfig& config, std::uint32_t failures,
                         float elapsed_seconds, float total_seconds) {
@@ -73,11 +101,7 @@ layout::SPSolution compression_phase(const layout::SPInstance& instance, Separat
     }
   }
 
-  const float final_density = layout::solution_density(best, instance);
-  spdlog::info("[CMPR] finished, compressed from {:.3f}% to {:.3f}% (+{:.3f}%)",
-               initial_density * 100.0f, final_density * 100.0f,
-               (final_density - initial_density) * 100.0f);
-  svg_exporter_submit(exporter, SvgExportKind::final, best, instance);
+  log_and_draw_result(instance, exporter, initial_density, best);
   return best;
 }
 

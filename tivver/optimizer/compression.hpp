@@ -5,6 +5,8 @@
 // best solution. The slice thins with time, or after every failure when a decay is set; the
 // phase ends when it would be thinner than the range's end, or on the terminator.
 
+#include <chrono>
+
 #include "tivver/io/svg_exporter.hpp"
 #include "tivver/layout/sp_instance.hpp"
 #include "tivver/layout/sp_problem.hpp"
@@ -18,6 +20,18 @@ namespace tivver::optimizer {
 // interpolated from start to end over the phase's time.
 float compression_ratio(const CompressionConfig& config, std::uint32_t failures,
                         float elapsed_seconds, float total_seconds);
+
+// Whether a compression could still make an attempt before the terminator ends: build its
+// separator and cut a slice, four rebuilds of the overlap records at the pace of `rebuild`.
+// A compression started later only runs past the limit and ends where it began.
+bool compression_has_time(const Terminator& terminator,
+                          std::chrono::steady_clock::duration rebuild);
+
+// The end of a compression that made no attempt: the exploration's result, logged and drawn
+// as the phase logs and draws its best.
+layout::SPSolution compression_without_attempts(const layout::SPInstance& instance,
+                                                SvgExporter& exporter,
+                                                const layout::SPSolution& exploration_result);
 
 // The best solution reached, also submitted to the exporter as the "final" drawing.
 layout::SPSolution compression_phase(const layout::SPInstance& instance, Separator& separator,

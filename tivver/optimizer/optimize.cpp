@@ -53,11 +53,16 @@ std::expected<layout::SPSolution, std::string> optimize(
       exploration_phase(instance, explorer, exporter, terminator, exploration);
   if (feasible.empty()) fatal_error("the exploration returned no solution");
 
-  // The exploration's separator stays alive, idle, until the run is over.
+  // The exploration's separator stays alive, idle, until the run is over. Its rebuilds tell
+  // whether the compression's separator could still be built and make an attempt in time.
+  // The compression's seed is drawn either way, so a seeded run's draws do not depend on time.
   terminator.arm_deadline(compression.time_limit);
-  Separator compressor = Separator::build(explorer.problem(),
-                                          Xoshiro256PlusPlus::from_seed(generator.next()),
-                                          compression.separator);
+  const auto compression_generator = Xoshiro256PlusPlus::from_seed(generator.next());
+  if (!compression_has_time(terminator, explorer.last_rebuild())) {
+    return compression_without_attempts(instance, exporter, feasible.back());
+  }
+  Separator compressor =
+      Separator::build(explorer.problem(), compression_generator, compression.separator);
   return compression_phase(instance, compressor, exporter, terminator, compression,
                            feasible.back());
 }

@@ -65,9 +65,11 @@ Separator::Separator(SeparatorConfig config, layout::SPProblem problem, Xoshiro2
 
 Separator Separator::build(layout::SPProblem problem, Xoshiro256PlusPlus generator,
                            const SeparatorConfig& config) {
+  const auto started = std::chrono::steady_clock::now();
   Separator separator(config, std::move(problem), generator);
   separator.rebuild_workers();
   separator.pool_ = std::make_unique<WorkerPool>(config.n_workers);
+  separator.last_rebuild_ = std::chrono::steady_clock::now() - started;
   return separator;
 }
 
@@ -176,6 +178,7 @@ SeparationResult Separator::separate(const Terminator& terminator, SvgExporter& 
 }
 
 void Separator::resize_strip(float new_width, std::optional<float> split) {
+  const auto started = std::chrono::steady_clock::now();
   const float split_x = split.value_or(problem_.strip().width() / 2.0f);
   const float delta = new_width - problem_.strip().width();
 
@@ -193,6 +196,7 @@ void Separator::resize_strip(float new_width, std::optional<float> split) {
   problem_.change_strip_width(new_width);
   tracker_ = quantify::CollisionTracker::from_layout(problem_.layout());
   rebuild_workers();
+  last_rebuild_ = std::chrono::steady_clock::now() - started;
 }
 
 layout::PlacedItemKey Separator::relocate_item(layout::PlacedItemKey key,

@@ -6,6 +6,7 @@
 // of the collisions that remain are raised, so that collisions which resist grow more
 // expensive. Both optimisation phases drive one separator each.
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -53,6 +54,9 @@ class Separator {
   // given) move with the strip's right end; the tracker (weights back to 1) and the workers
   // are built anew. Overlap that this causes is left for the next separation.
   void resize_strip(float new_width, std::optional<float> split);
+  // How long the last rebuild of the tracker and the workers took, in the build or a strip
+  // change: it grows with the copies, about half a second at 5,000.
+  std::chrono::steady_clock::duration last_rebuild() const { return last_rebuild_; }
 
   // Moves one placed item and lets the master tracker follow; the workers pick the change up
   // at their next pass. Returns the item's new key.
@@ -85,6 +89,7 @@ class Separator {
   Xoshiro256PlusPlus rng_;
   std::vector<SeparatorWorker> workers_;
   std::unique_ptr<WorkerPool> pool_;
+  std::chrono::steady_clock::duration last_rebuild_{};
 };
 
 }  // namespace tivver::optimizer

@@ -44,4 +44,12 @@ bool Terminator::run_time_spent() const {
   return passed(run_deadline);
 }
 
+bool Terminator::ends_within(std::chrono::steady_clock::duration span) const {
+  const auto now = std::chrono::steady_clock::now();
+  const auto within = [&](const std::optional<std::chrono::steady_clock::time_point>& instant) {
+    return instant && *instant - now <= span;
+  };
+  return within(deadline) || within(run_deadline);
+}
+
 }  // namespace tivver

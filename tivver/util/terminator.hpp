@@ -37,6 +37,10 @@ struct Terminator {
 
   // Whether the run's time budget is spent (the other stop reasons are requests).
   bool run_time_spent() const;
+
+  // Whether the phase's deadline or the run's end comes within `span` from now: a step that
+  // takes that long and cannot be cut short would end past it.
+  bool ends_within(std::chrono::steady_clock::duration span) const;
 };
 
 }  // namespace tivver

@@ -99,5 +99,27 @@ TEST(Compression, SucceedsOnARoomyLayoutAndStopsWhenAsked) {
   EXPECT_EQ(cmpr[0], "info [CMPR] finished, compressed from 64.000% to 64.000% (+0.000%)");
 }
 
+// A compression starts only when its separator can be built and a slice cut (four rebuilds)
+// before the run ends; one that cannot ends with the exploration's result, logged as always.
+TEST(Compression, StartsOnlyWithTimeForItsFirstCut) {
+  using std::chrono::minutes;
+  Terminator terminator;
+  EXPECT_TRUE(compression_has_time(terminator, minutes(600)));  // no limit
+  terminator.start_run({3600, 0});
+  EXPECT_TRUE(compression_has_time(terminator, minutes(14)));
+  EXPECT_FALSE(compression_has_time(terminator, minutes(16)));
+  terminator.soft_stop_flag->store(true);
+  EXPECT_FALSE(compression_has_time(terminator, {}));
+
+  const layout::SPProblem roomy = placed(testing::squares(2, 2, 2.5f, 5), {{0, {1.1f, 1.25f}}, {0, {3.9f, 1.25f}}});
+  LogCapture log;
+  SvgExporter exporter = testing::no_drawings();
+  const layout::SPSolution best =
+      compression_without_attempts(roomy.instance(), exporter, roomy.save_solution());
+  EXPECT_EQ(testing::placements(best.layout_snapshot), testing::placements(roomy));
+  EXPECT_EQ(lines_with(log.text(), "[CMPR]"),
+            std::vector<std::string>{"info [CMPR] finished, compressed from 64.000% to 64.000% (+0.000%)"});
+}
+
 }  // namespace
 }  // namespace tivver::optimizer

@@ -57,5 +57,22 @@ TEST(Terminator, RunBudgetBoundsEveryPhase) {
   EXPECT_TRUE(terminator.should_stop());
 }
 
+// A step that cannot be cut short is not started when the phase or the run ends before it.
+TEST(Terminator, EndsWithinASpanOfEitherDeadline) {
+  using std::chrono::hours;
+  using std::chrono::minutes;
+  Terminator terminator;
+  EXPECT_FALSE(terminator.ends_within(hours(1000)));  // no deadline at all
+
+  terminator.arm_deadline({3600, 0});
+  EXPECT_FALSE(terminator.ends_within(minutes(59)));
+  EXPECT_TRUE(terminator.ends_within(minutes(61)));
+
+  terminator.start_run({600, 0});
+  EXPECT_FALSE(terminator.ends_within(minutes(9)));
+  EXPECT_TRUE(terminator.ends_within(minutes(11)));
+  EXPECT_TRUE(terminator.ends_within(std::chrono::steady_clock::duration::max()));
+}
+
 }  // namespace
 }  // namespace tivver
