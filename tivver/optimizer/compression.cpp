@@ -29,7 +29,7 @@ void log_and_draw_result(const layout::SPInstance& instance, SvgExporter& export
 // of `ratio` of its width at a random position. Each of the three steps rebuilds the overlap
 // records of every copy (about half a second at 5,000 copies), so the terminator is asked
 // before and between them: false when it said stop before the slice was cut, or when the time
-// left would not cover the three rebuilds at the pace of the last strip change, and the
+// left would not cover the three rebuilds at the pace of the last one, and the
 // attempt is not made. A cut started that late could only end past the limit.
 bool cut_slice(Separator& separator, const layout::SPSolution& best, float ratio,
                const Terminator& terminator) {
