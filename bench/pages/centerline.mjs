@@ -97,7 +97,7 @@ const browser = await launchChromium();
 const page = await browser.newPage({ viewport: { width: 1600, height: 400 } });
 await page.goto(launchUrl);
 await page.waitForFunction(() => window.__BRENNHOLT__ !== undefined);
-for (const script of ['vendor/svgpath.js', ...['material', 'client', 'source', 'vector-walls', 'curve-bends', 'stroke-recovery', 'curve-junctions', 'pipeline'].map((m) => `centerline/${m}.js`)]) {
+for (const script of ['vendor/svgpath.js', ...['material', 'client', 'source', 'vector-walls', 'curve-bends', 'stroke-recovery', 'curve-junctions', 'pipeline'].map((m) => `centerline/analysis/${m}.js`)]) {
   await page.addScriptTag({ url: new URL(script, page.url()).href });
 }
 

@@ -46,11 +46,11 @@ await runPageBenchmark(binary, output, async (page) => {
     const frame = document.createElement('iframe');
     frame.id = 'mountingBenchFrame';
     frame.style.cssText = 'position:fixed;left:0;top:0;width:1400px;height:900px;z-index:100';
-    frame.src = './modules/mounting_editor.html';
+    frame.src = './mounting/editor/index.html';
     document.body.append(frame);
     await new Promise((resolve) => frame.addEventListener('load', resolve, { once: true }));
   });
-  const editor = page.frame({ url: /mounting_editor\.html/ });
+  const editor = page.frame({ url: /mounting\/editor\/index\.html/ });
   await editor.waitForFunction(() => window.BrennholtMountingEditor);
   // Hand-written centrelines through the centreline service's interface.
   await editor.evaluate((byOwner) => {

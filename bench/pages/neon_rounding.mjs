@@ -10,7 +10,7 @@ import path from 'node:path';
 import { sign } from '../../web/tests/centerline_sign.mjs';
 import { root } from './serve_program.mjs';
 import { PIPELINE_MODULES, loadCenterline, rasterizeParts } from '../../web/tests/centerline_harness.mjs';
-import { roundEditableCurves, roundingSamples } from '../../web/modules/neon-rounding.mjs';
+import { roundEditableCurves, roundingSamples } from '../../web/centerline/rounding.mjs';
 
 const TARGET_MS = 1000;
 const SAMPLE_LIMIT = 30000;

@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const SCRIPTS = ['vendor/svgpath.js', ...['material', 'client', 'source', 'vector-walls', 'curve-bends', 'stroke-recovery', 'curve-junctions', 'pipeline'].map((m) => `centerline/${m}.js`)];
+const SCRIPTS = ['vendor/svgpath.js', ...['material', 'client', 'source', 'vector-walls', 'curve-bends', 'stroke-recovery', 'curve-junctions', 'pipeline'].map((m) => `centerline/analysis/${m}.js`)];
 
 // A drawing of letters given as rings of [x, y] millimetres; the view box is in millimetres.
 function drawing(letters, width, height) {

@@ -77,7 +77,7 @@ describe('CorelDRAW output through the real program', () => {
     browser = await launchBrowser();
     page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
     page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.route(/\/modules\/composite_box\.html\?/, (route) => route.fulfill({ contentType: 'text/html; charset=utf-8', body: boxFixture }));
+    await page.route(/\/boxes\/index\.html\?/, (route) => route.fulfill({ contentType: 'text/html; charset=utf-8', body: boxFixture }));
     await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
     startReceiver();
   });
@@ -189,7 +189,7 @@ describe('CorelDRAW output through the real program', () => {
   test('boxes: the SVG file opens in Inkscape; a box with a design goes to CorelDRAW but not into the nesting', async () => {
     await page.click('#compositeModeBtn');
     const boxes = await (await page.waitForSelector('#compositeModeFrame[src]', { state: 'attached' })).contentFrame();
-    for (let i = 0; i < 200 && !boxes.url().includes('/modules/'); i++) await page.waitForTimeout(25);
+    for (let i = 0; i < 200 && !boxes.url().includes('/boxes/'); i++) await page.waitForTimeout(25);
     await boxes.waitForFunction(() => typeof window.ask === 'function');
     const items = [boxItem(false)];
     const snapshot = { units: 'mm', result: { items, invalid: [] } };

@@ -13,7 +13,7 @@ import { after, before, beforeEach, describe, test } from 'node:test';
 import { launchBrowser, startDesktop, testEnginesBinary } from './desktop.mjs';
 import { LETTERS, blockLetters, editorInit, input } from './mounting_fixtures.mjs';
 
-const EDITOR = '/modules/mounting_editor.html';
+const EDITOR = '/mounting/editor/index.html';
 const rect = (x0, y0, x1, y1) => [{ x: x0, y: y0 }, { x: x1, y: y0 }, { x: x1, y: y1 }, { x: x0, y: y1 }];
 const stroke = (points, startEnd = true, endEnd = true) => ({
   points,
@@ -420,7 +420,7 @@ describe('the mounting editor', { timeout: 900000 }, () => {
       return true;
     }, EDITOR);
     assert.ok(frame);
-    const editorFrame = workbench.frame({ url: /mounting_editor\.html/ });
+    const editorFrame = workbench.frame({ url: /mounting\/editor\/index\.html/ });
     await editorFrame.waitForFunction(() => window.BrennholtMountingEditor);
     const { input: desktopInput } = input(LETTERS);
     const snapshot = await editorFrame.evaluate(async (desktopInput) => {

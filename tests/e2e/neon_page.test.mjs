@@ -99,7 +99,7 @@ describe('the centreline page in the workbench', { timeout: 600000 }, () => {
   });
 
   test('opened outside the workbench the page stops with "Brennholt host required"', async () => {
-    const url = new URL('modules/neon.html', page.url()).href;
+    const url = new URL('centerline/index.html', page.url()).href;
     const [alone] = await Promise.all([page.waitForEvent('popup'), page.evaluate((u) => window.open(u), url)]);
     await alone.waitForLoadState();
     await alone.waitForFunction(() => (document.getElementById('neonStatus')?.textContent ?? '') !== '');

@@ -1,5 +1,5 @@
 // Opens the 3-D print page the way a user reaches it: the workbench of the real program loads
-// `modules/neon_print/index.html` into its printing frame when the printing tab is activated.
+// `neon_print/index.html` into its printing frame when the printing tab is activated.
 
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';

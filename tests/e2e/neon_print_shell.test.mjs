@@ -37,7 +37,7 @@ describe('3-D print page: shell and host adapter', () => {
   });
 
   test('outside the workbench the page stops with the host message', async () => {
-    await workbench.goto(new URL('/modules/neon_print/index.html', desktop.origin).href);
+    await workbench.goto(new URL('/neon_print/index.html', desktop.origin).href);
     await workbench.waitForSelector('#hostMissing');
     assert.equal(await workbench.textContent('#hostMissing'), 'Brennholt desktop host is required.');
   });

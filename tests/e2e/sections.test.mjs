@@ -30,8 +30,8 @@ window.ask = (message) => parent.postMessage({ module: 'composite-box', version:
 </script></body></html>`;
 
 const FIXTURES = {
-  'composite_box.html': recorder([]),
-  'neon.html': recorder(['BrennholtNeon']),
+  'boxes/index.html': recorder([]),
+  'centerline/index.html': recorder(['BrennholtNeon']),
   'neon_print/index.html': recorder(['BrennholtNeonPrint', 'NeonPrintLab']),
 };
 
@@ -51,11 +51,11 @@ describe('sections and module frames', () => {
     browser = await launchBrowser();
     page = await openWorkbench(browser, desktop, { viewport: { width: 1400, height: 900 } });
     page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.route(/\/modules\/(composite_box\.html|neon\.html|neon_print\/index\.html)\?/, (route) => {
-      const name = new URL(route.request().url()).pathname.replace(/^.*\/modules\//, '');
+    await page.route(/\/(boxes|centerline|neon_print)\/index\.html\?/, (route) => {
+      const name = new URL(route.request().url()).pathname.replace(/^\//, '');
       route.fulfill({ contentType: 'text/html; charset=utf-8', body: FIXTURES[name] });
     });
-    await page.route('http://foreign.test/**', (route) => route.fulfill({ contentType: 'text/html', body: FIXTURES['composite_box.html'] }));
+    await page.route('http://foreign.test/**', (route) => route.fulfill({ contentType: 'text/html', body: FIXTURES['boxes/index.html'] }));
     await page.waitForFunction(() => typeof window.BrennholtAPI?.tabs?.activate === 'function' && typeof window.stageCompositePrint === 'function');
   });
   after(async () => {
@@ -68,7 +68,7 @@ describe('sections and module frames', () => {
   // The frame once its module page (not the first blank document) has loaded.
   const frameOf = async (id) => {
     const frame = await (await page.waitForSelector(`#${id}[src]`, { state: 'attached' })).contentFrame();
-    for (let i = 0; i < 200 && !frame.url().includes('/modules/'); i++) await page.waitForTimeout(25);
+    for (let i = 0; i < 200 && !/\/index\.html\?/.test(frame.url()); i++) await page.waitForTimeout(25);
     await frame.waitForFunction(() => Array.isArray(window.received));
     return frame;
   };
@@ -91,7 +91,7 @@ describe('sections and module frames', () => {
     });
     assert.equal(await page.getAttribute('#compositeModeFrame', 'src'), null);
     await page.click('#compositeModeBtn');
-    assert.equal(await page.getAttribute('#compositeModeFrame', 'src'), './modules/composite_box.html?v=149');
+    assert.equal(await page.getAttribute('#compositeModeFrame', 'src'), './boxes/index.html?v=149');
     const boxes = await frameOf('compositeModeFrame');
     await boxes.waitForFunction(() => window.received.length > 0);
     assert.deepEqual(await boxes.evaluate(() => window.received), [{ type: 'BRENNHOLT_COMPOSITE_LANGUAGE', language: 'uk' }]);
@@ -110,7 +110,7 @@ describe('sections and module frames', () => {
       'BRENNHOLT_COMPOSITE_HIDE_HELP',
       'BRENNHOLT_COMPOSITE_SHOW',
     ]);
-    assert.equal(await page.getAttribute('#compositeModeFrame', 'src'), './modules/composite_box.html?v=149', 'loaded once');
+    assert.equal(await page.getAttribute('#compositeModeFrame', 'src'), './boxes/index.html?v=149', 'loaded once');
   });
 
   test('centreline and 3-D print pages: visibility, the busy flag, the letters panel and the arrow keys', async () => {
@@ -247,7 +247,7 @@ describe('sections and module frames', () => {
     await foreignFrame.evaluate(() => parent.postMessage({ type: 'BRENNHOLT_PRINT_COMPOSITE_SCHEME', module: 'composite-box', requestId: 'f1', pages: ['<svg xmlns="http://www.w3.org/2000/svg"/>'] }, '*'));
     await page.waitForTimeout(150);
     assert.equal(await page.evaluate(() => document.getElementById('bhCompositePrintHost')), null);
-    await page.evaluate(() => document.getElementById('compositeModeFrame').setAttribute('src', './modules/composite_box.html?v=149'));
+    await page.evaluate(() => document.getElementById('compositeModeFrame').setAttribute('src', './boxes/index.html?v=149'));
     await page.click('#nestingModeBtn');
   });
 

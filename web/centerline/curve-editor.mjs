@@ -4,7 +4,7 @@
 // edit geometry, is shown as a preview while dragging and handed to the page as a commit at
 // the end; only a commit the page saved enters the undo history.
 import { t } from './i18n.mjs';
-import * as G from '../neon-edit-geometry.mjs';
+import * as G from './edit-geometry.mjs';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const DRAG_START_PX = 2;

@@ -2,7 +2,7 @@
 // view; guides dragged out of them snap to nodes and curves, nodes snap to guides. Guides are
 // kept per source (the last 30 sources) and never enter documents or outputs.
 import { t } from './i18n.mjs';
-import { closest, nodes as edgeNodes } from '../neon-edit-geometry.mjs';
+import { closest, nodes as edgeNodes } from './edit-geometry.mjs';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const TOP = 26;

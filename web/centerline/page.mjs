@@ -6,9 +6,9 @@
 import { t, setLanguage as setTextLanguage, report, insetSummary, HELP, mm } from './i18n.mjs';
 import { NeonCurveEditor } from './curve-editor.mjs';
 import { NeonGuides } from './guides.mjs';
-import { joinGeneratedCurves, validateEdits } from '../neon-edit-geometry.mjs';
-import { recognizeRepeats, activeRepeatGroups, expandRepeatSelection, synchronizeRepeats, validateRepeatGroups } from '../neon-repeats.mjs';
-import { roundEditableCurves } from '../neon-rounding.mjs';
+import { joinGeneratedCurves, validateEdits } from './edit-geometry.mjs';
+import { recognizeRepeats, activeRepeatGroups, expandRepeatSelection, synchronizeRepeats, validateRepeatGroups } from './repeats.mjs';
+import { roundEditableCurves } from './rounding.mjs';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const REFRESH_MS = 700;

@@ -2,8 +2,8 @@
 // at most the given radius on the sampled curves; each edge is rebuilt with the fillets as
 // exact circular arcs (cubic pieces of at most 30°) while the stretches between them keep their
 // own segments, trimmed exactly by parameter.
-import { roundPaths } from './neon-corner-planner.mjs';
-import { validateEdits, pointAt, cubic } from './neon-edit-geometry.mjs';
+import { roundPaths } from './corner-planner.mjs';
+import { validateEdits, pointAt, cubic } from './edit-geometry.mjs';
 
 const MAX_SAMPLES = 30000;
 const FLATNESS = 0.01;

@@ -94,7 +94,7 @@ function bhNeonStoreReady() {
 const bhNeonModules = {};
 function bhNeonModule(name) {
   // Relative to the workbench page, not to this script.
-  bhNeonModules[name] ??= import(new URL(`./modules/${name}.mjs`, document.baseURI).href);
+  bhNeonModules[name] ??= import(new URL(`./centerline/${name}.mjs`, document.baseURI).href);
   return bhNeonModules[name];
 }
 
@@ -193,7 +193,7 @@ async function bhNeonAddSource(id, revision) {
 async function bhNeonEdit(request) {
   const input = JSON.parse(JSON.stringify(request));
   await bhNeonStoreReady();
-  const [geometry, repeats] = await Promise.all([bhNeonModule('neon-edit-geometry'), bhNeonModule('neon-repeats')]);
+  const [geometry, repeats] = await Promise.all([bhNeonModule('edit-geometry'), bhNeonModule('repeats')]);
   geometry.validateEdits(input.edges);
   if (input.repeatGroups !== undefined && input.repeatGroups !== null) repeats.validateRepeatGroups(input.repeatGroups);
   let edges = input.edges;
@@ -201,7 +201,7 @@ async function bhNeonEdit(request) {
   if (input.rounding) {
     const radius = Number(input.rounding.radius);
     if (!(Number.isFinite(radius) && radius >= 0.1 && radius <= 1000)) throw new Error(bhNeonText('radius'));
-    const { roundEditableCurves } = await bhNeonModule('neon-rounding');
+    const { roundEditableCurves } = await bhNeonModule('rounding');
     edges = roundEditableCurves(input.edges, radius).edges;
     geometry.validateEdits(edges);
     rounding = { radius, baseEdges: input.edges };

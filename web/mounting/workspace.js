@@ -39,7 +39,7 @@
   const OPTIONS = ['Варіанти виводу', 'Output options'];
   const SCOPE_LABEL = ['Що виводити', 'Output scope'];
   const STOCK_DEFAULTS = { stock: 6000, kerf: 3.2, trim: 0, minimum: 0, remnants: '' };
-  const EDITOR_PAGE = './modules/mounting_editor.html?v=1';
+  const EDITOR_PAGE = './mounting/editor/index.html?v=1';
 
   // The workbench's own state lives in top-level bindings of its classic scripts.
   /* global bhLanguage, bhSourceById, bhSourceState, bhSourceDisplayName */

@@ -14,7 +14,7 @@
 //   Housing {channel (groove width at the floor), available (the width a countersink may use;
 //     the channel unless a custom outline narrows it), floor (floor thickness)}
 
-import { filletArcLength } from '../modules/neon-corner-planner.mjs';
+import { filletArcLength } from '../centerline/corner-planner.mjs';
 import {
   directionAtLength, measurePath, pathSegments, pointAtLength, projectOnPath, segmentDistance, segmentGrid, wrapLength,
 } from './trajectories.mjs';

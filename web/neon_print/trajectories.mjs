@@ -16,9 +16,9 @@
 //   Corner diagnostic {path, point [x, y], colour "red" | "amber" | "blue", kind "acute" |
 //             "neon" | "reduced" | "skipped", requested?, actual?, collisions?: [[[x, y], …]]}
 
-import { roundPaths, segmentSegmentDistance } from '../modules/neon-corner-planner.mjs';
-import { recognizePathRepeats } from '../modules/neon-repeats.mjs';
-import { validateEdits } from '../modules/neon-edit-geometry.mjs';
+import { roundPaths, segmentSegmentDistance } from '../centerline/corner-planner.mjs';
+import { recognizePathRepeats } from '../centerline/repeats.mjs';
+import { validateEdits } from '../centerline/edit-geometry.mjs';
 
 export { roundPaths, segmentSegmentDistance };
 

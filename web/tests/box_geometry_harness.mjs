@@ -6,17 +6,17 @@ import vm from 'node:vm';
 
 const webRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const BOX_SCRIPTS = [
-  'composite_box/box_fields.js',
-  'composite_box/pattern.js',
-  'composite_box/joints.js',
-  'composite_box/frame.js',
-  'composite_box/holes.js',
-  'composite_box/production_svg.js',
-  'composite_box/tube_cutting.js',
-  'composite_box/a4_pages.js',
-  'composite_box/3d/preview_geometry.js',
-  'composite_box/3d/fold_model.js',
-  'composite_box/3d/panel_solid.js',
+  'boxes/box_fields.js',
+  'boxes/pattern.js',
+  'boxes/joints.js',
+  'boxes/frame.js',
+  'boxes/holes.js',
+  'boxes/production_svg.js',
+  'boxes/tube_cutting.js',
+  'boxes/a4_pages.js',
+  'boxes/3d/preview_geometry.js',
+  'boxes/3d/fold_model.js',
+  'boxes/3d/panel_solid.js',
 ];
 
 // Runs in this realm, so that answers compare with plain arrays and objects.

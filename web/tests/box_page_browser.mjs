@@ -20,7 +20,7 @@ const VENDOR = {
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
 
 const PARENT = `<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">
-<iframe id="compositeModeFrame" src="/modules/composite_box.html" style="width:1280px;height:800px;border:0"></iframe>
+<iframe id="compositeModeFrame" src="/boxes/index.html" style="width:1280px;height:800px;border:0"></iframe>
 <script>
   window.requests = [];
   window.answer = (data) => ({ ok: true, count: (data.items || []).length, message: 'added', saved: true });
@@ -84,7 +84,7 @@ export async function openBoxes(browser, { storage = {}, alone = false, viewport
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(`${ORIGIN}/${alone ? 'modules/composite_box.html' : 'parent.html'}`);
+  await page.goto(`${ORIGIN}/${alone ? 'boxes/index.html' : 'parent.html'}`);
   const frame = alone ? page.mainFrame() : await (await page.waitForSelector('#compositeModeFrame')).contentFrame();
   await frame.waitForFunction(() => window.BrennholtCompositePage && document.querySelector('#boxView svg'));
   return { page, frame, context, errors };

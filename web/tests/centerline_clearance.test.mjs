@@ -6,7 +6,7 @@ import { test } from 'node:test';
 
 import { scriptWindow } from './page_harness.mjs';
 
-const M = scriptWindow(['centerline/material.js']).BrennholtCenterlineMaterial;
+const M = scriptWindow(['centerline/analysis/material.js']).BrennholtCenterlineMaterial;
 
 const ring = (pairs) => pairs.map(([x, y]) => ({ x, y }));
 // Each edge split into `parts` pieces, as the benchmark's dense letters are.

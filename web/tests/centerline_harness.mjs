@@ -6,7 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 
-export const centerlineRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../centerline');
+export const centerlineRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../centerline/analysis');
 
 // The scripts run in node's own global scope, as in a worker: a separate vm context would put
 // every global look-up of the engine's inner loops behind an interceptor.

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import vm from 'node:vm';
 
 const webRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-for (const script of ['exchange/length_text.js', 'composite_box/units.js', 'composite_box/i18n.js']) vm.runInThisContext(readFileSync(path.join(webRoot, script), 'utf8'));
+for (const script of ['exchange/length_text.js', 'boxes/units.js', 'boxes/i18n.js']) vm.runInThisContext(readFileSync(path.join(webRoot, script), 'utf8'));
 const U = globalThis.BrennholtCompositeUnits;
 const T = (text) => globalThis.BrennholtCompositeI18n.translate('en', text);
 

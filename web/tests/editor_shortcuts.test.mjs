@@ -4,7 +4,7 @@ import { test } from 'node:test';
 
 import { JSDOM } from 'jsdom';
 
-import { historyShortcut, typingTarget } from '../modules/editor-shortcuts.mjs';
+import { historyShortcut, typingTarget } from '../shared/editor-shortcuts.mjs';
 
 test('historyShortcut: both layouts, Shift, Meta, and Alt refused', () => {
   const cases = [

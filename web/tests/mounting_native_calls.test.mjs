@@ -8,7 +8,7 @@ import { hostWindow, pageScript as script } from './host_harness.mjs';
 
 // The real page object and the mounting calls, with a fetch that records each body and answers [].
 function recordingPage() {
-  const { window, bodies } = hostWindow(() => new Response('[]', { status: 200 }), ['modules/mounting/native_calls.js']);
+  const { window, bodies } = hostWindow(() => new Response('[]', { status: 200 }), ['mounting/editor/native_calls.js']);
   return { window, N: window.BrennholtMountingNative, bodies };
 }
 
@@ -53,8 +53,8 @@ test('a page object without shared values gets the request itself', async () => 
 
 test('member candidates are asked once per part and item, and again when the item changes', async () => {
   const { window } = recordingPage();
-  window.eval(script('modules/mounting/frame_checks.js'));
-  window.eval(script('modules/mounting/member_candidates.js'));
+  window.eval(script('mounting/editor/frame_checks.js'));
+  window.eval(script('mounting/editor/member_candidates.js'));
   const MC = window.BrennholtNativeMemberCandidates;
   const asked = [];
   window.__BRENNHOLT__ = {

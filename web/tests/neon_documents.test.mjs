@@ -9,7 +9,7 @@ import { JSDOM } from 'jsdom';
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const { window } = new JSDOM('<!doctype html><body></body>', { runScripts: 'outside-only' });
-for (const file of ['exchange/safe_svg.js', 'centerline/documents.js', 'centerline/output.js', 'centerline/silhouette.js']) window.eval(readFileSync(path.join(web, file), 'utf8'));
+for (const file of ['exchange/safe_svg.js', 'centerline/documents.js', 'centerline/output.js', 'centerline/analysis/silhouette.js']) window.eval(readFileSync(path.join(web, file), 'utf8'));
 const { BrennholtNeonDocuments: D, BrennholtNeonOutput: O, BrennholtNeonSilhouette: S } = window;
 const ClipperLib = createRequire(import.meta.url)('clipper-lib');
 const plain = (value) => JSON.parse(JSON.stringify(value));

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import * as G from '../modules/neon-edit-geometry.mjs';
+import * as G from '../centerline/edit-geometry.mjs';
 
 const L = (a, b) => ({ type: 'L', p: [a, b] });
 const C = (a, b, c, d) => ({ type: 'C', p: [a, b, c, d] });

@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import * as G from '../modules/neon-edit-geometry.mjs';
-import * as R from '../modules/neon-repeats.mjs';
+import * as G from '../centerline/edit-geometry.mjs';
+import * as R from '../centerline/repeats.mjs';
 
 const L = (a, b) => ({ type: 'L', p: [a, b] });
 

@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { roundPaths } from '../modules/neon-corner-planner.mjs';
-import { roundEditableCurves } from '../modules/neon-rounding.mjs';
-import { pointAt } from '../modules/neon-edit-geometry.mjs';
+import { roundPaths } from '../centerline/corner-planner.mjs';
+import { roundEditableCurves } from '../centerline/rounding.mjs';
+import { pointAt } from '../centerline/edit-geometry.mjs';
 
 const L = (a, b) => ({ type: 'L', p: [a, b] });
 const open = (...segments) => ({ closed: false, segments });

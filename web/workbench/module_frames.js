@@ -9,15 +9,15 @@ const BH_MODULE_FRAMES = {
   composite: {
     id: 'compositeModeFrame',
     tab: 'compositeModeBtn',
-    page: './modules/composite_box.html?v=149',
+    page: './boxes/index.html?v=149',
     title: { uk: 'Композитні короби', en: 'Композитні короби' },
     object: null,
   },
-  neon: { id: 'neonModeFrame', tab: 'neonModeBtn', page: './modules/neon.html?v=172', title: { uk: 'Центральна лінія', en: 'Centerline' }, object: 'BrennholtNeon' },
+  neon: { id: 'neonModeFrame', tab: 'neonModeBtn', page: './centerline/index.html?v=172', title: { uk: 'Центральна лінія', en: 'Centerline' }, object: 'BrennholtNeon' },
   printing: {
     id: 'printingModeFrame',
     tab: 'printingModeBtn',
-    page: './modules/neon_print/index.html?v=179',
+    page: './neon_print/index.html?v=179',
     title: { uk: '3D-друк · основи LED-неону', en: '3D-друк · основи LED-неону' },
     object: 'BrennholtNeonPrint',
   },

@@ -7,17 +7,17 @@
 
   const COMMAND_TIMEOUT_MS = 8000;
   const STARTUP_TIMEOUT_MS = 15000;
-  const MODULES = { core: 'vendor/three/three.core.js', three: 'vendor/three/three.module.js', orbit: 'vendor/three/OrbitControls.js', engine: 'composite_box/3d/engine.mjs' };
+  const MODULES = { core: 'vendor/three/three.core.js', three: 'vendor/three/three.module.js', orbit: 'vendor/three/OrbitControls.js', engine: 'boxes/3d/engine.mjs' };
   const CLASSIC = [
-    'composite_box/box_fields.js',
-    'composite_box/pattern.js',
-    'composite_box/joints.js',
-    'composite_box/frame.js',
-    'composite_box/holes.js',
-    'composite_box/3d/preview_geometry.js',
-    'composite_box/3d/fold_model.js',
-    'composite_box/3d/panel_solid.js',
-    'composite_box/3d/frame_boot.js',
+    'boxes/box_fields.js',
+    'boxes/pattern.js',
+    'boxes/joints.js',
+    'boxes/frame.js',
+    'boxes/holes.js',
+    'boxes/3d/preview_geometry.js',
+    'boxes/3d/fold_model.js',
+    'boxes/3d/panel_solid.js',
+    'boxes/3d/frame_boot.js',
   ];
   const assetCache = new Map(); // asset folder → promise of the texts, encoded for the frame page
   const jsonText = (value) => JSON.stringify(value).replace(/</g, '\\u003c');
