@@ -4,6 +4,7 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
 
 import { JSDOM } from 'jsdom';
 
@@ -52,6 +53,12 @@ function installFakeClock(window) {
 // `scripts` are paths under web/; `before(window)` runs before the first script, for stand-ins
 // of page functions that other scripts provide; `after(window)` runs once the page has started,
 // for recorders in place of functions the page's own scripts install (the diagnostics log).
+// Runs one page script (a path under web/) as a classic script of the page: its top-level
+// declarations join the page's shared global scope, as those of the page's <script> elements do.
+function runPageScript(dom, script) {
+  new vm.Script(readFileSync(path.join(webRoot, script), 'utf8'), { filename: script }).runInContext(dom.getInternalVMContext());
+}
+
 // Resolves after DOMContentLoaded, as the page is when a user first touches it.
 export async function loadPage(scripts, { before, after, url = 'http://127.0.0.1:8123/index.html' } = {}) {
   const dom = new JSDOM(markup, { url, runScripts: 'outside-only', pretendToBeVisual: true });
@@ -65,7 +72,7 @@ export async function loadPage(scripts, { before, after, url = 'http://127.0.0.1
     if (window.document.readyState !== 'loading') resolve();
     else window.document.addEventListener('DOMContentLoaded', () => resolve(), { once: true });
   });
-  for (const script of scripts) window.eval(readFileSync(path.join(webRoot, script), 'utf8'));
+  for (const script of scripts) runPageScript(dom, script);
   await contentLoaded;
   after?.(window);
   return { window, document: window.document, clock, warnings, close: () => window.close() };
@@ -145,7 +152,7 @@ export function scriptWindow(scripts, { before } = {}) {
   const dom = new JSDOM('<!doctype html><html><body></body></html>', { url: 'http://127.0.0.1:8123/', runScripts: 'outside-only' });
   const { window } = dom;
   before?.(window);
-  for (const script of scripts) window.eval(readFileSync(path.join(webRoot, script), 'utf8'));
+  for (const script of scripts) runPageScript(dom, script);
   return window;
 }
 

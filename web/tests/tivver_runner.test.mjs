@@ -27,6 +27,9 @@ const ENGINE_SCRIPTS = [
   'engines/tivver_result.js',
   'engines/tivver_instance.js',
   'engines/tivver_runner.js',
+  'engines/tivver_live.js',
+  'engines/tivver_common_axis.js',
+  'engines/tivver_input.js',
 ];
 const SCRIPTS = [...FRAME_SCRIPTS.slice(0, -1), ...ENGINE_SCRIPTS, FRAME_SCRIPTS.at(-1)];
 const SVG_NS = 'http://www.w3.org/2000/svg';
