@@ -4,9 +4,9 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace brennholt::bench {
 namespace {
@@ -18,14 +18,27 @@ using models::frame_rails::Line;
 // The glyph's rings from its absolute M, L, H, V, Q, Z path data, curves in 8 steps, the
 // largest ring first.
 models::Polylines glyph_rings(const std::string& svg, const std::string& id) {
-  const std::regex path("<path id=\"" + id + "\" d=\"([^\"]*)\"");
-  std::smatch found;
-  if (!std::regex_search(svg, found, path)) throw std::runtime_error("no glyph " + id);
-  const std::string d = found[1];
-  const std::regex token("[MLHVQZ]|-?[0-9]*\\.?[0-9]+(e-?[0-9]+)?");
+  const std::string opening = "<path id=\"" + id + "\" d=\"";
+  const std::size_t start = svg.find(opening);
+  if (start == std::string::npos) throw std::runtime_error("no glyph " + id);
+  const std::size_t begin = start + opening.size();
+  const std::string d = svg.substr(begin, svg.find('"', begin) - begin);
+  // Commands are single letters; numbers are everything up to the next separator or command
+  // (the files write no implicit separators such as "1-2" or "1.5.5").
   std::vector<std::string> tokens;
-  for (auto it = std::sregex_iterator(d.begin(), d.end(), token); it != std::sregex_iterator(); ++it)
-    tokens.push_back(it->str());
+  for (std::size_t k = 0; k < d.size();) {
+    const char c = d[k];
+    if (c == ' ' || c == ',') {
+      ++k;
+    } else if (std::string_view("MLHVQZ").find(c) != std::string_view::npos) {
+      tokens.emplace_back(1, c);
+      ++k;
+    } else {
+      const std::size_t end = d.find_first_of(" ,MLHVQZ", k);
+      tokens.push_back(d.substr(k, end - k));
+      k = end == std::string::npos ? d.size() : end;
+    }
+  }
   models::Polylines rings;
   FramePoint pen;
   std::size_t i = 0;

@@ -135,7 +135,7 @@ int main(int argc, char** argv)
         for (int k = 1; k <= 5; ++k)
             names.push_back("okp" + std::to_string(k));
         for (int k = 1; k <= 21; ++k) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "ngcutap%02d", k);
             names.emplace_back(name);
         }

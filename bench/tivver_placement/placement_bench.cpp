@@ -65,9 +65,11 @@ layout::SPInstance load_instance() {
 }
 
 layout::SPProblem lbf_fill(const layout::SPInstance& instance) {
-  return tivver::optimizer::lbf_construct(instance, layout::SPProblem(instance),
-                                          Xoshiro256PlusPlus::from_seed(1),
-                                          tivver::optimizer::kLbfSampleConfig);
+  auto filled = tivver::optimizer::lbf_construct(instance, layout::SPProblem(instance),
+                                                 Xoshiro256PlusPlus::from_seed(1),
+                                                 tivver::optimizer::kLbfSampleConfig);
+  if (!filled) throw std::runtime_error(filled.error());
+  return std::move(*filled);
 }
 
 struct Fixture {

@@ -45,7 +45,7 @@ describe('guided help', () => {
     page = await openWorkbench(browser, desktop, { viewport: { width: 1400, height: 900 }, firstStart: true });
     page.on('pageerror', (error) => pageErrors.push(error.message));
     await page.route(/\/boxes\/index\.html\?/, (route) => route.fulfill({ contentType: 'text/html; charset=utf-8', body: boxesFixture }));
-    await page.route(/\/modules\/neon\.html\?/, (route) => route.fulfill({ contentType: 'text/html; charset=utf-8', body: neonFixture }));
+    await page.route(/\/centerline\/index\.html\?/, (route) => route.fulfill({ contentType: 'text/html; charset=utf-8', body: neonFixture }));
   });
   after(async () => {
     await browser?.close();

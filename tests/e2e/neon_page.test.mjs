@@ -26,7 +26,7 @@ describe('the centreline page in the workbench', { timeout: 600000 }, () => {
   let dialog;
   const pageErrors = [];
 
-  const frame = () => page.frame({ url: /modules\/neon\.html/ });
+  const frame = () => page.frame({ url: /centerline\/index\.html/ });
   const answerDialog = (answer) => writeFileSync(path.join(dialog, 'answer'), answer);
   const dialogRequests = () =>
     readFileSync(path.join(dialog, 'requests.jsonl'), 'utf8')

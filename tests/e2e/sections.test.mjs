@@ -52,7 +52,7 @@ describe('sections and module frames', () => {
     page = await openWorkbench(browser, desktop, { viewport: { width: 1400, height: 900 } });
     page.on('pageerror', (error) => pageErrors.push(error.message));
     await page.route(/\/(boxes|centerline|neon_print)\/index\.html\?/, (route) => {
-      const name = new URL(route.request().url()).pathname.replace(/^\//, '');
+      const name = new URL(route.request().url()).pathname.match(/(boxes|centerline|neon_print)\/index\.html$/)[0];
       route.fulfill({ contentType: 'text/html; charset=utf-8', body: FIXTURES[name] });
     });
     await page.route('http://foreign.test/**', (route) => route.fulfill({ contentType: 'text/html', body: FIXTURES['boxes/index.html'] }));
