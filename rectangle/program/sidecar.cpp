@@ -1,12 +1,15 @@
 #include "rectangle/program/sidecar.hpp"
 
 #include "rectangle/instance/instance_builder.hpp"
+#include "rectangle/instance/instance_document.hpp"
 #include "rectangle/optimizer/optimize.hpp"
+#include "rectangle/packing/signed_error.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <condition_variable>
 #include <cmath>
 #include <memory>
@@ -96,12 +99,69 @@ json parse_request(const std::string& text)
     return json::parse(text);
 }
 
+// The builder names item and bin types by their ids, which are their positions in the
+// request's lists: the answer names them as the request does ("item_types[0]").
+std::string with_request_positions(std::string_view text)
+{
+    std::string named;
+    while (!text.empty()) {
+        const bool word_start = named.empty() || !std::isalnum(static_cast<unsigned char>(named.back()));
+        std::size_t digits = 0;
+        for (const std::string_view kind : {"item", "bin"}) {
+            const std::string prefix = std::string(kind) + " type ";
+            if (!word_start || !text.starts_with(prefix))
+                continue;
+            while (prefix.size() + digits < text.size()
+                   && std::isdigit(static_cast<unsigned char>(text[prefix.size() + digits])))
+                ++digits;
+            if (digits > 0) {
+                named += std::string(kind) + "_types[" + std::string(text.substr(prefix.size(), digits)) + "]";
+                text.remove_prefix(prefix.size() + digits);
+                break;
+            }
+        }
+        if (digits == 0) {
+            named += text.front();
+            text.remove_prefix(1);
+        }
+    }
+    return named;
+}
+
 Instance build_instance(const json& instance_document)
 {
-    std::istringstream instance_text(instance_document.dump());
     InstanceBuilder builder;
-    builder.read(instance_text);
-    return builder.build();
+    read_instance_document(builder, instance_document);
+    try {
+        return builder.build();
+    } catch (const SignedError& error) {
+        throw std::invalid_argument(with_request_positions(error.text()));
+    }
+}
+
+// A request's member, refused by name when it is missing.
+const json& request_member(const json& request, const char* key)
+{
+    if (!request.is_object())
+        throw std::invalid_argument("the request must be an object");
+    const auto found = request.find(key);
+    if (found == request.end())
+        throw std::invalid_argument(std::string("missing key ") + key);
+    return *found;
+}
+
+// The error answer's text: the engine's own texts without the signature of the function that
+// raised them, the JSON library's without its "[json.exception...] " prefix.
+std::string error_text(const std::exception& error)
+{
+    if (const auto* signed_error = dynamic_cast<const SignedError*>(&error);
+        signed_error != nullptr && !signed_error->text().empty())
+        return std::string(signed_error->text());
+    const std::string_view what = error.what();
+    if (dynamic_cast<const json::exception*>(&error) != nullptr && what.starts_with("[json.exception."))
+        if (const auto end = what.find("] "); end != std::string_view::npos)
+            return std::string(what.substr(end + 2));
+    return std::string(what);
 }
 
 std::string answer_of(const Output& output)
@@ -186,9 +246,15 @@ RectangleRequest read_rectangle_request(std::string text)
     const json request = parse_request(text);
     text = std::string();
 
-    const double seconds = request.at("seconds").get<double>();
+    const json& seconds_value = request_member(request, "seconds");
+    if (!seconds_value.is_number())
+        throw std::invalid_argument("seconds must be a number");
+    const double seconds = seconds_value.get<double>();
     check_time_limit(seconds);
-    return {seconds, build_instance(request.at("instance"))};
+    const json& instance = request_member(request, "instance");
+    if (!instance.is_object())
+        throw std::invalid_argument("instance must be an object");
+    return {seconds, build_instance(instance)};
 }
 
 OptimizeParameters engine_parameters(double seconds)
@@ -229,7 +295,7 @@ RectangleSidecarAnswer answer_rectangle_request(std::istream& input, const Algor
     try {
         return solve(input, algorithms, late_answer);
     } catch (const std::exception& error) {
-        return {answer_line(json{{"error", error.what()}}), 1};
+        return {answer_line(json{{"error", error_text(error)}}), 1};
     }
 }
 
