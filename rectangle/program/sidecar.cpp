@@ -53,9 +53,9 @@ std::string answer_line(const json& answer)
 }
 
 // Builds the request's document and, in the same pass, refuses a value inside more than the
-// limit of arrays and objects. (One pass: a separate counting pass cost a third of the import
-// of a large request, and the parser's own callback scans an array's elements at the end of
-// each object in it, quadratic in large instances.)
+// limit of arrays and objects. (A separate counting pass would read the whole text twice, and
+// the parser's own callback scans an array's elements at the end of each object in it,
+// quadratic in large instances.)
 class DepthLimitedParser : public nlohmann::detail::json_sax_dom_parser<json> {
     using Base = nlohmann::detail::json_sax_dom_parser<json>;
 
