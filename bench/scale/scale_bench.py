@@ -11,12 +11,16 @@ A run "on time" ends within the limit plus one second. Prints one table (wall ti
 resident memory, result) and keeps the latest run of each case in results/scale_bench.json.
 
 Usage: scale_bench.py [--build DIR] [--time SECONDS] [--cores LIST] [--only NAME ...]
-                      [--tivver PROGRAM]
+                      [--tivver PROGRAM] [--busy-loops]
+
+With --busy-loops, one busy loop per listed core runs on the same cores for the whole run, so
+that the engine competes for them as on a loaded desktop.
 
 Exits 1 when a run is late, crashes or gives an invalid answer.
 """
 
 import argparse
+import atexit
 import json
 import math
 import os
@@ -40,13 +44,13 @@ MARGIN_SECONDS = 1.0
 
 # --- rectangle inputs -------------------------------------------------------------------------
 
-def rectangle_knapsack(count):
+def rectangle_knapsack(count, bin_x=250000, bin_y=125000):
     rng = random.Random(SEED)
     items = [{"x": rng.randint(50, 2000), "y": rng.randint(50, 2000), "profit": rng.randint(1, 1000)}
              for _ in range(count)]
     for item in items:
         item["profit"] = item["profit"] * item["x"] * item["y"] // 1000 + 1
-    return {"objective": "knapsack", "bin_types": [{"x": 250000, "y": 125000}], "item_types": items}
+    return {"objective": "knapsack", "bin_types": [{"x": bin_x, "y": bin_y}], "item_types": items}
 
 
 def rectangle_bin_packing_copies(copies):
@@ -114,14 +118,27 @@ def tivver_strip_height(height, name):
 CASES = [
     ("rect-knapsack-100k-types", "rectangle", lambda: rectangle_knapsack(100000)),
     ("rect-knapsack-100k-types-1s", "rectangle", lambda: rectangle_knapsack(100000), 1.0),
+    # A bin that holds about a tenth of the items: the searches and bounds all have work.
+    ("rect-knapsack-100-types-5s", "rectangle", lambda: rectangle_knapsack(100, 6000, 3000), 5.0),
     ("rect-bin-packing-100k-copies", "rectangle", lambda: rectangle_bin_packing_copies(100000)),
     ("rect-bin-packing-100k-types", "rectangle", lambda: rectangle_bin_packing_types(100000)),
+    # The most items a request may carry: reading it and writing the answer take seconds.
+    ("rect-bin-packing-1m-types", "rectangle", lambda: rectangle_bin_packing_types(1000000)),
     ("tivver-star-200k", "tivver", lambda: tivver_star(200000)),
     ("tivver-demand-5000", "tivver", lambda: tivver_demand(5000)),
     ("tivver-items-5000", "tivver", lambda: tivver_many(5000)),
     ("tivver-strip-1e-9", "tivver", lambda: tivver_strip_height(1e-9, "strip_tiny")),
     ("tivver-strip-1e30", "tivver", lambda: tivver_strip_height(1e30, "strip_huge")),
 ]
+
+
+def start_busy_loops(cores):
+    """One busy loop per listed core, on those cores, ended when the script ends."""
+    count = len(cores.split(",")) if cores else os.cpu_count()
+    command = (["taskset", "-c", cores] if cores else []) + ["/bin/sh", "-c", "while :; do :; done"]
+    for _ in range(count):
+        loop = subprocess.Popen(command, stdin=subprocess.DEVNULL)
+        atexit.register(loop.kill)
 
 
 def kill_engine(timer_pid):
@@ -237,6 +254,7 @@ def main():
     parser.add_argument("--cores", default="0,1", help="taskset core list ('' for none)")
     parser.add_argument("--tivver", default="tivver_match")
     parser.add_argument("--only", nargs="*", help="case names to run (default: all)")
+    parser.add_argument("--busy-loops", action="store_true", help="one competing busy loop per core")
     args = parser.parse_args()
 
     build = Path(args.build)
@@ -249,6 +267,8 @@ def main():
     workers = len(args.cores.split(",")) if args.cores else os.cpu_count()
     cases = [c for c in CASES if not args.only or c[0] in args.only]
     rows = []
+    if args.busy_loops:
+        start_busy_loops(args.cores)
     with tempfile.TemporaryDirectory(prefix="scale-bench-") as work:
         for name, engine, make, *own_limit in cases:
             limit = own_limit[0] if own_limit else args.time

@@ -72,8 +72,6 @@ std::vector<PayloadEntry> addon_payload(ExeArch arch, std::string_view desktop_l
   };
 }
 
-bool addin_library_is_placeholder() { return payload::is_placeholder(payload::library_x64()); }
-
 std::expected<std::string, std::string> desktop_target_line(const InstallerSystem& system) {
   if (system.identity.application_user_model_id)
     if (const auto aumid = system.identity.application_user_model_id()) return "aumid=" + *aumid;

@@ -26,9 +26,6 @@ struct PayloadEntry {
 // as the last two.
 std::vector<PayloadEntry> addon_payload(ExeArch arch, std::string_view desktop_line);
 
-// Whether this build carries only marked placeholders for the add-in library's Windows builds.
-bool addin_library_is_placeholder();
-
 // "aumid=" and the application user model id when the program runs packaged, else "exe="
 // and the program's path; an error when that path cannot be read.
 std::expected<std::string, std::string> desktop_target_line(const InstallerSystem& system);

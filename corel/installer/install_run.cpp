@@ -131,6 +131,11 @@ std::expected<InstallAnswer, std::string> install_corel_toolbar(std::span<const 
   const auto snapshot = corel_running_at(system);
   const auto line = line_of(system);
   if (!line) return std::unexpected(std::string(kHelperFailed));
+  const bool modern_selected = std::ranges::any_of(ids, [&](const std::string& id) {
+    const InstallTarget* target = find_target(targets, id);
+    return target && !target->legacy();
+  });
+  if (modern_selected && system.addin_library_is_placeholder()) return std::unexpected(std::string(kPlaceholderPayload));
 
   InstallAnswer answer;
   std::vector<std::size_t> pending_at;

@@ -23,6 +23,7 @@ inline constexpr std::uint32_t kPackedCodeMarker = 0x40000000;
 
 inline constexpr std::string_view kInvalidSelection = "invalid_selection";
 inline constexpr std::string_view kHelperFailed = "helper_failed";
+inline constexpr std::string_view kPlaceholderPayload = "placeholder_payload";
 
 // One id: 64 characters of "0"-"9" and "a"-"f".
 bool is_toolbar_target_id(std::string_view id);
@@ -40,7 +41,9 @@ std::uint32_t install_toolbar_files(std::span<const std::string> ids, const Inst
 using InstallAnswer = std::vector<std::pair<std::string, std::string>>;  // (id, state word), request order
 
 // The install command's work: pre-check, install (here or elevated), decode, verify. Fails
-// with "invalid_selection" or "helper_failed".
+// with "invalid_selection", "helper_failed", or "placeholder_payload" when an X7-or-later
+// target is selected and this build carries only a placeholder for the add-in library (then
+// nothing is started and no folder touched).
 std::expected<InstallAnswer, std::string> install_corel_toolbar(std::span<const std::string> ids,
                                                                 const InstallerSystem& system);
 

@@ -2,7 +2,8 @@
 // What the CorelDRAW add-in installer uses of the system, each part replaceable by tests:
 // the registry, file security, the shell's folders, final paths, the process list,
 // elevation and the elevated launcher, the program's own path and identity, the script
-// host, and the two file operations whose failures the install must survive.
+// host, the two file operations whose failures the install must survive, and whether the
+// add-in library that this build carries is a placeholder.
 
 #include <expected>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "corel/installer/payload_files.hpp"
 #include "platform/elevated_launcher.hpp"
 #include "platform/elevation.hpp"
 #include "platform/file_security.hpp"
@@ -52,6 +54,8 @@ struct InstallerSystem {
   std::function<bool(const fs::path&)> start_program;
   PathMove move = rename_path;
   NewFileWrite write_file = write_new_file;
+  // Whether the add-in library in this program is a placeholder, which must never be installed.
+  std::function<bool()> addin_library_is_placeholder = payload::addin_library_is_placeholder;
 };
 
 // The system's own facilities (the starter included).

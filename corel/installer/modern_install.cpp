@@ -34,6 +34,7 @@ fs::path run_folder_name(const InstallTarget& target, std::string_view prefix) {
 }
 
 InstallState install_modern_addon(const InstallTarget& target, std::string_view desktop_line, const InstallerSystem& system) {
+  if (system.addin_library_is_placeholder()) return InstallState::write_failed;
   const fs::path addons = target.addons_folder();
   if (const auto error = make_folder(addons); error && error.value() != EEXIST) return state_of_error(error);
 

@@ -14,7 +14,8 @@ namespace brennholt::corel {
 // "<prefix><process id>-<nanoseconds since 1970>" in the target's executable folder.
 fs::path run_folder_name(const InstallTarget& target, std::string_view prefix);
 
-// The install lock is held and the target was found safe, not running and not current.
+// The install lock is held and the target was found safe, not running and not current. A
+// build whose add-in library is a placeholder writes nothing and answers write_failed.
 InstallState install_modern_addon(const InstallTarget& target, std::string_view desktop_line, const InstallerSystem& system);
 
 }  // namespace brennholt::corel

@@ -23,4 +23,10 @@ std::string_view legacy_installer_script();
 
 inline bool is_placeholder(std::string_view bytes) { return bytes.starts_with(kPlaceholderMark); }
 
+// Whether this build carries a marked placeholder for either Windows build of the add-in
+// library instead of the library itself.
+inline bool addin_library_is_placeholder() {
+  return is_placeholder(library_x64()) || is_placeholder(library_x86());
+}
+
 }  // namespace brennholt::corel::payload

@@ -1,5 +1,6 @@
 #include "rectangle/columngeneration/linear_programming_solver_highs.hpp"
 
+#include <ClpEventHandler.hpp>
 #include <ClpSimplex.hpp>
 
 #include <limits>
@@ -28,6 +29,23 @@ std::vector<double> to_solver_upper_bounds(const std::vector<double>& bounds)
     return converted;
 }
 
+// Ends the simplex when the solver's stop test says so. The simplex keeps a clone, which
+// refers to the same test.
+class StopTestHandler : public ClpEventHandler {
+public:
+    explicit StopTestHandler(const std::function<bool()>* stop_test) : stop_test_(stop_test) {}
+    ClpEventHandler* clone() const override { return new StopTestHandler(*this); }
+
+    int event(Event which) override
+    {
+        // 0 ends the solve with the simplex's status 5; -1 goes on.
+        return which == endOfIteration && *stop_test_ && (*stop_test_)() ? 0 : -1;
+    }
+
+private:
+    const std::function<bool()>* stop_test_;
+};
+
 }  // namespace
 
 LinearProgrammingSolverHighs::LinearProgrammingSolverHighs(ObjectiveSense objective_sense,
@@ -38,6 +56,8 @@ LinearProgrammingSolverHighs::LinearProgrammingSolverHighs(ObjectiveSense object
     solver_->setLogLevel(0);
     solver_->setDualTolerance(1e-9);
     solver_->setOptimizationDirection(objective_sense == ObjectiveSense::Minimize ? 1.0 : -1.0);
+    const StopTestHandler handler(&stop_test_);
+    solver_->passInEventHandler(&handler);
     std::vector<double> lower = to_solver_lower_bounds(row_lower_bounds);
     std::vector<double> upper = to_solver_upper_bounds(row_upper_bounds);
     // The simplex needs at least one row: a program without rows gets one free row after the
@@ -79,7 +99,25 @@ void LinearProgrammingSolverHighs::add_columns(const std::vector<std::vector<std
 // are appended at their lower bound 0. Its work areas and factorisation are kept between solves
 // (start-finish option 1): column generation solves hundreds of times, and building and freeing
 // them on every solve took about half of its time.
-int LinearProgrammingSolverHighs::solve() { return solver_->primal(0, 1); }
+LinearProgrammingStatus LinearProgrammingSolverHighs::solve()
+{
+    solver_->primal(0, 1);
+    switch (solver_->status()) {
+    case 0:
+        return LinearProgrammingStatus::Optimal;
+    case 1:
+        return LinearProgrammingStatus::Infeasible;
+    case 2:
+        return LinearProgrammingStatus::Unbounded;
+    case 3:
+    case 5:
+        return LinearProgrammingStatus::Stopped;
+    default:
+        return LinearProgrammingStatus::Failed;
+    }
+}
+
+void LinearProgrammingSolverHighs::set_stop_test(std::function<bool()> stop_test) { stop_test_ = std::move(stop_test); }
 
 bool LinearProgrammingSolverHighs::infeasible() const { return solver_->isProvenPrimalInfeasible(); }
 

@@ -4,12 +4,13 @@
 
 #include <memory>
 
+class ClpEventHandler;
 class ClpSimplex;
 
 namespace columngeneration {
 
-// The solver selected by the name `Highs`. It is built on COIN-OR CLP: silent, primal simplex,
-// dual feasibility tolerance 1e-9, infinite bounds passed as ±1e30.
+// The solver selected by the names `CLP` and `Highs`. It is built on COIN-OR CLP: silent,
+// primal simplex, dual feasibility tolerance 1e-9, infinite bounds passed as ±1e30.
 class LinearProgrammingSolverHighs : public LinearProgrammingSolver {
 public:
     LinearProgrammingSolverHighs(ObjectiveSense objective_sense, const std::vector<double>& row_lower_bounds,
@@ -20,7 +21,8 @@ public:
                      const std::vector<std::vector<double>>& row_coefficients,
                      const std::vector<double>& objective_coefficients, const std::vector<double>& lower_bounds,
                      const std::vector<double>& upper_bounds) override;
-    int solve() override;
+    LinearProgrammingStatus solve() override;
+    void set_stop_test(std::function<bool()> stop_test) override;
     bool infeasible() const override;
     double objective() const override;
     double dual(std::int64_t row) const override;
@@ -28,6 +30,7 @@ public:
 
 private:
     std::unique_ptr<ClpSimplex> solver_;
+    std::function<bool()> stop_test_;
 };
 
 }  // namespace columngeneration

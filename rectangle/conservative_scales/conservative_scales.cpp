@@ -4,9 +4,11 @@
 #include "rectangle/onedimensional/instance_builder.hpp"
 #include "rectangle/onedimensional/optimize.hpp"
 #include "rectangle/optimizer/algorithm_formatter.hpp"
+#include "rectangle/packing/signed_error.hpp"
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace packing::rectangle {
 namespace {
@@ -48,6 +50,15 @@ std::vector<double> conservative_scale(const std::vector<Length>& sizes, Length 
             break;
         lpmodel::Solver solver;
         lpmodel::solve_quietly(solver, model, timer.time_limit - timer.elapsed_time());
+        // The program is always feasible and bounded: anything but an optimum is the time limit,
+        // and then the sizes themselves are the scale.
+        const int status = lpmodel::model_status(solver);
+        if (status != lpmodel::kModelStatusOptimal) {
+            if (timer.needs_to_end() || status == lpmodel::kModelStatusTimeLimit)
+                break;
+            throw_runtime_error(__PRETTY_FUNCTION__,
+                                "the linear program ended with status " + std::to_string(status) + ", not optimal.");
+        }
         const std::vector<double> x = lpmodel::column_values(solver);
         if (x.size() != usable.size())
             break;

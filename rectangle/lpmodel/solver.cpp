@@ -20,11 +20,14 @@
 #include <OsiClpSolverInterface.hpp>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
 namespace lpmodel {
 namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 double to_coin(double value)
 {
@@ -245,6 +248,18 @@ int Solver::run_mixed_integer()
                             model_->objective_value(model_->variables_initial_values), true);
 
     cbc.initialSolve();
+    // A root relaxation that did not end optimal bounds nothing: no search starts from it, and
+    // the dual bound stays the trivial one.
+    if (!cbc.solver()->isProvenOptimal()) {
+        if (cbc.bestSolution() != nullptr)
+            values_.assign(cbc.bestSolution(), cbc.bestSolution() + cbc.getNumCols());
+        dual_bound_ = model_->objective_direction == ObjectiveDirection::Maximize ? kInfinity : -kInfinity;
+        if (cbc.solver()->isProvenPrimalInfeasible())
+            return kModelStatusInfeasible;
+        if (cbc.solver()->isProvenDualInfeasible())
+            return kModelStatusUnboundedOrInfeasible;
+        return cbc.solver()->isIterationLimitReached() ? kModelStatusTimeLimit : kModelStatusUnknown;
+    }
     cbc.branchAndBound();
 
     node_count_ = cbc.getNodeCount();

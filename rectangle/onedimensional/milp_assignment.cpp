@@ -265,9 +265,12 @@ MilpAssignmentOutput milp_assignment(const Instance& instance, const MilpAssignm
         formatter.end();
         return output;
     }
-    // Values only when the solver holds a solution; a proven infeasible model has none.
+    // Values only when the solver holds a solution; a proven infeasible model has none. The
+    // final dual bound counts only from a search that ended optimal: one that stopped early
+    // reported its proven bounds through the callbacks already.
     if (!values.empty()) {
-        report_bound(instance, milp, formatter, dual_bound, 0.000001);
+        if (status == lpmodel::kModelStatusOptimal)
+            report_bound(instance, milp, formatter, dual_bound, 0.000001);
         formatter.update_solution(retrieve_solution(instance, milp, values), "MILP-A n " + std::to_string(node_count));
     } else if (status == lpmodel::kModelStatusInfeasible || status == lpmodel::kModelStatusUnboundedOrInfeasible) {
         formatter.update_infeasible();

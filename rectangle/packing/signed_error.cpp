@@ -1,36 +1,37 @@
 #include "rectangle/packing/signed_error.hpp"
 
 #include <stdexcept>
-#include <string>
 
 namespace packing {
 namespace {
 
-std::string signed_message(std::string_view signature, std::string_view text)
+template <typename Base>
+[[noreturn]] void throw_signed(std::string_view signature, std::string_view text)
 {
     std::string message(signature);
     if (!text.empty()) {
         message += ": ";
         message += text;
     }
-    return message;
+    const std::size_t text_offset = text.empty() ? message.size() : signature.size() + 2;
+    throw SignedException<Base>(message, text_offset);
 }
 
 }  // namespace
 
 void throw_invalid_argument(std::string_view signature, std::string_view text)
 {
-    throw std::invalid_argument(signed_message(signature, text));
+    throw_signed<std::invalid_argument>(signature, text);
 }
 
 void throw_logic_error(std::string_view signature, std::string_view text)
 {
-    throw std::logic_error(signed_message(signature, text));
+    throw_signed<std::logic_error>(signature, text);
 }
 
 void throw_runtime_error(std::string_view signature, std::string_view text)
 {
-    throw std::runtime_error(signed_message(signature, text));
+    throw_signed<std::runtime_error>(signature, text);
 }
 
 }  // namespace packing

@@ -1,12 +1,15 @@
 #include "rectangle/program/sidecar.hpp"
 
 #include "rectangle/instance/instance_builder.hpp"
+#include "rectangle/instance/instance_document.hpp"
 #include "rectangle/optimizer/optimize.hpp"
+#include "rectangle/packing/signed_error.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <condition_variable>
 #include <cmath>
 #include <memory>
@@ -22,6 +25,8 @@ using nlohmann::json;
 
 constexpr std::size_t kReadChunkBytes = 1 << 16;
 constexpr std::int64_t kMemoryLimitMiB = 1536;
+// The time kept for writing the answer, per second that reading and building the request took.
+constexpr double kAnswerTimePerImportTime = 1.0;
 
 // Reads to the end of the input but keeps no more than one byte beyond the limit: enough to
 // tell that the limit was passed, however long the input goes on.
@@ -47,25 +52,49 @@ std::string answer_line(const json& answer)
     return answer.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-// A first pass over the request that only counts how deep its values lie: refuses a value
-// inside more than the limit of arrays and objects, and stops quietly at a syntax error, which
-// the parse proper then reports. (The parser's own callback would do the same check, but it
-// scans an array's elements at the end of each object in it: quadratic in large instances.)
-class DepthCheck {
+// Builds the request's document and, in the same pass, refuses a value inside more than the
+// limit of arrays and objects. (A separate counting pass would read the whole text twice, and
+// the parser's own callback scans an array's elements at the end of each object in it,
+// quadratic in large instances.)
+class DepthLimitedParser : public nlohmann::detail::json_sax_dom_parser<json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<json>;
+
 public:
-    bool null() { return value(); }
-    bool boolean(bool) { return value(); }
-    bool number_integer(json::number_integer_t) { return value(); }
-    bool number_unsigned(json::number_unsigned_t) { return value(); }
-    bool number_float(json::number_float_t, const json::string_t&) { return value(); }
-    bool string(json::string_t&) { return value(); }
-    bool binary(json::binary_t&) { return value(); }
-    bool key(json::string_t&) { return value(); }
-    bool start_object(std::size_t) { return open(); }
-    bool start_array(std::size_t) { return open(); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+    explicit DepthLimitedParser(json& result) : Base(result, true) {}
+
+    bool null() { return value() && Base::null(); }
+    bool boolean(bool b) { return value() && Base::boolean(b); }
+    bool number_integer(json::number_integer_t n) { return value() && Base::number_integer(n); }
+    bool number_unsigned(json::number_unsigned_t n) { return value() && Base::number_unsigned(n); }
+    bool number_float(json::number_float_t n, const json::string_t& text)
+    {
+        return value() && Base::number_float(n, text);
+    }
+    bool string(json::string_t& text) { return value() && Base::string(text); }
+    bool binary(json::binary_t& bytes) { return value() && Base::binary(bytes); }
+    bool key(json::string_t& text) { return value() && Base::key(text); }
+    bool start_object(std::size_t size)
+    {
+        value();
+        ++depth_;
+        return Base::start_object(size);
+    }
+    bool start_array(std::size_t size)
+    {
+        value();
+        ++depth_;
+        return Base::start_array(size);
+    }
+    bool end_object()
+    {
+        --depth_;
+        return Base::end_object();
+    }
+    bool end_array()
+    {
+        --depth_;
+        return Base::end_array();
+    }
 
 private:
     bool value() const
@@ -74,41 +103,88 @@ private:
             throw std::invalid_argument("Input nesting limit");
         return true;
     }
-    bool open()
-    {
-        value();
-        ++depth_;
-        return true;
-    }
-    bool close()
-    {
-        --depth_;
-        return true;
-    }
 
     int depth_ = 0;
 };
 
 json parse_request(const std::string& text)
 {
-    DepthCheck depth_check;
-    json::sax_parse(text, &depth_check);
-    return json::parse(text);
+    json document;
+    DepthLimitedParser parser(document);
+    json::sax_parse(text, &parser);
+    return document;
+}
+
+// The builder names item and bin types by their ids, which are their positions in the
+// request's lists: the answer names them as the request does ("item_types[0]").
+std::string with_request_positions(std::string_view text)
+{
+    std::string named;
+    while (!text.empty()) {
+        const bool word_start = named.empty() || !std::isalnum(static_cast<unsigned char>(named.back()));
+        std::size_t digits = 0;
+        for (const std::string_view kind : {"item", "bin"}) {
+            const std::string prefix = std::string(kind) + " type ";
+            if (!word_start || !text.starts_with(prefix))
+                continue;
+            while (prefix.size() + digits < text.size()
+                   && std::isdigit(static_cast<unsigned char>(text[prefix.size() + digits])))
+                ++digits;
+            if (digits > 0) {
+                named += std::string(kind) + "_types[" + std::string(text.substr(prefix.size(), digits)) + "]";
+                text.remove_prefix(prefix.size() + digits);
+                break;
+            }
+        }
+        if (digits == 0) {
+            named += text.front();
+            text.remove_prefix(1);
+        }
+    }
+    return named;
 }
 
 Instance build_instance(const json& instance_document)
 {
-    std::istringstream instance_text(instance_document.dump());
     InstanceBuilder builder;
-    builder.read(instance_text);
-    return builder.build();
+    read_instance_document(builder, instance_document);
+    try {
+        return builder.build();
+    } catch (const SignedError& error) {
+        throw std::invalid_argument(with_request_positions(error.text()));
+    }
+}
+
+// A request's member, refused by name when it is missing.
+const json& request_member(const json& request, const char* key)
+{
+    if (!request.is_object())
+        throw std::invalid_argument("the request must be an object");
+    const auto found = request.find(key);
+    if (found == request.end())
+        throw std::invalid_argument(std::string("missing key ") + key);
+    return *found;
+}
+
+// The error answer's text: the engine's own texts without the signature of the function that
+// raised them, the JSON library's without its "[json.exception...] " prefix.
+std::string error_text(const std::exception& error)
+{
+    if (const auto* signed_error = dynamic_cast<const SignedError*>(&error);
+        signed_error != nullptr && !signed_error->text().empty())
+        return std::string(signed_error->text());
+    const std::string_view what = error.what();
+    if (dynamic_cast<const json::exception*>(&error) != nullptr && what.starts_with("[json.exception."))
+        if (const auto end = what.find("] "); end != std::string_view::npos)
+            return std::string(what.substr(end + 2));
+    return std::string(what);
 }
 
 std::string answer_of(const Output& output)
 {
     std::ostringstream certificate;
     output.solution_pool.best().write(certificate);
-    return answer_line(json{{"certificate", certificate.str()}, {"output", output.to_json()}});
+    return answer_line(json{{"certificate", std::move(certificate).str()}, {"output", output.to_json()}});
 }
 
 // Keeps a copy of the optimiser's latest output and, when the optimiser has not returned by
@@ -166,9 +242,15 @@ RectangleSidecarAnswer solve(std::istream& input, const AlgorithmWrappers& algor
     const auto arrived = std::chrono::steady_clock::now();
     const RectangleRequest request = read_rectangle_request(std::move(text));
     const Instance& instance = request.instance;
+    const double import_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived).count();
 
     OptimizeParameters parameters = engine_parameters(request.seconds);
     parameters.timer.start = arrived;
+    // Writing the answer takes about as long as reading the request did: both grow with the
+    // items, at the pace the machine has now. The optimiser ends that much earlier, so that a
+    // large answer still arrives within the limit on a loaded machine.
+    parameters.timer.time_limit = std::max(0.0, request.seconds - kAnswerTimePerImportTime * import_seconds);
     AnswerWatchdog watchdog(instance, parameters.timer, late_answer);
     if (late_answer)
         parameters.new_solution_callback = [&watchdog](const Output& latest) { watchdog.record(latest); };
@@ -186,9 +268,15 @@ RectangleRequest read_rectangle_request(std::string text)
     const json request = parse_request(text);
     text = std::string();
 
-    const double seconds = request.at("seconds").get<double>();
+    const json& seconds_value = request_member(request, "seconds");
+    if (!seconds_value.is_number())
+        throw std::invalid_argument("seconds must be a number");
+    const double seconds = seconds_value.get<double>();
     check_time_limit(seconds);
-    return {seconds, build_instance(request.at("instance"))};
+    const json& instance = request_member(request, "instance");
+    if (!instance.is_object())
+        throw std::invalid_argument("instance must be an object");
+    return {seconds, build_instance(instance)};
 }
 
 OptimizeParameters engine_parameters(double seconds)
@@ -229,7 +317,7 @@ RectangleSidecarAnswer answer_rectangle_request(std::istream& input, const Algor
     try {
         return solve(input, algorithms, late_answer);
     } catch (const std::exception& error) {
-        return {answer_line(json{{"error", error.what()}}), 1};
+        return {answer_line(json{{"error", error_text(error)}}), 1};
     }
 }
 

@@ -146,6 +146,33 @@ describe('CorelDRAW installer panel', () => {
     await page.close();
   });
 
+  test('a build that carries only a placeholder add-in library says so in both languages and installs nothing', async () => {
+    const { page, calls } = await workbench({
+      corel_toolbar_scan: { packaged: false, targets: [row(hex('1'))] },
+      corel_toolbar_install: new Error('placeholder_payload'),
+    });
+    await page.waitForSelector('#bhCorelToolbarHeader');
+    await openPanel(page);
+    await page.locator('#bhCorelToolbarList input[type=checkbox]').first().check();
+    await page.click('#bhCorelToolbarInstall');
+    await page.waitForFunction(() => !document.getElementById('bhCorelToolbarInstall').disabled || document.getElementById('bhCorelToolbarStatus').textContent.includes('placeholder'));
+    assert.equal(
+      await status(page),
+      'This build of Brennholt carries no CorelDRAW plugin library, only a placeholder: nothing was installed. Install from a release build.',
+    );
+    await page.evaluate(() => {
+      const select = document.getElementById('uiLanguage');
+      select.value = 'uk';
+      select.dispatchEvent(new Event('change'));
+    });
+    assert.equal(
+      await status(page),
+      'Ця збірка Brennholt не містить бібліотеки плагіна CorelDRAW, лише заглушку: нічого не встановлено. Встанови з випускної збірки.',
+    );
+    assert.deepEqual(calls.map(([name]) => name), ['corel_toolbar_scan', 'corel_toolbar_install']);
+    await page.close();
+  });
+
   test('an installed X3 row shows the macro text and an Open button; a running CorelDRAW opens as success', async () => {
     const x3 = row(hex('a'), { label: 'CorelDRAW X3 / v13 · GMS', arch: 'x86', legacy: true, verified: true });
     const busy = row(hex('b'));

@@ -86,6 +86,10 @@ const BH_COREL_TOOLBAR_TEXTS = {
   ],
   helper_failed: ['Could not start or complete installation.', 'Не вдалося запустити або завершити встановлення.'],
   invalid_selection: ['Select 1 to 7 versions at a time.', 'Вибери від 1 до 7 версій за один раз.'],
+  placeholder_payload: [
+    'This build of Brennholt carries no CorelDRAW plugin library, only a placeholder: nothing was installed. Install from a release build.',
+    'Ця збірка Brennholt не містить бібліотеки плагіна CorelDRAW, лише заглушку: нічого не встановлено. Встанови з випускної збірки.',
+  ],
 };
 
 const BH_COREL_TOOLBAR_MAX_TARGETS = 7;

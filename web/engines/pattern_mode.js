@@ -468,7 +468,8 @@ async function __tcFiniteEdgeCompact(candidate, part, settings) {
 
 async function __tcFitPatterns(patterns, part, remaining, settings) {
   const portfolio = await __tcInvoke('native_pattern_policy', { request: { mode: 'finite_portfolio', list: patterns, limit: settings.patternCount } });
-  const selected = Array.isArray(portfolio) ? portfolio : [];
+  if (!Array.isArray(portfolio)) throw new Error('Invalid finite Pattern policy');
+  const selected = portfolio;
   const candidates = [];
   let materialRejected = 0;
   let tests = 0;

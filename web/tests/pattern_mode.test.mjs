@@ -23,7 +23,7 @@ const SVG_NS = 'http://www.w3.org/2000/svg';
 
 // A page with `count` parts of 100 × 50 px in two families (`family` of them identical), the
 // sheet inputs, and pattern commands that lay out `perSheet` copies per sheet.
-function patternPage({ count, family = count, perSheet }) {
+function patternPage({ count, family = count, perSheet, policy }) {
   const calls = [];
   const statuses = [];
   const window = scriptWindow(SCRIPTS, {
@@ -53,7 +53,7 @@ function patternPage({ count, family = count, perSheet }) {
               },
         native_pattern_pipeline: ({ request }) => bytes(request.mask) && ({ patterns: [{ v1: { dx: 110, dy: 0 }, v2: { dx: 0, dy: 60 }, density: 0.7 }], pairs: [{}], checks: 3 }),
         native_pattern_policy: ({ request }) => {
-          if (request.mode === 'finite_portfolio') return request.list;
+          if (request.mode === 'finite_portfolio') return policy ? policy(request) : request.list;
           if (request.mode === 'fit_winners') return [{ any: 0, clean: null }];
           return [{ slot: 'any' }];
         },
@@ -121,6 +121,17 @@ describe('repeating pattern run', () => {
     assert.equal(window.__brennholtPatternExportSvg, null);
     assert.equal(window.document.getElementById('export').disabled, true);
     assert.ok(statuses.some(([text, kind]) => text === 'ПАТЕРН: export вимкнено — патерн охоплює 4/6 деталей; решта типів ще не розкладені' && kind === 'warn'));
+  });
+
+  test('a finite portfolio that is not an array ends the run with its refusal, not an empty choice', async () => {
+    for (const answer of [null, {}, { list: [] }, 'list', 3]) {
+      const { window, calls, statuses } = patternPage({ count: 4, perSheet: 4, policy: () => answer });
+      await window.__tcRun();
+      assert.ok(statuses.some(([text]) => text.includes('Invalid finite Pattern policy')), JSON.stringify([answer, statuses]));
+      assert.equal(calls.filter((name) => name === 'native_pattern_layout').length, 0);
+      assert.equal(window.__brennholtPatternExportSvg, null);
+      assert.equal(window.tcRunning, false);
+    }
   });
 
   test('the learned patterns are cached under the pixel gap: a second run learns nothing', async () => {

@@ -90,6 +90,9 @@ struct FakeMachine {
 
   InstallerSystem system() {
     InstallerSystem s;
+    // The add-in library of a build without the Windows libraries is a placeholder; these
+    // tests install its bytes all the same.
+    s.addin_library_is_placeholder = [] { return false; };
     s.registry = registry;
     s.file_security = [this](const fs::path& path) -> std::expected<platform::FileSecurity, std::string> {
       auto security = protected_security();

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "corel/installer/addon_payload.hpp"
 #include "corel/installer/discovery.hpp"
 #include "corel/installer/install_lock.hpp"
+#include "corel/installer/payload_files.hpp"
 #include "corel/installer/tests/fake_machine.hpp"
 #include "corel/toolbar_helper_mode.hpp"
 
@@ -167,6 +170,37 @@ TEST_F(InstallRunFixture, AnElevatedProgramInstallsItselfAndMeetsTheLock) {
   EXPECT_EQ(words(*install_corel_toolbar(ids_of(targets), elevated)), (std::vector<std::string>{"installed", "files_busy"}));
   EXPECT_TRUE(launches.empty());
   EXPECT_FALSE(InstallLock::take(targets[1].exe.parent_path())) << "still held";
+}
+
+// A build without the Windows add-in libraries carries placeholders: the install command
+// refuses it before starting anything, and the elevated side, asked all the same, writes
+// nothing. Either way no folder of the machine changes.
+TEST_F(InstallRunFixture, APlaceholderAddinLibraryIsNeverInstalled) {
+  const auto targets = modern_targets(2);
+  elevated_instance_installs();
+  auto placeholder = system();
+  placeholder.addin_library_is_placeholder = [] { return true; };
+  const auto tree = [this] {
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(machine.program_files)) paths.push_back(entry.path());
+    std::ranges::sort(paths);
+    return paths;
+  };
+  const auto before = tree();
+
+  EXPECT_EQ(install_corel_toolbar(ids_of(targets), placeholder).error(), "placeholder_payload");
+  EXPECT_TRUE(launches.empty());
+  auto elevated = placeholder;
+  elevated.elevated = [] { return true; };
+  EXPECT_EQ(install_corel_toolbar(ids_of(targets), elevated).error(), "placeholder_payload");
+  const std::uint32_t code = install_toolbar_files(ids_of(targets), placeholder);
+  EXPECT_EQ(packed_value(code, 0), static_cast<std::uint32_t>(InstallState::write_failed));
+  EXPECT_EQ(packed_value(code, 1), static_cast<std::uint32_t>(InstallState::write_failed));
+  EXPECT_EQ(tree(), before);
+
+  // This build's own payload: the placeholder mark is what the default test looks for.
+  EXPECT_EQ(InstallerSystem{}.addin_library_is_placeholder(),
+            payload::is_placeholder(payload::library_x64()) || payload::is_placeholder(payload::library_x86()));
 }
 
 TEST_F(InstallRunFixture, CommandErrors) {

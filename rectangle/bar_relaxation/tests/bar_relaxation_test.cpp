@@ -1,10 +1,12 @@
 #include "rectangle/bar_relaxation/bar_relaxation.hpp"
 
+#include "rectangle/columngeneration/tests/forced_status_solver.hpp"
 #include "rectangle/optimizer/algorithm_formatter.hpp"
 #include "rectangle/tests/test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 
 namespace packing::rectangle {
@@ -48,6 +50,47 @@ TEST(BarRelaxation, BoundsOfSmallInstances)
     // Four squares of 6 need 24 rows: 3 bins of 10 rows (cost 10 each).
     const BarRelaxationOutput bins = bar_relaxation(squares(Objective::BinPacking, 5, 4), quiet());
     EXPECT_EQ(bins.bin_packing_bound, 3);
+}
+
+// The bound of an LP that did not end optimal is never reported: the relaxation stops with
+// the error of the status, or, when the time limit cut the solve short, ends with no bound.
+TEST(BarRelaxation, NoBoundFromALinearProgramThatIsNotOptimal)
+{
+    using columngeneration::LinearProgrammingStatus;
+    struct Case {
+        std::int64_t from_solve;
+        LinearProgrammingStatus status;
+        bool time_limit_reached;
+        std::string error;
+    };
+    const Case cases[] = {
+        {1, LinearProgrammingStatus::Infeasible, false,
+         "columngeneration::column_generation: infeasible relaxation solution."},
+        {2, LinearProgrammingStatus::Stopped, false,
+         "columngeneration::column_generation: restricted master not solved to optimality (stopped)."},
+        {1, LinearProgrammingStatus::Stopped, true, ""},
+        {2, LinearProgrammingStatus::Infeasible, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from_solve);
+        for (const Objective objective : {Objective::BinPacking, Objective::Feasibility, Objective::Knapsack}) {
+            const Instance instance = squares(objective, 5, 4);
+            std::atomic<bool> end{false};
+            columngeneration::testing::ForcedStatus forced{c.from_solve, c.status,
+                                                            c.time_limit_reached ? &end : nullptr};
+            const columngeneration::testing::ForcedStatusFactory factory(forced);
+            BarRelaxationParameters parameters = quiet();
+            parameters.timer.add_end_boolean(&end);
+            if (c.error.empty()) {
+                const BarRelaxationOutput output = bar_relaxation(instance, parameters);
+                EXPECT_FALSE(output.is_proven_infeasible);
+                EXPECT_EQ(output.bin_packing_bound, Output(instance).bin_packing_bound);
+                EXPECT_EQ(output.knapsack_bound, Output(instance).knapsack_bound);
+            } else {
+                EXPECT_EQ(message_of<std::exception>([&] { bar_relaxation(instance, parameters); }), c.error);
+            }
+        }
+    }
 }
 
 TEST(BarRelaxation, RefusesBinPackingWithTwoBinTypesBeforePrinting)

@@ -84,6 +84,8 @@ private:
     // The previous iteration called the pricing solver.
     bool rounding_ = true;
     bool dummy_used_ = false;
+    // The last solve was cut short by the stop condition.
+    bool unsolved_ = false;
 };
 
 bool Phase::stop_condition() const { return parameters_.timer.needs_to_end(); }
@@ -229,11 +231,18 @@ void Phase::iterate()
 {
     for (iteration_ = 1;; ++iteration_) {
         const Clock::time_point solve_start = Clock::now();
-        master_.solver().solve();
+        const LinearProgrammingStatus status = master_.solver().solve();
         output_.linear_programming_time += seconds_since(solve_start);
+        ++output_.number_of_column_generation_iterations;
+        if (status != LinearProgrammingStatus::Optimal) {
+            // Nothing of an unsolved master is read: no value, no bound, no relaxation.
+            if (!stop_condition())
+                throw_unsolved_master(status);
+            unsolved_ = true;
+            return;
+        }
         lp_objective_ = master_.solver().objective();
         output_.relaxation_solution_value = lp_objective_ + data_.fixed_objective;
-        ++output_.number_of_column_generation_iterations;
         if (stop_condition() || iteration_limit_reached())
             return;
 
@@ -368,6 +377,8 @@ PhaseResult Phase::run()
     build_master();
     for (;;) {
         iterate();
+        if (unsolved_)
+            return PhaseResult{dummy_used_, true};
         Solution relaxation = build_relaxation_solution();
         const bool beyond_limit = parameters_.maximum_number_of_iterations != -1
                                   && output_.number_of_column_generation_iterations

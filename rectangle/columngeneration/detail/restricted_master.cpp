@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace columngeneration::detail {
 namespace {
@@ -19,6 +20,14 @@ bool is_fixed(const ColumnGenerationData& data, const ColumnPtr& column)
 }
 
 }  // namespace
+
+void throw_unsolved_master(LinearProgrammingStatus status)
+{
+    if (status == LinearProgrammingStatus::Infeasible)
+        throw std::logic_error("columngeneration::column_generation: infeasible relaxation solution.");
+    throw std::runtime_error("columngeneration::column_generation: restricted master not solved to optimality ("
+                             + std::string(status_name(status)) + ").");
+}
 
 bool usable_column(const ColumnGenerationData& data, const Column& column)
 {
@@ -47,8 +56,12 @@ RestrictedMaster::RestrictedMaster(ColumnGenerationData& data, bool phase_1)
 
 std::unique_ptr<LinearProgrammingSolver> RestrictedMaster::make_solver() const
 {
-    return make_linear_programming_solver(data_.parameters.linear_programming_solver, data_.model.objective_sense,
-                                          row_lower_bounds_, row_upper_bounds_);
+    std::unique_ptr<LinearProgrammingSolver> solver = make_linear_programming_solver(
+        data_.parameters.linear_programming_solver, data_.model.objective_sense, row_lower_bounds_, row_upper_bounds_);
+    // A master of many columns can take longer than the time left: the simplex looks at the
+    // clock between its iterations.
+    solver->set_stop_test([&timer = data_.parameters.timer] { return timer.needs_to_end(); });
+    return solver;
 }
 
 RestrictedMaster::Translated RestrictedMaster::translate(const ColumnPtr& column) const
@@ -130,8 +143,12 @@ bool RestrictedMaster::feasible_without_dummies(const std::vector<ColumnPtr>& co
         solver->add_column(translated.rows, translated.coefficients, 0, added_alone ? 0.0 : column->lower_bound,
                            added_alone ? kInfinity : column->upper_bound);
     }
-    solver->solve();
-    return !solver->infeasible();
+    const LinearProgrammingStatus status = solver->solve();
+    if (status == LinearProgrammingStatus::Optimal)
+        return true;
+    if (status == LinearProgrammingStatus::Infeasible || data_.parameters.timer.needs_to_end())
+        return false;
+    throw_unsolved_master(status);
 }
 
 }  // namespace columngeneration::detail

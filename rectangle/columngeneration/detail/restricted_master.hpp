@@ -31,7 +31,9 @@ public:
     bool contains(const ColumnPtr& column) const { return added_.contains(column); }
 
     // Whether these real columns alone, in a fresh linear program with the same rows, are
-    // feasible. Columns added one at a time keep bounds [0, +inf), others their own.
+    // feasible. Columns added one at a time keep bounds [0, +inf), others their own. A solve
+    // cut short by the stop condition answers false; any other unsolved program throws
+    // (`throw_unsolved_master`).
     bool feasible_without_dummies(const std::vector<ColumnPtr>& columns) const;
 
 private:
@@ -52,6 +54,11 @@ private:
     std::vector<ColumnPtr> columns_;
     ColumnIdentitySet added_;
 };
+
+// The error of a linear program that ended neither optimal nor stopped on request: an
+// infeasible one is an infeasible relaxation (std::logic_error), the others std::runtime_error
+// naming the status. Nothing of such a program may be read as a bound or a solution.
+[[noreturn]] void throw_unsolved_master(LinearProgrammingStatus status);
 
 // Whether a column may enter a master at all: no element in a saturated row, and, for an
 // integer column, no element that alone overfills a row that only gains activity.

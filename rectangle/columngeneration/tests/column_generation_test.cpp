@@ -1,6 +1,7 @@
 #include "rectangle/columngeneration/column_generation.hpp"
 
 #include "cutting_stock.hpp"
+#include "forced_status_solver.hpp"
 #include "rectangle/columngeneration/reduced_cost.hpp"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,66 @@ TEST(ColumnGenerationAlgorithm, EndFlagStopsWithinOneIteration)
     EXPECT_TRUE(output.json.contains("Output"));
 }
 
+// A master that does not end optimal is never read: column generation stops with the error
+// of its status, or, when the time limit cut the solve short, returns what it had. Either way
+// every bound it reported is a true one and nothing holds the forced solve's values.
+TEST(ColumnGenerationAlgorithm, AMasterThatIsNotOptimalGivesNoBound)
+{
+    using testing::ForcedStatus;
+    using Status = LinearProgrammingStatus;
+    struct Case {
+        // Solves counted from the start of phase 1, or of phase 2 when negative.
+        std::int64_t from_solve;
+        Status status;
+        bool time_limit_reached;
+        std::string error;  // empty: returns
+    };
+    const std::string not_optimal = "columngeneration::column_generation: restricted master not solved to optimality";
+    const std::string infeasible = "columngeneration::column_generation: infeasible relaxation solution.";
+    const Case cases[] = {
+        {1, Status::Infeasible, false, infeasible},
+        {-1, Status::Infeasible, false, infeasible},
+        {-2, Status::Unbounded, false, not_optimal + " (unbounded)."},
+        {2, Status::Stopped, false, not_optimal + " (stopped)."},
+        {-2, Status::Stopped, false, not_optimal + " (stopped)."},
+        {1, Status::Failed, false, not_optimal + " (failed)."},
+        {1, Status::Stopped, true, ""},
+        {-2, Status::Stopped, true, ""},
+        {-1, Status::Infeasible, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(status_name(c.status)) + " from solve " + std::to_string(c.from_solve));
+        const Model model = cutting_stock_model(gilmore_gomory());
+        std::atomic<bool> end{false};
+        ForcedStatus forced{c.from_solve > 0 ? c.from_solve : 1'000'000, c.status,
+                            c.time_limit_reached ? &end : nullptr};
+        const testing::ForcedStatusFactory factory(forced);
+        ColumnGenerationParameters parameters = quiet_parameters();
+        parameters.timer.add_end_boolean(&end);
+        bool phase_2 = false;
+        parameters.phase_callback = [&](bool phase_1) {
+            phase_2 = !phase_1;
+            if (!phase_1 && c.from_solve < 0)
+                forced.from_solve = forced.solves - c.from_solve;
+        };
+        std::vector<double> bounds;
+        parameters.new_bound_callback = [&bounds](const Output& output) { bounds.push_back(output.bound); };
+        try {
+            const ColumnGenerationOutput output = column_generation(model, parameters);
+            EXPECT_EQ(c.error, "") << "returned";
+            EXPECT_NE(output.relaxation_solution_value, testing::kNonsense);
+            for (const auto& [column, value] : output.relaxation_solution.columns())
+                EXPECT_NE(value, testing::kNonsense);
+        } catch (const std::exception& error) {
+            EXPECT_EQ(error.what(), c.error);
+        }
+        EXPECT_GE(forced.solves, forced.from_solve);
+        EXPECT_EQ(phase_2, c.from_solve < 0);
+        for (const double bound : bounds)
+            EXPECT_LE(bound, 452.25 + 1e-6);
+    }
+}
+
 TEST(ColumnGenerationAlgorithm, FixedColumnsOverfillingARowProveInfeasibility)
 {
     testing::CuttingStock instance{10, {3, 4}, {2, 2}};
@@ -370,7 +431,7 @@ TEST(ColumnGenerationAlgorithm, GeneratedColumnsAreChecked)
 
     const Model other_solver = cutting_stock_model(gilmore_gomory());
     ColumnGenerationParameters parameters = quiet_parameters();
-    parameters.linear_programming_solver = SolverName::CLP;
+    parameters.linear_programming_solver = SolverName::CPLEX;
     EXPECT_THROW(column_generation(other_solver, parameters), std::runtime_error);
 }
 

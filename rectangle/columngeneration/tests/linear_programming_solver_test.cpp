@@ -17,10 +17,10 @@ std::unique_ptr<LinearProgrammingSolver> make_highs(ObjectiveSense sense, std::v
     return make_linear_programming_solver(SolverName::Highs, sense, lower, upper);
 }
 
-TEST(ColumnGenerationLinearProgramming, FactoryServesOnlyTheHighsName)
+// The default name CLP and the name Highs both give the CLP adapter; no other name has one.
+TEST(ColumnGenerationLinearProgramming, FactoryServesTheClpAndHighsNames)
 {
-    for (const auto name : {SolverName::CLP, SolverName::CPLEX, SolverName::Xpress, SolverName::Knitro,
-                            static_cast<SolverName>(7)}) {
+    for (const auto name : {SolverName::CPLEX, SolverName::Xpress, SolverName::Knitro, static_cast<SolverName>(7)}) {
         try {
             make_linear_programming_solver(name, ObjectiveSense::Minimize, {0}, {1});
             ADD_FAILURE() << "no error for " << static_cast<int>(name);
@@ -28,7 +28,12 @@ TEST(ColumnGenerationLinearProgramming, FactoryServesOnlyTheHighsName)
             EXPECT_STREQ(error.what(), "ERROR, no linear programming solver found");
         }
     }
-    EXPECT_NE(make_highs(ObjectiveSense::Minimize, {0}, {1}), nullptr);
+    for (const auto name : {SolverName::CLP, SolverName::Highs}) {
+        auto solver = make_linear_programming_solver(name, ObjectiveSense::Minimize, {1}, {kInf});
+        solver->add_column({0}, {1}, 2, 0, kInf);
+        EXPECT_EQ(solver->solve(), LinearProgrammingStatus::Optimal);
+        EXPECT_NEAR(solver->objective(), 2, 1e-9);
+    }
 }
 
 TEST(ColumnGenerationLinearProgramming, SolverNamesPrintAndRead)
@@ -90,22 +95,22 @@ TEST(ColumnGenerationLinearProgramming, MaximisesWithDualsOfTheObjectiveSense)
 TEST(ColumnGenerationLinearProgramming, InfeasibleOnlyWhenProven)
 {
     auto no_columns = make_highs(ObjectiveSense::Minimize, {5}, {5});
-    no_columns->solve();
+    EXPECT_EQ(no_columns->solve(), LinearProgrammingStatus::Infeasible);
     EXPECT_TRUE(no_columns->infeasible());
 
     auto out_of_reach = make_highs(ObjectiveSense::Minimize, {5}, {5});
     out_of_reach->add_column({0}, {1}, 0, 0, 2);
-    out_of_reach->solve();
+    EXPECT_EQ(out_of_reach->solve(), LinearProgrammingStatus::Infeasible);
     EXPECT_TRUE(out_of_reach->infeasible());
     out_of_reach->add_column({0}, {1}, 1, 0, kInf);
-    out_of_reach->solve();
+    EXPECT_EQ(out_of_reach->solve(), LinearProgrammingStatus::Optimal);
     EXPECT_FALSE(out_of_reach->infeasible());
     EXPECT_NEAR(out_of_reach->objective(), 3, 1e-9);
 
     // A program without rows (every row left out of a master) solves as well.
     auto no_rows = make_highs(ObjectiveSense::Minimize, {}, {});
     no_rows->add_columns({{}, {}}, {{}, {}}, {1, -1}, {2, 0}, {kInf, 3});
-    no_rows->solve();
+    EXPECT_EQ(no_rows->solve(), LinearProgrammingStatus::Optimal);
     EXPECT_FALSE(no_rows->infeasible());
     EXPECT_NEAR(no_rows->objective(), -1, 1e-9);
     EXPECT_NEAR(no_rows->primal(0), 2, 1e-9);
@@ -113,8 +118,27 @@ TEST(ColumnGenerationLinearProgramming, InfeasibleOnlyWhenProven)
 
     auto unbounded = make_highs(ObjectiveSense::Maximize, {0}, {kInf});
     unbounded->add_column({0}, {1}, 1, 0, kInf);
-    unbounded->solve();
+    EXPECT_EQ(unbounded->solve(), LinearProgrammingStatus::Unbounded);
     EXPECT_FALSE(unbounded->infeasible());
+}
+
+// The stop test is asked between iterations: a solve that needs pivots ends Stopped at once,
+// and the same program solves once the test lets it.
+TEST(ColumnGenerationLinearProgramming, TheStopTestEndsASolve)
+{
+    auto solver = make_highs(ObjectiveSense::Minimize, {4, 6}, {kInf, kInf});
+    solver->add_columns({{0, 1}, {0, 1}}, {{1, 3}, {2, 1}}, {1, 1}, {0, 0}, {kInf, kInf});
+    int asked = 0;
+    bool stop = true;
+    solver->set_stop_test([&] {
+        ++asked;
+        return stop;
+    });
+    EXPECT_EQ(solver->solve(), LinearProgrammingStatus::Stopped);
+    EXPECT_EQ(asked, 1);
+    stop = false;
+    EXPECT_EQ(solver->solve(), LinearProgrammingStatus::Optimal);
+    EXPECT_NEAR(solver->objective(), 2.8, 1e-9);
 }
 
 }  // namespace

@@ -32,75 +32,69 @@ TEST(RectangleInstanceReader, ObjectiveWords)
     }
     EXPECT_EQ(read_instance(R"({"objective": "KP"})").objective(), Objective::Knapsack);
 
-    const std::string message = read_error(R"({"objective": "Bin-Packing"})");
-    EXPECT_EQ(testing::text_after_signature(message), ": unrecognized \"objective\" value \"Bin-Packing\".");
-    EXPECT_NE(testing::signature_of(message).find("InstanceBuilder::read("), std::string::npos) << message;
+    EXPECT_EQ(read_error(R"({"objective": "Bin-Packing"})"), "unrecognized \"objective\" value \"Bin-Packing\".");
 }
 
 TEST(RectangleInstanceReader, DocumentErrors)
 {
     struct Case {
         const char* document;
-        const char* message;  // whole message; a leading ':' means the text after the signature
+        const char* message;
     };
     const std::vector<Case> cases = {
-        {R"({"objective": 3})", "[json.exception.type_error.302] type must be string, but is number"},
-        {R"({"bin_types": []})", ": missing \"objective\" field."},
-        {R"([{"objective": "bin-packing"}])", ": missing \"objective\" field."},
-        {R"("bin-packing")", ": missing \"objective\" field."},
+        {R"({"objective": 3})", "objective must be a string"},
+        {R"({"bin_types": []})", "missing key objective"},
+        {R"([{"objective": "bin-packing"}])", "missing key objective"},
+        {R"("bin-packing")", "missing key objective"},
         {R"({"objective": "bin-packing", "leftover_mode": "z"})", "unrecognized \"leftover_mode\" value \"z\"."},
         {R"({"objective": "bin-packing", "unloading_constraint": "only_y"})",
          "unrecognized \"unloading_constraint\" value \"only_y\"."},
-        {R"({"objective": "bin-packing", "leftover_mode": 1})",
-         "[json.exception.type_error.302] type must be string, but is number"},
+        {R"({"objective": "bin-packing", "leftover_mode": 1})", "leftover_mode must be a string"},
         {R"({"objective": "bin-packing", "item_types": [{"x": 1, "y": 2, "oriented": 1}]})",
-         "[json.exception.type_error.302] type must be boolean, but is number"},
+         "item_types[0].oriented must be a boolean"},
         {R"({"objective": "bin-packing", "item_types": [{"x": 1, "y": "2"}]})",
-         "[json.exception.type_error.302] type must be number, but is string"},
+         "item_types[0].y must be a number"},
         {R"({"objective": "bin-packing", "bin_types": [{"x": 1, "y": 2, "copies": true}]})",
-         "[json.exception.type_error.302] type must be number, but is boolean"},
+         "bin_types[0].copies must be a number"},
         {R"({"objective": "bin-packing", "bin_types": [{"x": 1, "y": 2, "cost": null}]})",
-         "[json.exception.type_error.302] type must be number, but is null"},
+         "bin_types[0].cost must be a number"},
         {R"({"objective": "bin-packing", "bin_types": [{"y": 2}]})",
-         "[json.exception.out_of_range.403] key 'x' not found"},
+         "missing key bin_types[0].x"},
         {R"({"objective": "bin-packing", "bin_types": [3]})",
-         "[json.exception.type_error.305] cannot use operator[] with a string argument with number"},
+         "bin_types[0] must be an object"},
         {R"({"objective": "bin-packing", "item_types": "many"})",
-         "[json.exception.type_error.305] cannot use operator[] with a string argument with string"},
+         "item_types[0] must be an object"},
         {R"({"objective": "bin-packing", "bin_types": [{"x": 1, "y": 1, "defects": [{"x": 0, "y": 0, "width": 1}]}]})",
-         "[json.exception.out_of_range.403] key 'height' not found"},
+         "missing key bin_types[0].defects[0].height"},
         {R"({"objective": "bin-packing", "bin_types": [{"x": 1, "y": 1, "resources": [{"penalty": 1}]}]})",
-         "[json.exception.out_of_range.403] key 'capacity' not found"},
+         "missing key bin_types[0].resources[0].capacity"},
         {R"({"objective": "bin-packing", "bin_types": [{"x": 1, "y": 1, "resources": [{"capacity": 1,
             "consumptions": [{"item_type_id": 0}]}]}]})",
-         "[json.exception.out_of_range.403] key 'consumption' not found"},
+         "missing key bin_types[0].resources[0].consumptions[0].consumption"},
         {R"({"objective": "bin-packing", "bin_types": [{"x": 1, "y": 1, "resources": [{"capacity": 1,
             "consumptions": [{"item_type_id": 0, "consumption_schedule": 4}]}]}]})",
-         "[json.exception.type_error.302] type must be array, but is number"},
+         "bin_types[0].resources[0].consumptions[0].consumption_schedule must be an array"},
         // Setters run in document order: copies_min is tested against the copies read before it.
         {R"({"objective": "bin-packing", "bin_types": [{"x": 1, "y": 1, "copies": 2, "copies_min": 3}]})",
-         ": bin 'copies_min' must be <= 'copies'; copies: 2; copies_min: 3."},
+         "bin_types[0]: bin 'copies_min' must be <= 'copies'; copies: 2; copies_min: 3."},
         {R"({"objective": "bin-packing", "bin_types": [{"x": 1, "y": 1, "copies_min": 2}]})",
-         ": bin 'copies_min' must be <= 'copies'; copies: 1; copies_min: 2."},
-        {R"({"objective": "bin-packing", "item_types": [{"x": -0.5, "y": 1}]})", ": item 'x' must be > 0; x: 0."},
+         "bin_types[0]: bin 'copies_min' must be <= 'copies'; copies: 1; copies_min: 2."},
+        {R"({"objective": "bin-packing", "item_types": [{"x": -0.5, "y": 1}]})",
+         "item_types[0]: item 'x' must be > 0; x: 0."},
         // Integers outside their type are refused rather than wrapped around.
         {R"({"objective": "bin-packing", "item_types": [{"x": 1, "y": 1, "copies": 4294967297}]})",
-         ": 'copies' must be an integer from -2147483648 to 2147483647; copies: 4294967297."},
+         "item_types[0].copies must be an integer from -2147483648 to 2147483647; item_types[0].copies: 4294967297."},
         {R"({"objective": "bin-packing", "bin_types": [{"x": 1, "y": 1, "copies": 18446744073709551615}]})",
-         ": 'copies' must be an integer from -9223372036854775808 to 9223372036854775807; "
-         "copies: 18446744073709551615."},
+         "bin_types[0].copies must be an integer from -9223372036854775808 to 9223372036854775807; "
+         "bin_types[0].copies: 18446744073709551615."},
         {R"({"objective": "bin-packing", "bin_types": [{"x": 1e300, "y": 1}]})",
-         ": 'x' must be an integer from -9223372036854775808 to 9223372036854775807; x: 1e+300."},
+         "bin_types[0].x must be an integer from -9223372036854775808 to 9223372036854775807; bin_types[0].x: 1e+300."},
         {R"({"objective": "bin-packing", "item_types": [{"x": 1, "y": 1, "group_id": -3e9}]})",
-         ": 'group_id' must be an integer from -2147483648 to 2147483647; group_id: -3000000000.0."},
+         "item_types[0].group_id must be an integer from -2147483648 to 2147483647; item_types[0].group_id: "
+         "-3000000000.0."},
     };
-    for (const Case& c : cases) {
-        const std::string message = read_error(c.document);
-        if (c.message[0] == ':')
-            EXPECT_EQ(testing::text_after_signature(message), c.message) << c.document;
-        else
-            EXPECT_EQ(message, c.message) << c.document;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(read_error(c.document), c.message) << c.document;
     EXPECT_EQ(read_error(R"({"objective": "bin-packing"} trailing)").rfind("[json.exception.parse_error.101]", 0), 0u);
 }
 

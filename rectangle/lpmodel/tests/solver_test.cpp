@@ -69,6 +69,19 @@ TEST(Solver, StatusesAndValues)
         EXPECT_TRUE(column_values(solver).empty());
     }
     {
+        // An unbounded root relaxation of a model with integers bounds nothing, even with a
+        // start solution in hand.
+        MathOptModel model;
+        model.add_variable(0, 10, Integer, 1);
+        model.add_variable(-kInf, kInf, Continuous, -1);
+        model.add_constraint({0, 1}, {1, 1}, 1.5, kInf);
+        model.variables_initial_values = {2, 0};
+        Solver solver;
+        load(solver, model);
+        EXPECT_EQ(run(solver), kModelStatusUnboundedOrInfeasible);
+        EXPECT_EQ(solver.mip_dual_bound(), -kInf);
+    }
+    {
         Solver solver;
         load(solver, MathOptModel());
         EXPECT_EQ(run(solver), kModelStatusModelEmpty);

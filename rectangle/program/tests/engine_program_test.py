@@ -134,10 +134,10 @@ class EngineProgram(unittest.TestCase):
     def test_errors_are_one_line_and_exit_code_1(self):
         cases = [
             (b'{"seconds":0.5,"instance":{"objective":"bin-packing"}}', "Time limit"),
-            (b'{"seconds":1}', "[json.exception.out_of_range.403] key 'instance' not found"),
-            (b'{"seconds":1,"instance":{"objective":"bin-packing"}} trailing', "[json.exception.parse_error.101]"),
-            (b'{"seconds":1,"instance":"\xff"}', "[json.exception.parse_error.101]"),
-            (b"", "[json.exception.parse_error.101]"),
+            (b'{"seconds":1}', "missing key instance"),
+            (b'{"seconds":1,"instance":{"objective":"bin-packing"}} trailing', "parse error at line 1"),
+            (b'{"seconds":1,"instance":"\xff"}', "parse error at line 1"),
+            (b"", "parse error at line 1"),
             (b'{"seconds":1,"instance":' + b"[" * 100000 + b"]" * 100000 + b"}", "Input nesting limit"),
         ]
         for request, error in cases:

@@ -18,7 +18,6 @@ namespace packing::rectangle {
 namespace {
 
 using nlohmann::json;
-using testing::text_after_signature;
 
 const std::string kEmptyBinPacking = R"({"seconds":1,"instance":{"objective":"bin-packing"}})";
 const std::string kHeader = "TYPE,ID,COPIES,BIN,X,Y,LX,LY,GROUP_ID\n";
@@ -69,6 +68,16 @@ TEST(RectangleSidecar, AnEmptyBinPackingInstanceAnswersTheHeaderAndTheOutput)
     EXPECT_EQ(output["Solution"]["NumberOfBins"], 0);
 }
 
+// Every refusal names the key and its position in the request; none carries a function
+// signature or the JSON library's exception prefix.
+void expect_refusal(const std::string& request, const std::string& expected)
+{
+    const std::string error = error_of(answer_to(request));
+    EXPECT_EQ(error, expected) << request;
+    EXPECT_EQ(error.find("json.exception"), std::string::npos) << error;
+    EXPECT_EQ(error.find("::"), std::string::npos) << error;
+}
+
 TEST(RectangleSidecar, RefusedRequests)
 {
     struct Case {
@@ -80,30 +89,98 @@ TEST(RectangleSidecar, RefusedRequests)
         {R"({"seconds":60.001,"instance":{"objective":"bin-packing"}})", "Time limit"},
         {R"({"seconds":-5,"instance":{"objective":"bin-packing"}})", "Time limit"},
         {R"({"seconds":0})", "Time limit"},  // tested before the instance is looked up
-        {R"({"seconds":"30","instance":{"objective":"bin-packing"}})",
-         "[json.exception.type_error.302] type must be number, but is string"},
-        {R"({"seconds":true,"instance":{"objective":"bin-packing"}})",
-         "[json.exception.type_error.302] type must be number, but is boolean"},
-        {R"({"seconds":null,"instance":{"objective":"bin-packing"}})",
-         "[json.exception.type_error.302] type must be number, but is null"},
-        {R"([1, 2])", "[json.exception.type_error.304] cannot use at() with array"},
-        {R"("text")", "[json.exception.type_error.304] cannot use at() with string"},
-        {R"({})", "[json.exception.out_of_range.403] key 'seconds' not found"},
-        {R"({"instance":{"objective":"bin-packing"}})", "[json.exception.out_of_range.403] key 'seconds' not found"},
-        {R"({"seconds":1})", "[json.exception.out_of_range.403] key 'instance' not found"},
-        {"", "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - "
+        {R"({"seconds":"30","instance":{"objective":"bin-packing"}})", "seconds must be a number"},
+        {R"({"seconds":true,"instance":{"objective":"bin-packing"}})", "seconds must be a number"},
+        {R"({"seconds":null,"instance":{"objective":"bin-packing"}})", "seconds must be a number"},
+        {R"({"seconds":[30],"instance":{"objective":"bin-packing"}})", "seconds must be a number"},
+        {R"([1, 2])", "the request must be an object"},
+        {R"("text")", "the request must be an object"},
+        {R"(null)", "the request must be an object"},
+        {R"({})", "missing key seconds"},
+        {R"({"instance":{"objective":"bin-packing"}})", "missing key seconds"},
+        {R"({"seconds":1})", "missing key instance"},
+        {R"({"seconds":1,"instance":null})", "instance must be an object"},
+        {R"({"seconds":1,"instance":[{"objective":"bin-packing"}]})", "instance must be an object"},
+        {R"({"seconds":1,"instance":"bin-packing"})", "instance must be an object"},
+        {"", "parse error at line 1, column 1: syntax error while parsing value - "
              "unexpected end of input; expected '[', '{', or a literal"},
-        {kEmptyBinPacking + " x",
-         "[json.exception.parse_error.101] parse error at line 1, column 54: syntax error while parsing value - "
-         "invalid literal; last read: '\"bin-packing\"}} x'; expected end of input"},
+        {kEmptyBinPacking + " x", "parse error at line 1, column 54: syntax error while parsing value - "
+                                  "invalid literal; last read: '\"bin-packing\"}} x'; expected end of input"},
         {R"({"seconds":1, /* a comment */ "instance":{"objective":"bin-packing"}})",
-         "[json.exception.parse_error.101] parse error at line 1, column 15: syntax error while parsing object key - "
+         "parse error at line 1, column 15: syntax error while parsing object key - "
          "invalid literal; last read: '1, /'; expected string literal"},
-        {R"({"seconds":1e999,"instance":{}})",
-         "[json.exception.out_of_range.406] number overflow parsing '1e999'"},
+        {R"({"seconds":1e999,"instance":{}})", "number overflow parsing '1e999'"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(error_of(answer_to(c.request)), c.error) << c.request;
+        expect_refusal(c.request, c.error);
+}
+
+// Malformed instances: wrong types (null, string, array, object), missing keys, values the
+// builder refuses while reading, and whole-instance checks, at every level of nesting.
+TEST(RectangleSidecar, MalformedInstancesNameTheKeyAndItsPosition)
+{
+    struct Case {
+        std::string instance;
+        std::string error;
+    };
+    const std::string bins = R"("bin_types":[{"x":100,"y":100,"copies":5}])";
+    const std::vector<Case> cases = {
+        {"{}", "missing key objective"},
+        {R"({"objective":3})", "objective must be a string"},
+        {R"({"objective":"übel"})", "unrecognized \"objective\" value \"übel\"."},
+        {R"({"objective":"bin-packing","leftover_mode":[1]})", "leftover_mode must be a string"},
+        {R"({"objective":"bin-packing","item_types":"many"})", "item_types[0] must be an object"},
+        {R"({"objective":"bin-packing","bin_types":7})", "bin_types[0] must be an object"},
+        {R"({"objective":"bin-packing","bin_types":[3]})", "bin_types[0] must be an object"},
+        {R"({"objective":"bin-packing",)" + bins + R"(,"item_types":[{"x":1,"y":1},null]})",
+         "item_types[1] must be an object"},
+        {R"({"objective":"bin-packing",)" + bins + R"(,"item_types":[{"x":null,"y":1}]})",
+         "item_types[0].x must be a number"},
+        {R"({"objective":"bin-packing",)" + bins + R"(,"item_types":[{"x":1,"y":"2"}]})",
+         "item_types[0].y must be a number"},
+        {R"({"objective":"bin-packing",)" + bins + R"(,"item_types":[{"x":1,"y":[2]}]})",
+         "item_types[0].y must be a number"},
+        {R"({"objective":"bin-packing",)" + bins + R"(,"item_types":[{"x":1,"y":1},{"y":2}]})",
+         "missing key item_types[1].x"},
+        {R"({"objective":"bin-packing",)" + bins + R"(,"item_types":[{"x":1,"y":1,"oriented":"yes"}]})",
+         "item_types[0].oriented must be a boolean"},
+        {R"({"objective":"bin-packing",)" + bins + R"(,"item_types":[{"x":1,"y":1,"copies":{"n":2}}]})",
+         "item_types[0].copies must be a number"},
+        {R"({"objective":"bin-packing",)" + bins + R"(,"item_types":[{"x":1,"y":1,"copies":4294967297}]})",
+         "item_types[0].copies must be an integer from -2147483648 to 2147483647; item_types[0].copies: 4294967297."},
+        {R"({"objective":"bin-packing",)" + bins + R"(,"item_types":[{"x":0,"y":1}]})",
+         "item_types[0]: item 'x' must be > 0; x: 0."},
+        {R"({"objective":"bin-packing",)" + bins + R"(,"item_types":[{"x":1,"y":1},{"x":1,"y":1,"copies":-2}]})",
+         "item_types[1]: item 'copies' must be > 0 (or == -1); copies: -2."},
+        {R"({"objective":"bin-packing",)" + bins + R"(,"item_types":[{"x":1,"y":1,"copies":-1}]})",
+         "item_types[0] has unlimited copies ('copies' == -1), which is only allowed with the 'Knapsack' "
+         "objective."},
+        {R"({"objective":"bin-packing","bin_types":[{"x":1,"y":1,"copies":2,"copies_min":3}]})",
+         "bin_types[0]: bin 'copies_min' must be <= 'copies'; copies: 2; copies_min: 3."},
+        {R"({"objective":"bin-packing","bin_types":[{"x":1,"y":1,"cost":null}]})", "bin_types[0].cost must be a number"},
+        {R"({"objective":"bin-packing","bin_types":[{"x":1,"y":1,"defects":[{"x":0,"y":0,"width":1}]}]})",
+         "missing key bin_types[0].defects[0].height"},
+        {R"({"objective":"bin-packing","bin_types":[{"x":1,"y":1,"defects":[{"x":0,"y":"0","width":1,"height":1}]}]})",
+         "bin_types[0].defects[0].y must be a number"},
+        {R"({"objective":"bin-packing","bin_types":[{"x":1,"y":1,"eligibility_ids":[0,"a"]}]})",
+         "bin_types[0].eligibility_ids[1] must be a number"},
+        {R"({"objective":"bin-packing","bin_types":[{"x":1,"y":1,"resources":[{"penalty":1}]}]})",
+         "missing key bin_types[0].resources[0].capacity"},
+        {R"({"objective":"bin-packing","bin_types":[{"x":1,"y":1,"resources":[{"capacity":1,
+            "consumptions":[{"item_type_id":0,"consumption_schedule":4}]}]}]})",
+         "bin_types[0].resources[0].consumptions[0].consumption_schedule must be an array"},
+        {R"({"objective":"bin-packing","bin_types":[{"x":1,"y":1,"resources":[{"capacity":1,
+            "consumptions":[{"item_type_id":0,"consumption_schedule":[1,null]}]}]}]})",
+         "bin_types[0].resources[0].consumptions[0].consumption_schedule[1] must be a number"},
+        {R"({"objective":"bin-packing","bin_types":[{"x":1,"y":1,"resources":[{"capacity":1,
+            "consumptions":[{"item_type_id":0}]}]}]})",
+         "missing key bin_types[0].resources[0].consumptions[0].consumption"},
+    };
+    for (const Case& c : cases)
+        expect_refusal(R"({"seconds":1,"instance":)" + c.instance + "}", c.error);
+    // Non-ASCII characters of an error text are written as they are.
+    const RectangleSidecarAnswer answer = answer_to(R"({"seconds":1,"instance":{"objective":"übel"}})");
+    EXPECT_NE(answer.line.find("übel"), std::string::npos) << answer.line;
 }
 
 TEST(RectangleSidecar, TimeLimitBounds)
@@ -118,24 +195,11 @@ TEST(RectangleSidecar, TimeLimitBounds)
             << seconds;
 }
 
-TEST(RectangleSidecar, InstancesThatTheReaderRefuses)
-{
-    for (const std::string instance : {"[1]", R"("bin-packing")", "{}"})
-        EXPECT_EQ(text_after_signature(error_of(answer_to(R"({"seconds":1,"instance":)" + instance + "}"))),
-                  ": missing \"objective\" field.")
-            << instance;
-    // Non-ASCII characters of an error text are written as they are.
-    const std::string error = error_of(answer_to(R"({"seconds":1,"instance":{"objective":"übel"}})"));
-    EXPECT_EQ(text_after_signature(error), ": unrecognized \"objective\" value \"übel\".");
-    const RectangleSidecarAnswer answer = answer_to(R"({"seconds":1,"instance":{"objective":"übel"}})");
-    EXPECT_NE(answer.line.find("übel"), std::string::npos) << answer.line;
-}
-
 // The JSON library's parse error quotes the bytes it read; the answer stays valid UTF-8 JSON.
 TEST(RectangleSidecar, AnErrorTextThatIsNotUtf8StillGivesOneJsonLine)
 {
     const std::string error = error_of(answer_to("{\"seconds\":1,\"instance\":\"\xff\xfe\"}"));
-    EXPECT_EQ(error.rfind("[json.exception.parse_error.101] parse error at line 1, column 26: syntax error while "
+    EXPECT_EQ(error.rfind("parse error at line 1, column 26: syntax error while "
                           "parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"",
                           0),
               0U)
