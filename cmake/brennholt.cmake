@@ -64,6 +64,9 @@ function(brennholt_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   brennholt_warnings(${name})
+  # The test sources themselves are compiled without optimisation: optimising their large test
+  # bodies cost most of a cold build, while the code under test keeps the build's level.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "BRENNHOLT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
