@@ -32,7 +32,7 @@ namespace brennholt::platform {
 struct ConnectionLimits {
   std::chrono::milliseconds guest_silence{2000};
   std::chrono::milliseconds guest_head_deadline{5000};
-  std::size_t max_waiting_guests = 2048;  // lowered to half the process's descriptors when fewer
+  std::size_t max_waiting_guests = 4096;  // lowered to half the descriptors the process may hold
   std::chrono::milliseconds idle_timeout{30000};
   std::chrono::milliseconds read_timeout{5000};
   std::chrono::milliseconds request_deadline{20000};
