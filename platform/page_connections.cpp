@@ -389,21 +389,22 @@ struct ConnectionServer::State {
     taken.place = waiting.insert(waiting.end(), std::move(connection));
   }
 
-  // Reads what arrived; the connection goes to a worker once its head is complete.
+  // Reads one chunk of what arrived (more waits for the next round, so a body that follows
+  // the head stays with the system until a worker reads it); the connection goes to a worker
+  // once its head is complete.
   void on_readable(Connection& connection, Clock::time_point now) {
     std::array<char, kReadChunk> chunk;
-    for (;;) {
-      const ssize_t count = ::recv(connection.socket, chunk.data(), chunk.size(), MSG_DONTWAIT);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-      if (count <= 0) {
-        withdraw(connection);
-        return;
-      }
-      if (!connection.first_byte) connection.first_byte = now;
-      connection.bytes.append(chunk.data(), static_cast<std::size_t>(count));
-      if (static_cast<std::size_t>(count) < chunk.size()) break;
+    ssize_t count = 0;
+    do {
+      count = ::recv(connection.socket, chunk.data(), chunk.size(), MSG_DONTWAIT);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (count <= 0) {
+      withdraw(connection);
+      return;
     }
+    if (!connection.first_byte) connection.first_byte = now;
+    connection.bytes.append(chunk.data(), static_cast<std::size_t>(count));
     if (head_ready(connection)) {
       auto held = *connection.place;
       withdraw(connection);
