@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <strings.h>
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -73,12 +75,6 @@ std::string cookie_value(std::string_view header, std::string_view name) {
   return {};
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) == (y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y);
-         });
-}
-
 // The values of the Cookie headers of a raw request head, for the connection layer, which
 // sorts connections before the head is parsed.
 std::vector<std::string_view> cookie_headers(std::string_view head) {
@@ -88,7 +84,8 @@ std::vector<std::string_view> cookie_headers(std::string_view head) {
     const std::string_view line = head.substr(0, end);
     head.remove_prefix(end == std::string_view::npos ? head.size() : end + 2);
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || !equal_ignoring_ascii_case(line.substr(0, colon), "cookie")) continue;
+    constexpr std::string_view kCookie = "cookie";
+    if (colon != kCookie.size() || ::strncasecmp(line.data(), kCookie.data(), kCookie.size()) != 0) continue;
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
