@@ -38,7 +38,8 @@ struct PendingSelection {
 std::expected<std::optional<PendingSelection>, std::string> read_pending(const fs::path& folder) {
   if (!platform::entry_exists(folder / kPendingFile)) return std::nullopt;
   auto text = platform::read_file_below(folder, std::string(kPendingFile), kMaxPendingBytes, kPendingFlag.size());
-  if (!text && text.error().kind == platform::FileReadError::Kind::too_large) return std::unexpected(std::string(kPendingTooLarge));
+  if (!text && text.error().kind == platform::FileReadError::Kind::too_large)
+    return std::unexpected(std::string(kPendingTooLarge));
   if (!text) return std::unexpected(std::string(kCannotRead) + text.error().message);
   std::optional<detail::JsonOutline> outline = detail::outline_json(*text);
   if (!outline) {
@@ -53,8 +54,9 @@ std::expected<std::optional<PendingSelection>, std::string> read_pending(const f
     outline = detail::outline_json(compact);
     text = std::move(compact);
   }
-  // The page and the answer's writers walk the record by recursion, as they do a transfer result.
-  if (outline->depth > models::kMaxReadDepth) return std::unexpected(std::string(kJsonError) + models::read_depth_error());
+  // The bound of the transfer result's reader: the page walks records by recursion.
+  if (outline->depth > models::kMaxReadDepth)
+    return std::unexpected(std::string(kJsonError) + models::read_depth_error());
   return PendingSelection{std::move(*text), std::move(*outline)};
 }
 

@@ -34,14 +34,15 @@ TEST(UserFiles, NothingIsWrittenThroughOrWaitedForWhatStandsInAFilesPlace) {
   using brennholt::testing::Intruder;
   for (const Intruder intruder : brennholt::testing::kIntruders) {
     const std::string kind = brennholt::testing::intruder_name(intruder);
-    const std::string not_regular = std::string("not a regular file (") +
-                                    (intruder == Intruder::folder ? "a folder" : intruder == Intruder::pipe ? "a named pipe" : "a symbolic link") + ")";
+    const std::string not_regular = brennholt::testing::not_regular_text(intruder);
     TestFolder folder, elsewhere;
     ScopedEnv local("LOCALAPPDATA", folder.path().c_str());
     const brennholt::testing::OutsideFile outside(elsewhere.path());
     const fs::path brennholt = folder.path() / "Brennholt";
     fs::create_directories(brennholt);
-    const auto place = [&](std::string_view name) { brennholt::testing::place_intruder(intruder, brennholt / name, outside.path); };
+    const auto place = [&](std::string_view name) {
+      brennholt::testing::place_intruder(intruder, brennholt / name, outside.path);
+    };
     const auto answer_text = [](const CommandAnswer& answer) { return answer ? *answer : "error: " + answer.error(); };
 
     place("ui_settings.json");

@@ -131,23 +131,14 @@ TEST(SelectionPeek, BoundsTheDepthAndSizeOfWhatItPassesOn) {
 }
 
 TEST(SelectionPeek, ReadsOnlyARegularFileAndAnswersAtOnce) {
-  using brennholt::testing::Intruder;
-  const struct {
-    Intruder intruder;
-    std::string answer;
-  } cases[] = {
-      {Intruder::link, "error: cannot read Corel pending request: not a regular file (a symbolic link)"},
-      {Intruder::dangling_link, "error: cannot read Corel pending request: not a regular file (a symbolic link)"},
-      {Intruder::folder, "error: cannot read Corel pending request: not a regular file (a folder)"},
-      {Intruder::pipe, "error: cannot read Corel pending request: not a regular file (a named pipe)"},
-  };
-  for (const auto& c : cases) {
+  for (const brennholt::testing::Intruder intruder : brennholt::testing::kIntruders) {
     FakeCorel corel;
     fs::create_directories(corel.folder());
     const brennholt::testing::OutsideFile outside(corel.home.path());
-    brennholt::testing::place_intruder(c.intruder, corel.file("pending.json"), outside.path);
-    EXPECT_EQ(outcome(corel_bridge_peek(corel.bridge.identity)), c.answer);
-    EXPECT_EQ(outcome(corel_bridge_ack("s", corel.bridge.identity)), c.answer);
+    brennholt::testing::place_intruder(intruder, corel.file("pending.json"), outside.path);
+    const std::string refused = "error: cannot read Corel pending request: " + brennholt::testing::not_regular_text(intruder);
+    EXPECT_EQ(outcome(corel_bridge_peek(corel.bridge.identity)), refused);
+    EXPECT_EQ(outcome(corel_bridge_ack("s", corel.bridge.identity)), refused);
     EXPECT_TRUE(outside.untouched());
   }
 }

@@ -238,7 +238,9 @@ TEST(BridgeFiles, NothingIsWrittenThroughOrWaitedForWhatStandsInAFilesPlace) {
     corel.listing = testing::kModernRow;
     const brennholt::testing::OutsideFile outside(corel.home.path());
     fs::create_directories(corel.folder());
-    const auto place = [&](std::string_view name) { brennholt::testing::place_intruder(intruder, corel.file(name), outside.path); };
+    const auto place = [&](std::string_view name) {
+      brennholt::testing::place_intruder(intruder, corel.file(name), outside.path);
+    };
     const auto written_as_file = [&](std::string_view name, const std::expected<std::string, std::string>& answer,
                                      std::string_view failure) {
       if (intruder == Intruder::folder) {
@@ -266,8 +268,7 @@ TEST(BridgeFiles, NothingIsWrittenThroughOrWaitedForWhatStandsInAFilesPlace) {
     place("transfer_result.json");
     const std::atomic<bool> importing{false};
     EXPECT_EQ(outcome(corel_bridge_take_transfer_result(corel.bridge, importing)),
-              "error: cannot read Corel transfer result: not a regular file (" +
-                  std::string(intruder == Intruder::folder ? "a folder" : intruder == Intruder::pipe ? "a named pipe" : "a symbolic link") + ")")
+              "error: cannot read Corel transfer result: " + brennholt::testing::not_regular_text(intruder))
         << kind;
     EXPECT_TRUE(outside.untouched()) << kind;
   }

@@ -257,9 +257,6 @@ TEST(ProfileLibrary, AFailedLastRenameLeavesTheBackupAsTheMainFile) {
 
 TEST(ProfileLibrary, NeverWritesThroughNorWaitsOnWhatStandsInAFilesPlace) {
   using testing::Intruder;
-  const auto kind_text = [](Intruder intruder) -> std::string {
-    return intruder == Intruder::folder ? "a folder" : intruder == Intruder::pipe ? "a named pipe" : "a symbolic link";
-  };
   for (const Intruder intruder : testing::kIntruders) {
     const std::string kind = testing::intruder_name(intruder);
     testing::TestFolder elsewhere;
@@ -271,7 +268,7 @@ TEST(ProfileLibrary, NeverWritesThroughNorWaitsOnWhatStandsInAFilesPlace) {
     place(library.main());
     for (const char* method : {"GET", "POST", "GET"})
       EXPECT_EQ(library.run(request(method, {}, entry("x"))).error(),
-                "neon_print_profiles.json: not a regular file (" + kind_text(intruder) + ")")
+                "neon_print_profiles.json: " + testing::not_regular_text(intruder))
           << kind;
     testing::remove_intruder(library.main());
     EXPECT_EQ(library.ids(request("GET")), kBuiltinIds) << kind;
@@ -306,7 +303,7 @@ TEST(ProfileLibrary, NeverWritesThroughNorWaitsOnWhatStandsInAFilesPlace) {
     // With no main file, the backup is read only as a regular file.
     Library fallback;
     place(fallback.backup());
-    EXPECT_EQ(fallback.run(request("GET")).error(), "neon_print_profiles.backup.json: not a regular file (" + kind_text(intruder) + ")");
+    EXPECT_EQ(fallback.run(request("GET")).error(), "neon_print_profiles.backup.json: " + testing::not_regular_text(intruder));
     EXPECT_TRUE(outside.untouched()) << kind;
   }
 }

@@ -25,6 +25,12 @@ inline const char* intruder_name(Intruder intruder) {
   return "";
 }
 
+// The reader's text for the intruder.
+inline std::string not_regular_text(Intruder intruder) {
+  const char* kind = intruder == Intruder::folder ? "a folder" : intruder == Intruder::pipe ? "a named pipe" : "a symbolic link";
+  return std::string("not a regular file (") + kind + ")";
+}
+
 // Puts the intruder at `path`; a link points to `outside` (a dangling one beside it).
 inline void place_intruder(Intruder intruder, const std::filesystem::path& path, const std::filesystem::path& outside) {
   switch (intruder) {
