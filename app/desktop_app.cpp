@@ -1,22 +1,25 @@
 #include "app/desktop_app.hpp"
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
 
 #include <unistd.h>
 
 #include "app/build_settings.hpp"
 #include "app/command_loop.hpp"
 #include "app/dispatcher.hpp"
-#include "app/user_files.hpp"
+#include "corel/bridge_folder.hpp"
 #include "corel/toolbar_helper_mode.hpp"
 #include "platform/big_stack_thread.hpp"
-#include "platform/page_server.hpp"
 #include "platform/file_saver.hpp"
+#include "platform/page_server.hpp"
+#include "platform/regular_file.hpp"
 #include "platform/thread_priority.hpp"
 #include "platform/user_folders.hpp"
 #include "platform/web_window.hpp"
@@ -38,14 +41,15 @@ constexpr const char* kTestCorelProcessesVariable = "BRENNHOLT_TEST_COREL_PROCES
 // the same port on every start keeps it. Without a per-user folder any free port serves.
 std::uint16_t remembered_port(const std::optional<fs::path>& folder) {
   if (!folder) return 0;
-  std::ifstream in(*folder / kPortFile);
+  constexpr std::size_t kMaxPortFileBytes = 64;
+  auto text = platform::read_regular_file(*folder / kPortFile, kMaxPortFileBytes);
   unsigned port = 0;
-  return (in >> port) && port > 1024 && port < 65536 ? static_cast<std::uint16_t>(port) : 0;
+  if (!text || std::from_chars(text->data(), text->data() + text->size(), port).ec != std::errc{}) return 0;
+  return port > 1024 && port < 65536 ? static_cast<std::uint16_t>(port) : 0;
 }
 
 void remember_port(const std::optional<fs::path>& folder, std::uint16_t port) {
-  if (!folder) return;
-  std::ofstream(*folder / kPortFile) << port;
+  if (folder) (void)platform::write_file_atomically(*folder / kPortFile, std::to_string(port));
 }
 
 // Ends the process where it stands: running jobs, engines and watchers are not awaited.
@@ -150,7 +154,8 @@ int run_desktop_app(EngineTable engines) {
   if (auto folder = platform::product_data_folder()) data_folder = *folder;
   // Saves that died before their rename leave temporaries behind; repeated crashes must not
   // fill the disk.
-  if (data_folder) remove_leftover_temporaries(*data_folder);
+  if (data_folder) platform::remove_leftover_temporaries(*data_folder);
+  corel::remove_bridge_leftovers(services.corel_bridge.identity);
   auto server = platform::PageServer::start({
       .preferred_port = remembered_port(data_folder),
       .assets = &app_context.assets,

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
-#include <sys/stat.h>
-
-#include "platform/atomic_file.hpp"
+#include "platform/regular_file.hpp"
 #include "platform/user_folders.hpp"
 
 namespace brennholt::app {
@@ -61,42 +57,16 @@ bool is_unicode_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// Reads the whole file as UTF-8 text.
+// Reads the whole regular file as UTF-8 text.
 std::expected<std::string, std::string> read_utf8_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(std::error_code(errno, std::generic_category()).message());
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return std::unexpected(std::string("read failed"));
-  std::string text = content.str();
-  if (!is_valid_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  return text;
-}
-
-bool attributes_available(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
-
-// The temporary names of the per-user files' saves: "<stem>.XXXXXX".
-constexpr std::string_view kLanguageTempStem = "ui_language.tmp";
-
-bool is_save_temporary(std::string_view name) {
-  constexpr std::size_t kUniqueLength = 6;  // mkostemp's XXXXXX
-  for (const std::string_view stem : {kLanguageTempStem, kUiSettingsFile.temp_stem, kSourceSessionFile.temp_stem}) {
-    if (name.size() != stem.size() + 1 + kUniqueLength || !name.starts_with(stem) || name[stem.size()] != '.')
-      continue;
-    const std::string_view unique = name.substr(stem.size() + 1);
-    if (std::all_of(unique.begin(), unique.end(), [](char c) {
-          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        }))
-      return true;
-  }
-  return false;
+  auto text = platform::read_regular_file(path);
+  if (!text) return std::unexpected(text.error().message);
+  if (!is_valid_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return std::move(*text);
 }
 
 std::expected<void, std::string> store_language(const fs::path& file, const std::string& language) {
-  auto written = platform::write_file_atomically(file, language, kLanguageTempStem);
+  auto written = platform::write_file_atomically(file, language);
   if (!written) return std::unexpected(written.error().message);
   return {};
 }
@@ -170,19 +140,6 @@ std::string without_exception_tag(const char* what) {
 
 }  // namespace
 
-std::size_t remove_leftover_temporaries(const fs::path& folder) {
-  std::size_t removed = 0;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    // The entry's own type: a symbolic link is never followed, and is no temporary of ours.
-    if (it->symlink_status(error).type() != fs::file_type::regular) continue;
-    if (!is_save_temporary(it->path().filename().string())) continue;
-    std::error_code removal;
-    if (fs::remove(it->path(), removal)) ++removed;
-  }
-  return removed;
-}
-
 std::string normalize_language(std::string_view text) {
   // Trim Unicode white space at both ends; an invalid sequence ends the trimming there.
   std::size_t begin = 0, end = text.size();
@@ -209,7 +166,7 @@ std::string normalize_language(std::string_view text) {
 
 std::expected<std::string, std::string> read_ui_language(const fs::path& language_file,
                                                          const fs::path& default_file) {
-  if (!attributes_available(language_file)) {
+  if (!platform::entry_exists(language_file)) {
     auto installed = read_utf8_file(default_file);
     const std::string language = normalize_language(installed ? *installed : std::string());
     if (auto stored = store_language(language_file, language); !stored)
@@ -248,7 +205,7 @@ std::expected<std::optional<nlohmann::json>, std::string> load_stored_json(const
                                                                            const StoredJsonFile& file) {
   const fs::path path = folder / file.file_name;
   const std::string subject(file.subject);
-  if (!attributes_available(path)) return std::nullopt;
+  if (!platform::entry_exists(path)) return std::nullopt;
   auto text = read_utf8_file(path);
   if (!text) return std::unexpected("cannot read " + subject + ": " + text.error());
   auto value = parse_stored_json(*text);
@@ -262,7 +219,7 @@ std::expected<fs::path, std::string> save_stored_json(const fs::path& folder, co
   auto bytes = encode_stored_json(value);
   if (!bytes) return std::unexpected("cannot serialize " + subject + ": " + bytes.error());
   const fs::path path = folder / file.file_name;
-  auto written = platform::write_file_atomically(path, *bytes, file.temp_stem);
+  auto written = platform::write_file_atomically(path, *bytes);
   if (!written) {
     const char* verb = written.error().stage == platform::AtomicWriteError::Stage::write ? "write" : "publish";
     return std::unexpected(std::string("cannot ") + verb + " " + subject + ": " + written.error().message);
@@ -340,7 +297,7 @@ std::expected<std::optional<fs::path>, std::string> keep_unreadable_session(cons
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
   const std::string stem = std::string("source_session.unreadable-") + stamp;
   fs::path kept = folder / (stem + ".json");
-  for (int n = 2; fs::exists(kept) || fs::is_symlink(kept); ++n) kept = folder / (stem + "-" + std::to_string(n) + ".json");
+  for (int n = 2; platform::entry_exists(kept); ++n) kept = folder / (stem + "-" + std::to_string(n) + ".json");
   std::error_code error;
   fs::rename(folder / kSourceSessionFile.file_name, kept, error);
   if (error) return std::unexpected("cannot keep unreadable Brennholt source session: " + error.message());

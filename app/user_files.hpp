@@ -27,12 +27,10 @@ std::expected<std::string, std::string> read_ui_language(const std::filesystem::
 // One of the two stored JSON files.
 struct StoredJsonFile {
   std::string_view file_name;  // "ui_settings.json"
-  std::string_view temp_stem;  // "ui_settings.tmp"
   std::string_view subject;    // "Brennholt UI settings", as the error texts name it
 };
-inline constexpr StoredJsonFile kUiSettingsFile{"ui_settings.json", "ui_settings.tmp", "Brennholt UI settings"};
-inline constexpr StoredJsonFile kSourceSessionFile{"source_session.json", "source_session.tmp",
-                                                   "Brennholt source session"};
+inline constexpr StoredJsonFile kUiSettingsFile{"ui_settings.json", "Brennholt UI settings"};
+inline constexpr StoredJsonFile kSourceSessionFile{"source_session.json", "Brennholt source session"};
 
 // Reads one JSON value: surrounding white space only, no byte-order mark, at most 128 levels.
 std::expected<nlohmann::json, std::string> parse_stored_json(std::string_view text);
@@ -46,12 +44,6 @@ std::expected<std::optional<nlohmann::json>, std::string> load_stored_json(const
 std::expected<std::filesystem::path, std::string> save_stored_json(const std::filesystem::path& folder,
                                                                   const StoredJsonFile& file,
                                                                   const nlohmann::json& value);
-
-// Removes the temporary files that saves of the three per-user files (language, settings,
-// source session) leave behind when the program dies between writing and renaming them:
-// regular files in `folder` named exactly "<stem>.tmp.XXXXXX" (six letters or digits) for one
-// of the three stems; nothing else. Answers how many it removed.
-std::size_t remove_leftover_temporaries(const std::filesystem::path& folder);
 
 CommandAnswer ui_language_get();
 CommandAnswer ui_language_set(const CommandArgs& args);

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/atomic_file.hpp"
+#include "platform/regular_file.hpp"
 #include "platform/user_folders.hpp"
 
 namespace brennholt::corel {
@@ -69,9 +69,9 @@ std::expected<std::string, std::string> validate_corel_session_id(std::string_vi
 }
 
 std::expected<fs::path, PublishError> publish_bridge_file(const fs::path& folder, std::string_view final_name,
-                                                          std::string_view temp_name, std::string_view text) {
+                                                          std::string_view text) {
   const fs::path path = folder / std::string(final_name);
-  auto written = platform::write_file_atomically(path, text, temp_name);
+  auto written = platform::write_file_atomically(path, text);
   if (!written) {
     const auto stage = written.error().stage == platform::AtomicWriteError::Stage::write ? PublishError::Stage::write
                                                                                           : PublishError::Stage::publish;
@@ -95,9 +95,8 @@ void remove_quietly(const fs::path& file) {
   fs::remove(file, ignored);
 }
 
-bool bridge_entry_exists(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
+void remove_bridge_leftovers(const platform::PackageIdentity& identity) {
+  if (auto folder = corel_bridge_dir(identity)) platform::remove_leftover_temporaries(*folder);
 }
 
 }  // namespace brennholt::corel

@@ -20,9 +20,7 @@ namespace fs = std::filesystem;
 
 inline constexpr std::string_view kPendingFile = "pending.json";
 inline constexpr std::string_view kTransferPendingFile = "transfer_pending.json";
-inline constexpr std::string_view kTransferPendingTemp = "transfer_pending.tmp";
 inline constexpr std::string_view kTransferPendingX3File = "transfer_pending_x3.json";
-inline constexpr std::string_view kTransferPendingX3Temp = "transfer_pending_x3.tmp";
 inline constexpr std::string_view kTransferResultFile = "transfer_result.json";
 inline constexpr std::string_view kX3TriggerScriptFile = "x3_auto_import_trigger.vbs";
 
@@ -54,10 +52,14 @@ struct PublishError {
   std::string message;
 };
 
-// Writes `text` beside `final_name` under a temporary name made from `temp_name`, flushes
-// it and moves it onto `final_name`: readers see no file or the whole one.
+// Writes `text` beside `final_name` under a temporary name of the program's own, flushes it
+// and moves it onto `final_name`: readers see no file or the whole one.
 std::expected<fs::path, PublishError> publish_bridge_file(const fs::path& folder, std::string_view final_name,
-                                                          std::string_view temp_name, std::string_view text);
+                                                          std::string_view text);
+
+// Removes the temporaries that earlier runs of the program left in the bridge folder when they
+// died between writing and moving a file. For the program's start.
+void remove_bridge_leftovers(const platform::PackageIdentity& identity);
 
 // True when the file was last modified kAbandonedTransferSeconds or more ago, in whole
 // seconds. A time that cannot be read or lies in the future counts as recent.
@@ -66,7 +68,5 @@ bool waiting_file_abandoned(const fs::path& file);
 // Deletes a file and ignores failures: a file already gone, or locked, is left as it is.
 void remove_quietly(const fs::path& file);
 
-// Whether anything stands at `path`, without following a final symbolic link.
-bool bridge_entry_exists(const fs::path& path);
 
 }  // namespace brennholt::corel

@@ -12,7 +12,9 @@
 #include "corel/bridge_json.hpp"
 #include "corel/detail/json_outline.hpp"
 #include "platform/private_folder.hpp"
+#include "platform/regular_file.hpp"
 #include "records/json_writer.hpp"
+#include "records/record_reader.hpp"
 
 namespace brennholt::corel {
 namespace {
@@ -21,6 +23,11 @@ constexpr std::string_view kCannotRead = "cannot read Corel pending request: ";
 constexpr std::string_view kJsonError = "Corel pending JSON error: ";
 constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 constexpr std::string_view kPendingFlag = ",\"pending\":true}";
+// The page takes a selection whole, in one answer: a record past this is refused unread. The
+// largest selections measured (5,000 contours of a sign) are about 20 MB.
+constexpr std::size_t kMaxPendingBytes = 64 * 1024 * 1024;
+constexpr std::string_view kPendingTooLarge =
+    "Corel selection too large: pending.json is larger than 64 MiB; add fewer shapes at a time";
 
 struct PendingSelection {
   std::string text;
@@ -29,19 +36,27 @@ struct PendingSelection {
 
 // The waiting selection, checked as JSON; nothing when no pending.json can be seen.
 std::expected<std::optional<PendingSelection>, std::string> read_pending(const fs::path& folder) {
-  if (!bridge_entry_exists(folder / kPendingFile)) return std::nullopt;
-  auto text = platform::read_file_below(folder, std::string(kPendingFile), kPendingFlag.size());
-  if (!text) return std::unexpected(std::string(kCannotRead) + text.error());
+  if (!platform::entry_exists(folder / kPendingFile)) return std::nullopt;
+  auto text = platform::read_file_below(folder, std::string(kPendingFile), kMaxPendingBytes, kPendingFlag.size());
+  if (!text && text.error().kind == platform::FileReadError::Kind::too_large)
+    return std::unexpected(std::string(kPendingTooLarge));
+  if (!text) return std::unexpected(std::string(kCannotRead) + text.error().message);
   std::optional<detail::JsonOutline> outline = detail::outline_json(*text);
   if (!outline) {
     if (!detail::is_utf8(*text)) return std::unexpected(std::string(kCannotRead) + std::string(kNotUtf8));
     std::string message = detail::json_parser_message(*text);
     if (!message.empty()) return std::unexpected(std::string(kJsonError) + message);
-    // The quick check and the parser disagree: go by the parser.
-    std::string compact = compact_page_json(nlohmann::ordered_json::parse(*text));
+    // The quick check and the parser disagree: go by the parser, through the record reader,
+    // which bounds the nesting.
+    auto value = models::read_value<nlohmann::ordered_json>(*text);
+    if (!value) return std::unexpected(std::string(kJsonError) + value.error());
+    std::string compact = compact_page_json(*value);
     outline = detail::outline_json(compact);
     text = std::move(compact);
   }
+  // The bound of the transfer result's reader: the page walks records by recursion.
+  if (outline->depth > models::kMaxReadDepth)
+    return std::unexpected(std::string(kJsonError) + models::read_depth_error());
   return PendingSelection{std::move(*text), std::move(*outline)};
 }
 

@@ -9,6 +9,7 @@
 #include "corel/detail/json_member.hpp"
 #include "corel/detail/json_outline.hpp"
 #include "platform/private_folder.hpp"
+#include "platform/regular_file.hpp"
 #include "records/found_value.hpp"
 #include "records/json_writer.hpp"
 #include "records/record_reader.hpp"
@@ -22,16 +23,14 @@ constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 
 // Where one kind of transfer goes, and the texts of its failures.
 struct TransferKind {
-  std::string_view file, temp, already_pending, cannot_serialize, cannot_write, cannot_publish;
+  std::string_view file, already_pending, cannot_serialize, cannot_write, cannot_publish;
 };
 constexpr TransferKind kModernTransfer{kTransferPendingFile,
-                                       kTransferPendingTemp,
                                        kTransferPending,
                                        "cannot serialize Corel transfer: ",
                                        "cannot write Corel transfer temp file: ",
                                        "cannot publish Corel transfer: "};
 constexpr TransferKind kX3Transfer{kTransferPendingX3File,
-                                   kTransferPendingX3Temp,
                                    kX3TransferPending,
                                    "cannot serialize X3 transfer: ",
                                    "cannot write X3 transfer temp file: ",
@@ -91,12 +90,12 @@ std::expected<fs::path, std::string> publish_transfer(const nlohmann::ordered_js
   auto folder = create_corel_bridge_dir(bridge.identity);
   if (!folder) return std::unexpected(folder.error());
   const fs::path waiting = *folder / kind.file;
-  if (bridge_entry_exists(waiting)) {
+  if (platform::entry_exists(waiting)) {
     if (!waiting_file_abandoned(waiting)) return std::unexpected(std::string(kind.already_pending));
     remove_quietly(waiting);
   }
   remove_quietly(*folder / kTransferResultFile);
-  auto published = publish_bridge_file(*folder, kind.file, kind.temp, compact_page_json(transfer));
+  auto published = publish_bridge_file(*folder, kind.file, compact_page_json(transfer));
   if (!published) {
     const std::string_view prefix =
         published.error().stage == PublishError::Stage::write ? kind.cannot_write : kind.cannot_publish;
@@ -120,7 +119,7 @@ std::expected<nlohmann::ordered_json, std::string> read_bridge_record(const fs::
                                                                       std::string_view read_failure,
                                                                       std::string_view json_failure) {
   auto text = platform::read_file_below(folder, std::string(name));
-  if (!text) return std::unexpected(join(read_failure, text.error()));
+  if (!text) return std::unexpected(join(read_failure, text.error().message));
   if (!detail::is_utf8(*text)) return std::unexpected(join(read_failure, kNotUtf8));
   // Through the record reader, which bounds the nesting: records are written back by recursion.
   auto record = models::read_value<nlohmann::ordered_json>(*text);
@@ -134,10 +133,7 @@ std::expected<std::string, std::string> corel_bridge_write_transfer(const nlohma
   auto rows = list_corel_processes(bridge.processes);
   if (!rows) return std::unexpected(rows.error());
   if (rows->empty()) {
-    if (auto folder = corel_bridge_dir(bridge.identity)) {
-      remove_quietly(*folder / kTransferPendingFile);
-      remove_quietly(*folder / kTransferPendingTemp);
-    }
+    if (auto folder = corel_bridge_dir(bridge.identity)) remove_quietly(*folder / kTransferPendingFile);
     return std::unexpected(std::string(kCorelNotRunning));
   }
   auto id = transfer_id(transfer);
@@ -185,7 +181,7 @@ std::expected<std::string, std::string> corel_bridge_take_transfer_result(const 
   if (legacy_import_running.load()) return std::string(kNotAvailable);
   auto folder = corel_bridge_dir(bridge.identity);
   if (!folder) return std::unexpected(folder.error());
-  if (!bridge_entry_exists(*folder / kTransferResultFile)) return std::string(kNotAvailable);
+  if (!platform::entry_exists(*folder / kTransferResultFile)) return std::string(kNotAvailable);
   auto result = read_bridge_record(*folder, kTransferResultFile, "cannot read Corel transfer result: ",
                                    "Corel transfer result JSON error: ");
   if (!result) return std::unexpected(result.error());
@@ -202,8 +198,7 @@ std::expected<std::string, std::string> corel_bridge_write_response(const nlohma
   if (!id) return std::unexpected(id.error());
   auto folder = create_corel_bridge_dir(bridge.identity);
   if (!folder) return std::unexpected(folder.error());
-  const std::string stem = "response_" + *id;
-  auto path = publish_bridge_file(*folder, stem + ".json", stem + ".tmp", indented_page_json(response));
+  auto path = publish_bridge_file(*folder, "response_" + *id + ".json", indented_page_json(response));
   if (!path) {
     const bool writing = path.error().stage == PublishError::Stage::write;
     return std::unexpected(

@@ -14,7 +14,6 @@ namespace brennholt::corel {
 namespace {
 
 constexpr std::string_view kDefaultWindowsFolder = "C:\\Windows";
-constexpr std::string_view kScriptTemp = "x3_auto_import_trigger.tmp";
 
 // Clears the running flag on every way out after the claim.
 class RunningFlagRelease {
@@ -77,7 +76,7 @@ std::expected<std::string, std::string> trigger(const CorelBridge& bridge) {
   if (bridge.elevated()) return std::unexpected(std::string(kElevatedLegacyImport));
   auto created = create_corel_bridge_dir(bridge.identity);
   if (!created) return std::unexpected(created.error());
-  auto script = publish_bridge_file(*created, kX3TriggerScriptFile, kScriptTemp, kX3TriggerScript);
+  auto script = publish_bridge_file(*created, kX3TriggerScriptFile, kX3TriggerScript);
   if (!script) return std::unexpected("cannot write X3 auto-import helper: " + script.error().message);
 
   const platform::ScriptRun run{host,

@@ -320,8 +320,8 @@ std::expected<NativeRunResult, std::string> run_tivver_sidecar(const models::Nat
                            ". stderr=" + std::string(trim(result.stderr_text)));
   }
   auto svg = platform::read_file_below(folder, fs::path("output") / *certified);
-  if (svg && !is_valid_utf8(*svg)) svg = std::unexpected(std::string("stream did not contain valid UTF-8"));
-  if (!svg) return std::unexpected("cannot read Native Tivver SVG: " + svg.error());
+  if (!svg) return std::unexpected("cannot read Native Tivver SVG: " + svg.error().message);
+  if (!is_valid_utf8(*svg)) return std::unexpected(std::string("cannot read Native Tivver SVG: stream did not contain valid UTF-8"));
   result.svg = std::move(*svg);
   (void)platform::remove_folder_tree(folder);
   return result;

@@ -1,15 +1,12 @@
 #include "neon/profile_library.hpp"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "neon/bundled_profiles.hpp"
 #include "neon/profile_entry.hpp"
+#include "platform/regular_file.hpp"
 #include "records/record_reader.hpp"
 
 namespace brennholt::neon {
@@ -19,7 +16,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 std::unexpected<std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
-std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 std::string next_profile_id() {
   static std::atomic<std::uint64_t> counter{0};
@@ -28,40 +24,25 @@ std::string next_profile_id() {
   return "profile-" + std::to_string(nanoseconds) + "-" + std::to_string(counter.fetch_add(1));
 }
 
-bool present(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(path, ignored);
+// A file error with the file's name, so that the user knows which entry of the folder is in
+// the way.
+std::string file_text(const fs::path& path, std::string_view message) {
+  return path.filename().string() + ": " + std::string(message);
 }
 
-// The whole file, refused past the library's size limit without reading further.
+// The whole file, refused past the library's size limit without reading further. A link, pipe
+// or folder in the file's place is refused at once.
 std::expected<std::string, std::string> read_library_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(system_text(errno));
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(system_text(error));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxProfileLibraryBytes) {
-      ::close(fd);
-      return fail("Profile library too large");
-    }
-  }
-  ::close(fd);
-  return bytes;
+  auto bytes = platform::read_regular_file(path, kMaxProfileLibraryBytes);
+  if (!bytes && bytes.error().kind == platform::FileReadError::Kind::too_large) return fail("Profile library too large");
+  if (!bytes) return std::unexpected(file_text(path, bytes.error().message));
+  return std::move(*bytes);
 }
 
 std::expected<Json, std::string> load_entries(const fs::path& main, const fs::path& backup) {
   Json entries;
-  const fs::path source = present(main) ? main : backup;
-  if (present(source)) {
+  const fs::path source = platform::entry_exists(main) ? main : backup;
+  if (platform::entry_exists(source)) {
     auto bytes = read_library_file(source);
     if (!bytes) return std::unexpected(bytes.error());
     // Through the record reader, which bounds the nesting: the answer and the published file
@@ -114,44 +95,29 @@ std::expected<void, std::string> apply(Json& entries, const models::LibraryReque
   return {};
 }
 
-// Creates or truncates the file and writes it through to the disk.
-std::expected<void, std::string> write_new_copy(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(system_text(errno));
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(system_text(error));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return std::unexpected(system_text(error));
-  }
-  if (::close(fd) != 0) return std::unexpected(system_text(errno));
-  return {};
-}
-
+// The new copy is written afresh (whatever stands in its place is replaced, never opened) and
+// removed again on every failure after it; the main file and the backup are moved only by
+// renames, which never follow a link.
 std::expected<void, std::string> publish(const fs::path& main, std::string_view bytes, ProfileLibraryServices& services) {
   const fs::path backup = profile_library_backup(main), fresh = profile_library_new_copy(main);
-  if (auto written = write_new_copy(fresh, bytes); !written) return written;
-  if (present(main)) {
-    if (present(backup)) {
+  if (auto written = platform::write_fresh_file(fresh, bytes); !written) return std::unexpected(file_text(fresh, written.error()));
+  const auto failed = [&](std::string text) {
+    std::error_code ignored;
+    fs::remove(fresh, ignored);
+    return std::unexpected(std::move(text));
+  };
+  if (platform::entry_exists(main)) {
+    if (platform::entry_exists(backup)) {
       std::error_code error;
       fs::remove(backup, error);
-      if (error) return std::unexpected(error.message());
+      if (error) return failed(file_text(backup, error.message()));
     }
-    if (auto error = services.rename(main, backup)) return std::unexpected(error.message());
+    if (auto error = services.rename(main, backup)) return failed(error.message());
   }
   if (auto error = services.rename(fresh, main)) {
     // The main name is empty now: put the previous version back so the library keeps it.
-    if (!present(main) && present(backup)) (void)services.rename(backup, main);
-    return std::unexpected("Cannot publish profile library: " + error.message());
+    if (!platform::entry_exists(main) && platform::entry_exists(backup)) (void)services.rename(backup, main);
+    return failed("Cannot publish profile library: " + error.message());
   }
   return {};
 }

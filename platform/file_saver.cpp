@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/atomic_file.hpp"
+#include "platform/regular_file.hpp"
 
 namespace brennholt::platform {
 namespace {
@@ -21,11 +21,9 @@ FileSaver dialog_file_saver(SaveDialog dialog) {
     if (!answer->has_value()) return SavedFile{};
     auto path = local_save_path(**answer);
     if (!path) return std::unexpected(SaveFailure{SaveFailure::Stage::location, path.error()});
-    // A unique temporary file beside the target, renamed over it: an existing file is replaced
-    // whole, and a failed write leaves it as it was.
-    std::string temp_stem(".");
-    temp_stem.append(path->filename().string()).append(".tmp");
-    if (auto written = write_file_atomically(*path, request.content, temp_stem); !written)
+    // A temporary file beside the target, renamed over it: an existing file is replaced whole,
+    // and a failed write leaves it as it was.
+    if (auto written = write_file_atomically(*path, request.content); !written)
       return std::unexpected(SaveFailure{SaveFailure::Stage::write, written.error().message});
     return SavedFile{true, path->string()};
   };

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -16,9 +17,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <map>
-#include <optional>
+#include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,13 +31,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Open descriptors the process may hold: connections are bounded per client, but several
-// clients and the rest of the program need room beyond one client's bound.
+// Open descriptors the process may hold: the waiting connections take at most half of them,
+// the page's connections and the rest of the program the other half.
 constexpr rlim_t kWantedDescriptors = 8192;
-
-constexpr std::string_view kTooManyConnections =
-    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 20\r\n"
-    "Connection: close\r\nRetry-After: 1\r\n\r\nToo many connections";
+constexpr std::size_t kFewestWaitingGuests = 16;
+// How often the collecting thread looks for connections past their time.
+constexpr auto kSweepInterval = 100ms;
+constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::string_view kHeadEnd = "\r\n\r\n";
 
 int poll_one(int descriptor, short events, std::chrono::milliseconds wait) {
   pollfd entry{descriptor, events, 0};
@@ -61,25 +63,29 @@ std::string address_text(const sockaddr_storage& address, int& port) {
   return text;
 }
 
-void raise_descriptor_limit() {
+// The descriptors the process may now hold, after raising its limit as far as allowed.
+rlim_t raise_descriptor_limit() {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
   const rlim_t wanted = std::min(limit.rlim_max, kWantedDescriptors);
-  if (limit.rlim_cur >= wanted) return;
-  limit.rlim_cur = wanted;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < wanted) {
+    const rlim_t before = limit.rlim_cur;
+    limit.rlim_cur = wanted;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return before;
+  }
+  return limit.rlim_cur;
 }
 
 // Worker threads that grow in number, up to a cap, whenever a job arrives and none is idle.
-class GrowingPool final : public httplib::TaskQueue {
+class GrowingPool {
  public:
-  GrowingPool(std::size_t min_workers, std::size_t max_workers) : max_workers_(max_workers) {
+  GrowingPool(std::size_t min_workers, std::size_t max_workers) : max_workers_(std::max<std::size_t>(max_workers, 1)) {
     std::lock_guard guard(lock_);
     for (std::size_t i = 0; i < min_workers; ++i) add_worker();
   }
-  ~GrowingPool() override { shutdown(); }
+  ~GrowingPool() { shutdown(); }
 
-  void enqueue(std::function<void()> job) override {
+  void enqueue(std::function<void()> job) {
     {
       std::lock_guard guard(lock_);
       if (stopping_) return;
@@ -89,10 +95,9 @@ class GrowingPool final : public httplib::TaskQueue {
     wake_.notify_one();
   }
 
-  void shutdown() override {
+  void shutdown() {
     {
       std::lock_guard guard(lock_);
-      if (stopping_ && workers_.empty()) return;
       stopping_ = true;
     }
     wake_.notify_all();
@@ -134,7 +139,18 @@ class GrowingPool final : public httplib::TaskQueue {
   bool stopping_ = false;
 };
 
+// cpp-httplib hands every accepted socket to its task queue; this one takes it over at once on
+// the accepting thread, which only registers it with the collecting thread.
+class HandOverAtOnce final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> job) override { job(); }
+  void shutdown() override {}
+};
+
 }  // namespace
+
+struct Connection;
+using Waiting = std::list<std::shared_ptr<Connection>>;
 
 // One accepted connection: its socket, addresses, the bytes read ahead of the parser, and the
 // requests it may still make. Closed when the last holder lets go.
@@ -144,22 +160,41 @@ struct Connection {
   int remote_port = 0;
   std::string local_ip;
   int local_port = 0;
-  std::array<char, 4096> buffer{};
-  std::size_t buffer_begin = 0;
-  std::size_t buffer_end = 0;
+  std::string bytes;           // read ahead of the parser, from `consumed` on
+  std::size_t consumed = 0;
+  std::size_t scanned = 0;     // bytes already searched for the end of the head
   std::size_t requests_left = 0;
-  Clock::time_point parked_at;
+  bool page = false;           // has shown the session
   // A read that timed out or ran past the request's deadline: the request could not be read
   // whole, and the connection ends after its answer.
   bool timed_out = false;
-  std::function<void()> on_close;
+  // While the collecting thread holds it:
+  Clock::time_point waiting_since;
+  std::optional<Clock::time_point> first_byte;
+  bool counted_as_guest = false;  // when it began to wait
+  Waiting::iterator place;
 
   ~Connection() {
     ::shutdown(socket, SHUT_RDWR);
     ::close(socket);
-    if (on_close) on_close();
   }
-  bool has_buffered_bytes() const { return buffer_begin < buffer_end; }
+  bool has_buffered_bytes() const { return consumed < bytes.size(); }
+  std::size_t buffered() const { return bytes.size() - consumed; }
+  void drop_consumed() {
+    bytes.erase(0, consumed);
+    scanned -= std::min(scanned, consumed);
+    consumed = 0;
+  }
+  // The complete head at the front of the buffer, if there is one.
+  std::optional<std::string_view> head() {
+    const std::string_view text = std::string_view(bytes).substr(consumed);
+    const std::size_t from = scanned > consumed + 3 ? scanned - consumed - 3 : 0;
+    const std::size_t end = text.find(kHeadEnd, from);
+    scanned = bytes.size();
+    if (end == std::string_view::npos) return std::nullopt;
+    scanned = consumed;  // the next head starts a new search
+    return text.substr(0, end + kHeadEnd.size());
+  }
 };
 
 namespace {
@@ -170,7 +205,7 @@ namespace {
 class ConnectionStream final : public httplib::Stream {
  public:
   ConnectionStream(Connection& connection, const ConnectionLimits& limits)
-      : connection_(connection), limits_(limits) {}
+      : connection_(connection), limits_(limits), deadline_(Clock::now() + limits.request_deadline) {}
 
   bool is_readable() const override {
     if (connection_.has_buffered_bytes()) return true;
@@ -182,18 +217,23 @@ class ConnectionStream final : public httplib::Stream {
 
   ssize_t read(char* out, std::size_t size) override {
     if (!connection_.has_buffered_bytes()) {
+      connection_.bytes.clear();
+      connection_.consumed = connection_.scanned = 0;
       if (!is_readable()) {
         connection_.timed_out = true;
         return -1;
       }
-      const ssize_t count = recv_some(connection_.buffer.data(), connection_.buffer.size());
+      // A large read goes straight to the parser; small ones read ahead, so that the parser's
+      // byte-wise reads cost no call each.
+      if (size >= kReadChunk) return recv_some(out, size);
+      std::array<char, kReadChunk> chunk;
+      const ssize_t count = recv_some(chunk.data(), chunk.size());
       if (count <= 0) return count;
-      connection_.buffer_begin = 0;
-      connection_.buffer_end = static_cast<std::size_t>(count);
+      connection_.bytes.assign(chunk.data(), static_cast<std::size_t>(count));
     }
-    const std::size_t count = std::min(size, connection_.buffer_end - connection_.buffer_begin);
-    std::memcpy(out, connection_.buffer.data() + connection_.buffer_begin, count);
-    connection_.buffer_begin += count;
+    const std::size_t count = std::min(size, connection_.buffered());
+    std::memcpy(out, connection_.bytes.data() + connection_.consumed, count);
+    connection_.consumed += count;
     return static_cast<ssize_t>(count);
   }
 
@@ -216,12 +256,9 @@ class ConnectionStream final : public httplib::Stream {
   socket_t socket() const override { return connection_.socket; }
 
  private:
-  // The read time-out, shortened to what is left of the request's deadline; the deadline starts
-  // with the first read of the request.
+  // The read time-out, shortened to what is left of the request's deadline.
   std::chrono::milliseconds read_wait() const {
-    const auto now = Clock::now();
-    if (!deadline_) deadline_ = now + limits_.request_deadline;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - now);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
     return std::clamp(left, 0ms, limits_.read_timeout);
   }
 
@@ -234,70 +271,83 @@ class ConnectionStream final : public httplib::Stream {
 
   Connection& connection_;
   const ConnectionLimits& limits_;
-  mutable std::optional<Clock::time_point> deadline_;
+  const Clock::time_point deadline_;
 };
 
 }  // namespace
 
 struct ConnectionServer::State {
   ConnectionLimits limits;
+  SessionCheck shows_session;
   ConnectionServer* server = nullptr;
-  GrowingPool* pool = nullptr;  // owned by the server's listening loop
   std::atomic<bool> stopping{false};
+  GrowingPool page_workers;
+  GrowingPool guest_workers;
 
-  std::mutex clients_lock;
-  std::map<std::string, std::size_t> open_per_client;
-
-  // Parked connections: waiting for their next request without a thread.
-  std::mutex parked_lock;
-  std::vector<std::shared_ptr<Connection>> parked;
+  // Connections handed to the collecting thread: new ones and those back from a worker.
+  std::mutex incoming_lock;
+  std::vector<std::shared_ptr<Connection>> incoming;
   int wake = -1;
-  std::thread parker;
+  int events = -1;
+  std::thread collector;
+
+  // The collecting thread's own: connections collecting their next head, longest waiting first.
+  Waiting waiting;
+  std::size_t waiting_guests = 0;
+
+  State(ConnectionLimits given, SessionCheck check)
+      : limits(given),
+        shows_session(std::move(check)),
+        page_workers(given.min_workers, given.max_workers),
+        guest_workers(1, given.guest_workers) {}
 
   ~State() {
     if (wake >= 0) ::close(wake);
+    if (events >= 0) ::close(events);
   }
 
-  bool admit(const std::string& client) {
-    std::lock_guard guard(clients_lock);
-    std::size_t& open = open_per_client[client];
-    if (open >= limits.max_connections_per_client) return false;
-    ++open;
-    return true;
-  }
-
-  void release(const std::string& client) {
-    std::lock_guard guard(clients_lock);
-    auto it = open_per_client.find(client);
-    if (it != open_per_client.end() && --it->second == 0) open_per_client.erase(it);
-  }
-
-  void wake_parker() {
+  void wake_collector() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(wake, &one, sizeof one);
   }
 
-  void park(std::shared_ptr<Connection> connection) {
-    connection->parked_at = Clock::now();
+  // Hands the connection to the collecting thread for its next head.
+  void collect(std::shared_ptr<Connection> connection) {
     {
-      std::lock_guard guard(parked_lock);
+      std::lock_guard guard(incoming_lock);
       if (stopping) return;  // dropping the last holder closes it
-      parked.push_back(std::move(connection));
+      incoming.push_back(std::move(connection));
     }
-    wake_parker();
+    wake_collector();
   }
 
+  // Hands a connection whose head is complete to its pool.
   void dispatch(std::shared_ptr<Connection> connection) {
-    GrowingPool* workers = pool;
-    if (stopping || workers == nullptr) return;
-    workers->enqueue([this, connection = std::move(connection)]() mutable { serve(std::move(connection)); });
+    if (stopping) return;
+    GrowingPool& pool = connection->page ? page_workers : guest_workers;
+    pool.enqueue([this, connection = std::move(connection)]() mutable { serve(std::move(connection)); });
   }
 
-  // Serves requests while the connection has them ready, then parks it.
+  // Whether the head at the front of the buffer is complete; the first that shows the session
+  // makes the connection the page's.
+  bool head_ready(Connection& connection) {
+    const auto head = connection.head();
+    if (!head) return false;
+    if (!connection.page && shows_session(*head)) connection.page = true;
+    return true;
+  }
+
+  // Serves requests while their heads are complete, then hands the connection back.
   void serve(std::shared_ptr<Connection> connection) {
     while (!stopping && connection->requests_left > 0) {
-      if (!connection->has_buffered_bytes() && poll_one(connection->socket, POLLIN, 0ms) <= 0) {
-        park(std::move(connection));
+      const bool was_page = connection->page;
+      if (!head_ready(*connection)) {
+        connection->drop_consumed();
+        collect(std::move(connection));
+        return;
+      }
+      if (connection->page != was_page) {
+        dispatch(std::move(connection));
         return;
       }
       ConnectionStream stream(*connection, limits);
@@ -307,63 +357,130 @@ struct ConnectionServer::State {
     }
   }
 
-  // Waits on the parked connections: one that becomes readable (or is closed by its client)
-  // goes back to a worker, one idle past the idle time-out is closed.
-  void run_parker() {
-    std::vector<pollfd> entries;
-    std::vector<std::shared_ptr<Connection>> watched;
-    while (!stopping) {
-      {
-        std::lock_guard guard(parked_lock);
-        watched = parked;
-      }
-      entries.assign(1, pollfd{wake, POLLIN, 0});
-      auto next_expiry = Clock::now() + 1s;
-      for (const auto& connection : watched) {
-        entries.push_back(pollfd{connection->socket, POLLIN, 0});
-        next_expiry = std::min(next_expiry, connection->parked_at + limits.idle_timeout);
-      }
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_expiry - Clock::now()) + 1ms;
-      const int ready = ::poll(entries.data(), entries.size(), static_cast<int>(std::max(wait, 0ms).count()));
-      if (ready < 0 && errno != EINTR) break;
-      if (entries[0].revents != 0) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const auto read = ::read(wake, &count, sizeof count);
-      }
-      const auto now = Clock::now();
-      std::vector<std::shared_ptr<Connection>> ready_connections;
-      {
-        std::lock_guard guard(parked_lock);
-        for (std::size_t i = 0; i < watched.size(); ++i) {
-          const bool readable = entries[i + 1].revents != 0;
-          const bool expired = now - watched[i]->parked_at >= limits.idle_timeout;
-          if (!readable && !expired) continue;
-          auto it = std::find(parked.begin(), parked.end(), watched[i]);
-          if (it == parked.end()) continue;
-          if (readable) ready_connections.push_back(*it);
-          parked.erase(it);
-        }
-      }
-      watched.clear();
-      for (auto& connection : ready_connections) dispatch(std::move(connection));
+  // --- the collecting thread ---
+
+  // Takes the connection off the waiting list; it closes unless the caller holds it.
+  void withdraw(Connection& connection) {
+    ::epoll_ctl(events, EPOLL_CTL_DEL, connection.socket, nullptr);
+    if (connection.counted_as_guest) --waiting_guests;
+    waiting.erase(connection.place);
+  }
+
+  void take(std::shared_ptr<Connection> connection, Clock::time_point now) {
+    if (head_ready(*connection)) {
+      dispatch(std::move(connection));
+      return;
     }
-    std::lock_guard guard(parked_lock);
-    parked.clear();
+    if (!connection->page && waiting_guests >= limits.max_waiting_guests) {
+      // Full: the guest that has waited longest makes room.
+      const auto oldest = std::find_if(waiting.begin(), waiting.end(), [](const auto& c) { return c->counted_as_guest; });
+      if (oldest != waiting.end()) withdraw(**oldest);
+    }
+    connection->waiting_since = now;
+    connection->first_byte.reset();
+    if (connection->has_buffered_bytes()) connection->first_byte = now;
+    epoll_event interest{};
+    interest.events = EPOLLIN | EPOLLRDHUP;
+    interest.data.ptr = connection.get();
+    if (::epoll_ctl(events, EPOLL_CTL_ADD, connection->socket, &interest) != 0) return;
+    connection->counted_as_guest = !connection->page;
+    if (connection->counted_as_guest) ++waiting_guests;
+    Connection& taken = *connection;
+    taken.place = waiting.insert(waiting.end(), std::move(connection));
+  }
+
+  // Reads one chunk of what arrived (more waits for the next round, so a body that follows
+  // the head stays with the system until a worker reads it); the connection goes to a worker
+  // once its head is complete.
+  void on_readable(Connection& connection, Clock::time_point now) {
+    std::array<char, kReadChunk> chunk;
+    ssize_t count = 0;
+    do {
+      count = ::recv(connection.socket, chunk.data(), chunk.size(), MSG_DONTWAIT);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (count <= 0) {
+      withdraw(connection);
+      return;
+    }
+    if (!connection.first_byte) connection.first_byte = now;
+    connection.bytes.append(chunk.data(), static_cast<std::size_t>(count));
+    if (head_ready(connection)) {
+      auto held = *connection.place;
+      withdraw(connection);
+      dispatch(std::move(held));
+      return;
+    }
+    if (connection.buffered() > limits.max_head_bytes) withdraw(connection);
+  }
+
+  bool expired(const Connection& connection, Clock::time_point now) const {
+    if (connection.page) {
+      return connection.first_byte ? now - *connection.first_byte >= limits.request_deadline
+                                   : now - connection.waiting_since >= limits.idle_timeout;
+    }
+    if (!connection.first_byte && now - connection.waiting_since >= limits.guest_silence) return true;
+    return now - connection.waiting_since >= limits.guest_head_deadline;
+  }
+
+  void sweep(Clock::time_point now) {
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      Connection& connection = **it++;
+      if (expired(connection, now)) withdraw(connection);
+    }
+  }
+
+  void run_collector() {
+    std::array<epoll_event, 256> ready;
+    auto next_sweep = Clock::now() + kSweepInterval;
+    while (!stopping) {
+      std::vector<std::shared_ptr<Connection>> arrived;
+      {
+        std::lock_guard guard(incoming_lock);
+        arrived.swap(incoming);
+      }
+      auto now = Clock::now();
+      for (auto& connection : arrived) take(std::move(connection), now);
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_sweep - now) + 1ms;
+      const int count = ::epoll_wait(events, ready.data(), static_cast<int>(ready.size()),
+                                     static_cast<int>(std::max(wait, 0ms).count()));
+      if (count < 0 && errno != EINTR) break;
+      now = Clock::now();
+      for (int i = 0; i < count; ++i) {
+        if (ready[static_cast<std::size_t>(i)].data.ptr == nullptr) {
+          std::uint64_t signals = 0;
+          [[maybe_unused]] const auto read = ::read(wake, &signals, sizeof signals);
+          continue;
+        }
+        // Only this connection's own event can close it within the round: the pointer is live.
+        on_readable(*static_cast<Connection*>(ready[static_cast<std::size_t>(i)].data.ptr), now);
+      }
+      if (now >= next_sweep) {
+        sweep(now);
+        next_sweep = now + kSweepInterval;
+      }
+    }
+    waiting.clear();
+    std::lock_guard guard(incoming_lock);
+    incoming.clear();
   }
 };
 
-ConnectionServer::ConnectionServer(ConnectionLimits limits) : state_(std::make_shared<State>()) {
-  raise_descriptor_limit();
-  state_->limits = limits;
+ConnectionServer::ConnectionServer(ConnectionLimits limits, SessionCheck shows_session) {
+  const rlim_t descriptors = raise_descriptor_limit();
+  limits.max_waiting_guests =
+      std::clamp<std::size_t>(static_cast<std::size_t>(descriptors / 2), kFewestWaitingGuests, limits.max_waiting_guests);
+  state_ = std::make_shared<State>(limits, std::move(shows_session));
   state_->server = this;
   state_->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  state_->events = ::epoll_create1(EPOLL_CLOEXEC);
+  epoll_event wake{};
+  wake.events = EPOLLIN;
+  wake.data.ptr = nullptr;
+  ::epoll_ctl(state_->events, EPOLL_CTL_ADD, state_->wake, &wake);
+  new_task_queue = [] { return new HandOverAtOnce; };
   State* state = state_.get();
-  new_task_queue = [state] {
-    auto* pool = new GrowingPool(state->limits.min_workers, state->limits.max_workers);
-    state->pool = pool;
-    return pool;
-  };
-  state_->parker = std::thread([state] { state->run_parker(); });
+  state_->collector = std::thread([state] { state->run_collector(); });
 }
 
 ConnectionServer::~ConnectionServer() { stop_serving(); }
@@ -372,9 +489,11 @@ void ConnectionServer::widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
 
 void ConnectionServer::stop_serving() {
   if (state_->stopping.exchange(true)) return;
-  state_->wake_parker();
-  if (state_->parker.joinable()) state_->parker.join();
+  state_->wake_collector();
+  if (state_->collector.joinable()) state_->collector.join();
   stop();
+  state_->page_workers.shutdown();
+  state_->guest_workers.shutdown();
 }
 
 bool ConnectionServer::process_and_close_socket(socket_t sock) {
@@ -392,14 +511,7 @@ bool ConnectionServer::process_and_close_socket(socket_t sock) {
   length = sizeof address;
   if (::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
     connection->local_ip = address_text(address, connection->local_port);
-
-  if (!state_->admit(connection->remote_ip)) {
-    [[maybe_unused]] const auto sent =
-        ::send(sock, kTooManyConnections.data(), kTooManyConnections.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    return true;  // the connection closes here
-  }
-  connection->on_close = [state = state_, client = connection->remote_ip] { state->release(client); };
-  state_->serve(std::move(connection));
+  state_->collect(std::move(connection));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/page_server.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <strings.h>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -57,8 +60,8 @@ std::string percent_encoded(std::string_view text) {
   return out;
 }
 
-std::string cookie_value(const httplib::Request& request, const std::string& name) {
-  const std::string header = request.get_header_value("Cookie");
+// The value of the cookie `name` in one Cookie header's value; empty when it is not there.
+std::string cookie_value(std::string_view header, std::string_view name) {
   std::size_t at = 0;
   while (at < header.size()) {
     std::size_t end = header.find(';', at);
@@ -70,6 +73,25 @@ std::string cookie_value(const httplib::Request& request, const std::string& nam
     at = end + 1;
   }
   return {};
+}
+
+// The values of the Cookie headers of a raw request head, for the connection layer, which
+// sorts connections before the head is parsed.
+std::vector<std::string_view> cookie_headers(std::string_view head) {
+  std::vector<std::string_view> values;
+  while (!head.empty()) {
+    const std::size_t end = head.find("\r\n");
+    const std::string_view line = head.substr(0, end);
+    head.remove_prefix(end == std::string_view::npos ? head.size() : end + 2);
+    const std::size_t colon = line.find(':');
+    constexpr std::string_view kCookie = "cookie";
+    if (colon != kCookie.size() || ::strncasecmp(line.data(), kCookie.data(), kCookie.size()) != 0) continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    values.push_back(value);
+  }
+  return values;
 }
 
 void refuse(httplib::Response& response, int status, const char* text) {
@@ -129,8 +151,9 @@ struct WaitingDownload {
 
 struct PageServer::Impl {
   PageServerOptions options;
-  // Serves each connection on a worker only while a request of it is in progress.
-  ConnectionServer http;
+  // Serves each connection on a worker only while a request of it is in progress; the page's
+  // requests, known by their cookie, on workers of their own.
+  ConnectionServer http{ConnectionLimits{}, [this](std::string_view head) { return head_shows_session(head); }};
   std::thread listener;
   std::uint16_t port = 0;
   std::string host;  // "127.0.0.1:<port>"
@@ -149,7 +172,14 @@ struct PageServer::Impl {
   EventHub answers;
 
   bool authorised(const httplib::Request& request) const {
-    return equal_in_constant_time(cookie_value(request, kSessionCookie), secret);
+    return equal_in_constant_time(cookie_value(request.get_header_value("Cookie"), kSessionCookie), secret);
+  }
+
+  bool head_shows_session(std::string_view head) const {
+    const auto values = cookie_headers(head);
+    return std::any_of(values.begin(), values.end(), [this](std::string_view value) {
+      return equal_in_constant_time(cookie_value(value, kSessionCookie), secret);
+    });
   }
 
   bool is_call_from_own_page(const httplib::Request& request) const {
@@ -238,7 +268,14 @@ void PageServer::Impl::install_routes() {
     headers.erase("Accept-Encoding");
     headers.erase(kAcceptsGzip);
     if (gzip) headers.emplace(kAcceptsGzip, "1");
-    if (request.path == "/launch") return httplib::Server::HandlerResponse::Unhandled;
+    if (request.path == "/launch") {
+      // Answered before any body is read: a request without the session holds no worker.
+      if (request.method != "GET") {
+        refuse(response, 405, "Method not allowed");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     if (!authorised(request)) {
       refuse(response, 403, "Forbidden: not a Brennholt page");
       return httplib::Server::HandlerResponse::Handled;

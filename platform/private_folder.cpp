@@ -4,10 +4,11 @@
 #include <optional>
 #include <system_error>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/descriptor.hpp"
 
 namespace brennholt::platform {
 namespace {
@@ -19,53 +20,8 @@ constexpr int kMaxDepth = 64;
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = other.release();
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 int open_folder_at(int parent, const char* name) {
   return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// The entry names of an open folder, without "." and "..". The descriptor stays open.
-std::optional<std::vector<std::string>> entry_names(int folder) {
-  const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return std::nullopt;
-  DIR* listing = ::fdopendir(copy);
-  if (!listing) {
-    ::close(copy);
-    return std::nullopt;
-  }
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(listing);
-  return names;
 }
 
 std::expected<void, int> remove_at(int parent, const std::string& name, int depth) {
@@ -141,48 +97,21 @@ std::vector<std::string> regular_file_names(const fs::path& folder) {
   return result;
 }
 
-std::expected<std::string, std::string> read_file_below(const fs::path& folder, const fs::path& relative,
-                                                        std::size_t spare_capacity) {
+std::expected<std::string, FileReadError> read_file_below(const fs::path& folder, const fs::path& relative,
+                                                          std::size_t max_bytes, std::size_t spare_capacity) {
+  const auto failure = [](int error) { return std::unexpected(FileReadError{FileReadError::Kind::system, system_text(error)}); };
   Descriptor current(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (current.get() < 0) return std::unexpected(system_text(errno));
+  if (current.get() < 0) return failure(errno);
   std::vector<std::string> parts;
   for (const auto& part : relative) parts.push_back(part.string());
-  if (parts.empty()) return std::unexpected(system_text(EISDIR));
+  if (parts.empty()) return failure(EISDIR);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    if (parts[i] == "..") return std::unexpected(system_text(EACCES));
+    if (parts[i] == "..") return failure(EACCES);
     Descriptor inner(open_folder_at(current.get(), parts[i].c_str()));
-    if (inner.get() < 0) return std::unexpected(system_text(errno));
+    if (inner.get() < 0) return failure(errno);
     current = std::move(inner);
   }
-  // Non-blocking, so that a pipe placed under the name cannot hold the open.
-  Descriptor file(::openat(current.get(), parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) return std::unexpected(system_text(errno));
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return std::unexpected(system_text(errno));
-  if (!S_ISREG(info.st_mode)) return std::unexpected(system_text(EINVAL));
-  // Read straight into the text, sized by the file (tens of megabytes for some), and grown
-  // while the file grows meanwhile.
-  std::string content;
-  int error = 0;
-  std::size_t requested = static_cast<std::size_t>(info.st_size) + 1 + spare_capacity;
-  const auto read_up_to = [&](char* data, std::size_t done, std::size_t end) {
-    while (done < end) {
-      const ssize_t got = ::read(file.get(), data + done, end - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) error = errno;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
-  };
-  content.resize_and_overwrite(requested, [&](char* data, std::size_t length) { return read_up_to(data, 0, length); });
-  while (error == 0 && content.size() == requested) {
-    const std::size_t kept = content.size();
-    requested = kept * 2;
-    content.resize_and_overwrite(requested, [&](char* data, std::size_t length) { return read_up_to(data, kept, length); });
-  }
-  if (error != 0) return std::unexpected(system_text(error));
-  return content;
+  return read_regular_file_at(current.get(), parts.back().c_str(), max_bytes, spare_capacity);
 }
 
 }  // namespace brennholt::platform

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/regular_file.hpp"
+
 namespace brennholt::platform {
 
 // A new folder `parent`/`prefix` + six random characters, mode 0700. `parent` must exist.
@@ -33,10 +35,12 @@ std::vector<FolderFile> list_files_below(const std::filesystem::path& folder);
 // The regular files directly inside `folder` (no links), by name.
 std::vector<std::string> regular_file_names(const std::filesystem::path& folder);
 
-// The whole content of the regular file `folder`/`relative`, reached without following links.
-// `spare_capacity` bytes more fit into the text without moving it.
-std::expected<std::string, std::string> read_file_below(const std::filesystem::path& folder,
-                                                        const std::filesystem::path& relative,
-                                                        std::size_t spare_capacity = 0);
+// The whole content of the regular file `folder`/`relative`, reached without following links;
+// more than `max_bytes` is too large. `spare_capacity` bytes more fit into the text without
+// moving it.
+std::expected<std::string, FileReadError> read_file_below(const std::filesystem::path& folder,
+                                                          const std::filesystem::path& relative,
+                                                          std::size_t max_bytes = kNoSizeLimit,
+                                                          std::size_t spare_capacity = 0);
 
 }  // namespace brennholt::platform

@@ -19,6 +19,10 @@
 
 namespace brennholt::models {
 
+// The nesting bound of every read and its error text, for readers that bound nesting themselves.
+inline constexpr std::size_t kMaxReadDepth = detail::RecordReader::kMaxDepth;
+inline std::string read_depth_error() { return detail::RecordReader::depth_error(); }
+
 template <class T, class Kind = DefaultKind<T>>
 std::expected<T, std::string> read_value(std::string_view json_text) {
   T value{};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/intruders.hpp"
 #include "platform/tests/test_folder.hpp"
 
 namespace brennholt::app {
@@ -29,23 +30,56 @@ std::size_t files_in(const fs::path& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
 }
 
-TEST(UserFiles, LeftoverSaveTemporariesAreRemovedAndNothingElse) {
-  TestFolder folder;
-  const char* leftovers[] = {"ui_settings.tmp.a1B2c3", "source_session.tmp.XyZ789", "ui_language.tmp.000000"};
-  const char* kept[] = {"ui_settings.json", "ui_settings.tmp.abc", "ui_settings.tmp.abcdefg", "ui_settings.tmp.ab-d_f",
-                        "other.tmp.a1B2c3", "ui_settings.tmp", "notes.txt"};
-  for (const char* name : leftovers) write(folder.path() / name, "half");
-  for (const char* name : kept) write(folder.path() / name, "keep");
-  // A folder and a link of a temporary's name are not files of ours.
-  fs::create_directory(folder.path() / "source_session.tmp.dir123");
-  fs::create_symlink(folder.path() / "notes.txt", folder.path() / "ui_language.tmp.link12");
+TEST(UserFiles, NothingIsWrittenThroughOrWaitedForWhatStandsInAFilesPlace) {
+  using brennholt::testing::Intruder;
+  for (const Intruder intruder : brennholt::testing::kIntruders) {
+    const std::string kind = brennholt::testing::intruder_name(intruder);
+    const std::string not_regular = brennholt::testing::not_regular_text(intruder);
+    TestFolder folder, elsewhere;
+    ScopedEnv local("LOCALAPPDATA", folder.path().c_str());
+    const brennholt::testing::OutsideFile outside(elsewhere.path());
+    const fs::path brennholt = folder.path() / "Brennholt";
+    fs::create_directories(brennholt);
+    const auto place = [&](std::string_view name) {
+      brennholt::testing::place_intruder(intruder, brennholt / name, outside.path);
+    };
+    const auto answer_text = [](const CommandAnswer& answer) { return answer ? *answer : "error: " + answer.error(); };
 
-  EXPECT_EQ(remove_leftover_temporaries(folder.path()), 3u);
-  for (const char* name : leftovers) EXPECT_FALSE(fs::exists(folder.path() / name)) << name;
-  for (const char* name : kept) EXPECT_EQ(read(folder.path() / name), "keep") << name;
-  EXPECT_TRUE(fs::is_directory(folder.path() / "source_session.tmp.dir123"));
-  EXPECT_TRUE(fs::is_symlink(folder.path() / "ui_language.tmp.link12"));
-  EXPECT_EQ(remove_leftover_temporaries(folder.path() / "missing"), 0u);
+    place("ui_settings.json");
+    EXPECT_EQ(answer_text(ui_settings_load()), "error: cannot read Brennholt UI settings: " + not_regular) << kind;
+    auto saved = ui_settings_save(*CommandArgs::parse("ui_settings_save", R"({"state":{"a":1}})"));
+    if (intruder == Intruder::folder) {
+      EXPECT_TRUE(answer_text(saved).starts_with("error: cannot publish Brennholt UI settings: ")) << answer_text(saved);
+    } else {
+      EXPECT_TRUE(saved) << kind << ": " << answer_text(saved);
+      EXPECT_TRUE(brennholt::testing::is_plain_file(brennholt / "ui_settings.json")) << kind;
+      EXPECT_EQ(answer_text(ui_settings_load()), R"({"a":1})") << kind;
+    }
+
+    place("ui_language.txt");
+    EXPECT_EQ(answer_text(ui_language_get()), "error: cannot read UI language: " + not_regular) << kind;
+    auto set = ui_language_set(*CommandArgs::parse("ui_language_set", R"({"language":"en"})"));
+    if (intruder == Intruder::folder) {
+      EXPECT_TRUE(answer_text(set).starts_with("error: cannot save UI language: ")) << answer_text(set);
+    } else {
+      EXPECT_EQ(answer_text(set), "\"en\"") << kind;
+      EXPECT_EQ(read(brennholt / "ui_language.txt"), "en") << kind;
+    }
+    // The installed default is only a regular file too: anything else counts as missing.
+    TestFolder program;
+    brennholt::testing::place_intruder(intruder, program.path() / "ui_language_default.txt", outside.path);
+    EXPECT_EQ(read_ui_language(program.path() / "ui_language.txt", program.path() / "ui_language_default.txt"),
+              std::string("uk")) << kind;
+
+    // A session that cannot be read is moved aside (never followed), and a regular file saved.
+    place("source_session.json");
+    EXPECT_EQ(answer_text(source_session_load()), "error: cannot read Brennholt source session: " + not_regular) << kind;
+    auto session = source_session_save(*CommandArgs::parse("source_session_save", R"({"state":{"version":1}})"));
+    EXPECT_TRUE(session) << kind << ": " << answer_text(session);
+    EXPECT_TRUE(brennholt::testing::is_plain_file(brennholt / "source_session.json")) << kind;
+
+    EXPECT_TRUE(outside.untouched()) << kind;
+  }
 }
 
 TEST(UserFiles, LanguageNormalisation) {

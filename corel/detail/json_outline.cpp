@@ -1,5 +1,6 @@
 #include "corel/detail/json_outline.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -216,6 +217,7 @@ std::optional<JsonOutline> outline_json(std::string_view text) {
       case '{':
       case '[': {
         const char close = in.peek() == '{' ? '}' : ']';
+        outline.depth = std::max(outline.depth, open.size() + 1);
         in.advance();
         in.skip_space();
         if (in.peek() == static_cast<unsigned char>(close)) {

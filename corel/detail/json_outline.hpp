@@ -24,6 +24,7 @@ struct JsonOutline {
   std::size_t value_begin = 0, value_end = 0;  // the top value, without surrounding white space
   bool is_object = false;
   std::vector<JsonMember> members;  // of a top object, in text order (repeats included)
+  std::size_t depth = 0;            // of the deepest nesting of arrays and objects; 0 for a scalar
 };
 
 // Nothing when the text is not one valid JSON value.

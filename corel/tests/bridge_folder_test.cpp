@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "corel/tests/fake_corel.hpp"
+#include "platform/tests/killed_save.hpp"
 
 namespace brennholt::corel {
 namespace {
@@ -86,15 +87,38 @@ TEST(BridgeFolder, WaitingFilesAreAbandonedAt31Seconds) {
 TEST(BridgeFolder, PublishesWholeFilesUnderTheFinalName) {
   FakeCorel corel;
   auto folder = create_corel_bridge_dir(corel.bridge.identity).value();
-  auto path = publish_bridge_file(folder, "transfer_pending.json", "transfer_pending.tmp", "{\"a\":1}");
+  auto path = publish_bridge_file(folder, "transfer_pending.json", "{\"a\":1}");
   ASSERT_TRUE(path);
   EXPECT_EQ(*path, corel.file("transfer_pending.json"));
   EXPECT_EQ(corel.read("transfer_pending.json"), "{\"a\":1}");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
   fs::create_directories(folder / "blocked.json" / "inside");
-  auto blocked = publish_bridge_file(folder, "blocked.json", "blocked.tmp", "x");
+  auto blocked = publish_bridge_file(folder, "blocked.json", "x");
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().stage, PublishError::Stage::publish);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2) << "no temporary stays";
+}
+
+TEST(BridgeFolder, AWriteKilledBeforeItsMoveLeavesNothingAfterTheNextWriteOrTheNextStart) {
+  FakeCorel corel;
+  const fs::path folder = create_corel_bridge_dir(corel.bridge.identity).value();
+  const auto kill_publishing = [&](std::string_view name) {
+    ASSERT_TRUE(brennholt::testing::killed_before_publish([&] { (void)publish_bridge_file(folder, name, "half"); }));
+  };
+  const auto files = [&] { return std::distance(fs::directory_iterator(folder), {}); };
+  corel.write("pending.json", "{}");  // the receiver's, never ours to remove
+  kill_publishing("transfer_pending.json");
+  EXPECT_FALSE(corel.has("transfer_pending.json"));
+  EXPECT_EQ(files(), 2);
+  ASSERT_TRUE(publish_bridge_file(folder, "transfer_pending.json", "{}"));
+  EXPECT_EQ(files(), 2) << "pending.json and the transfer";
+
+  kill_publishing("response_s1.json");
+  kill_publishing("x3_auto_import_trigger.vbs");
+  EXPECT_EQ(files(), 4);
+  remove_bridge_leftovers(corel.bridge.identity);
+  EXPECT_EQ(files(), 2);
+  EXPECT_EQ(corel.read("pending.json"), "{}");
 }
 
 }  // namespace

@@ -50,13 +50,14 @@ struct FakeCorel {
   }
   std::string read(std::string_view name) const { return read_path(file(name)); }
 
-  // Sets the file's modification time `seconds` before now (after now when negative).
+  // Sets the file's modification time `seconds` before now (after now when negative); a link's
+  // own time, not its target's.
   void age(std::string_view name, double seconds) const {
     const auto when = std::chrono::system_clock::now() -
                       std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds));
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     const timespec times[2] = {{ns / 1'000'000'000, ns % 1'000'000'000}, {ns / 1'000'000'000, ns % 1'000'000'000}};
-    ::utimensat(AT_FDCWD, file(name).c_str(), times, 0);
+    ::utimensat(AT_FDCWD, file(name).c_str(), times, AT_SYMLINK_NOFOLLOW);
   }
 
   static std::string read_path(const fs::path& path) {

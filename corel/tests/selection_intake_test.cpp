@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corel/tests/fake_corel.hpp"
+#include "platform/tests/intruders.hpp"
 
 namespace brennholt::corel {
 namespace {
@@ -97,6 +98,49 @@ TEST(SelectionAck, RefusesAnotherSessionAndKeepsTheFile) {
   }
   EXPECT_TRUE(corel.has("accepted_b.json"));
   EXPECT_FALSE(corel.has("accepted_s.json"));
+}
+
+TEST(SelectionPeek, BoundsTheDepthAndSizeOfWhatItPassesOn) {
+  FakeCorel corel;
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string too_deep = "error: Corel pending JSON error: JSON nested deeper than 128 levels";
+  const struct {
+    std::string file;
+    std::string answer;
+  } cases[] = {
+      {nested(128), nested(128)},
+      {nested(129), too_deep},
+      {"{\"objects\":" + nested(127) + "}", "{\"objects\":" + nested(127) + ",\"pending\":true}"},
+      {"{\"objects\":" + nested(128) + "}", too_deep},
+      {nested(1'000'000), too_deep},
+  };
+  for (const auto& c : cases) {
+    corel.write("pending.json", c.file);
+    EXPECT_EQ(outcome(corel_bridge_peek(corel.bridge.identity)), c.answer) << c.file.size();
+    if (c.answer == too_deep) {
+      EXPECT_EQ(outcome(corel_bridge_ack("s", corel.bridge.identity)), too_deep);
+    }
+  }
+  // A selection larger than the page takes is refused before it is read.
+  corel.write("pending.json", R"({"session_id":"s"})");
+  fs::resize_file(corel.file("pending.json"), 64 * 1024 * 1024 + 1);
+  const std::string too_large = "error: Corel selection too large: pending.json is larger than 64 MiB; add fewer shapes at a time";
+  EXPECT_EQ(outcome(corel_bridge_peek(corel.bridge.identity)), too_large);
+  EXPECT_EQ(outcome(corel_bridge_ack("s", corel.bridge.identity)), too_large);
+  EXPECT_TRUE(corel.has("pending.json"));
+}
+
+TEST(SelectionPeek, ReadsOnlyARegularFileAndAnswersAtOnce) {
+  for (const brennholt::testing::Intruder intruder : brennholt::testing::kIntruders) {
+    FakeCorel corel;
+    fs::create_directories(corel.folder());
+    const brennholt::testing::OutsideFile outside(corel.home.path());
+    brennholt::testing::place_intruder(intruder, corel.file("pending.json"), outside.path);
+    const std::string refused = "error: cannot read Corel pending request: " + brennholt::testing::not_regular_text(intruder);
+    EXPECT_EQ(outcome(corel_bridge_peek(corel.bridge.identity)), refused);
+    EXPECT_EQ(outcome(corel_bridge_ack("s", corel.bridge.identity)), refused);
+    EXPECT_TRUE(outside.untouched());
+  }
 }
 
 TEST(SelectionCommands, FailWithoutAUserFolder) {

@@ -4,6 +4,7 @@
 
 #include "corel/corel_processes.hpp"
 #include "corel/tests/fake_corel.hpp"
+#include "platform/tests/intruders.hpp"
 
 namespace brennholt::corel {
 namespace {
@@ -98,18 +99,15 @@ TEST(ModernTransfer, ChecksTargetsInOrderBeforeWritingAnything) {
 TEST(ModernTransfer, WithoutCorelClearsTheWaitingTransferButAFailedQueryClearsNothing) {
   FakeCorel corel;
   corel.write("transfer_pending.json", page_transfer());
-  corel.write("transfer_pending.tmp", "half");
   corel.query_failure = "powershell.exe cannot be started";
   EXPECT_EQ(outcome(corel_bridge_write_transfer(parsed(page_transfer()), corel.bridge)),
             "error: Cannot list running CorelDRAW processes: powershell.exe cannot be started");
   EXPECT_TRUE(corel.has("transfer_pending.json"));
-  EXPECT_TRUE(corel.has("transfer_pending.tmp"));
 
   corel.query_failure.reset();
   EXPECT_EQ(outcome(corel_bridge_write_transfer(parsed(page_transfer()), corel.bridge)),
             "error: " + std::string(kCorelNotRunning));
   EXPECT_FALSE(corel.has("transfer_pending.json"));
-  EXPECT_FALSE(corel.has("transfer_pending.tmp"));
 }
 
 TEST(ModernTransfer, WaitsForTheReceiverUntilTheWaitingFileIsAbandoned) {
@@ -230,6 +228,50 @@ TEST(PlacementResponse, IsWrittenIndentedUnderTheCleanedSession) {
   EXPECT_EQ(outcome(corel_bridge_write_response(parsed("null"), corel.bridge)), "error: Corel response has no session_id");
   EXPECT_EQ(outcome(corel_bridge_write_response(parsed(R"({"session_id":"//"})"), corel.bridge)),
             "error: invalid Corel session id");
+}
+
+TEST(BridgeFiles, NothingIsWrittenThroughOrWaitedForWhatStandsInAFilesPlace) {
+  using brennholt::testing::Intruder;
+  for (const Intruder intruder : brennholt::testing::kIntruders) {
+    const std::string kind = brennholt::testing::intruder_name(intruder);
+    FakeCorel corel;
+    corel.listing = testing::kModernRow;
+    const brennholt::testing::OutsideFile outside(corel.home.path());
+    fs::create_directories(corel.folder());
+    const auto place = [&](std::string_view name) {
+      brennholt::testing::place_intruder(intruder, corel.file(name), outside.path);
+    };
+    const auto written_as_file = [&](std::string_view name, const std::expected<std::string, std::string>& answer,
+                                     std::string_view failure) {
+      if (intruder == Intruder::folder) {
+        EXPECT_TRUE(outcome(answer).starts_with("error: " + std::string(failure))) << kind << ": " << outcome(answer);
+      } else {
+        EXPECT_TRUE(answer) << kind << ": " << outcome(answer);
+        EXPECT_TRUE(brennholt::testing::is_plain_file(corel.file(name))) << kind;
+      }
+      EXPECT_TRUE(outside.untouched()) << kind;
+    };
+
+    // A transfer: what stands in its place counts as waiting until it is abandoned, then is replaced.
+    place("transfer_pending.json");
+    EXPECT_EQ(outcome(corel_bridge_write_transfer(parsed(page_transfer()), corel.bridge)),
+              "error: " + std::string(kTransferPending)) << kind;
+    corel.age("transfer_pending.json", 60);
+    written_as_file("transfer_pending.json", corel_bridge_write_transfer(parsed(page_transfer()), corel.bridge),
+                    "cannot publish Corel transfer: ");
+
+    place("response_s1.json");
+    written_as_file("response_s1.json", corel_bridge_write_response(parsed(R"({"session_id":"s1"})"), corel.bridge),
+                    "cannot publish Corel response: ");
+
+    // The receiver's result is read only as a regular file, at once.
+    place("transfer_result.json");
+    const std::atomic<bool> importing{false};
+    EXPECT_EQ(outcome(corel_bridge_take_transfer_result(corel.bridge, importing)),
+              "error: cannot read Corel transfer result: " + brennholt::testing::not_regular_text(intruder))
+        << kind;
+    EXPECT_TRUE(outside.untouched()) << kind;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "corel/tests/fake_corel.hpp"
 #include "corel/transfer_commands.hpp"
+#include "platform/tests/intruders.hpp"
 
 namespace brennholt::corel {
 namespace {
@@ -122,6 +123,27 @@ TEST(X3AutoImport, RunsNoScriptFromTheUsersFolderWhenElevated) {
   EXPECT_EQ(x3.trigger(), "error: Legacy auto-import is not run from an elevated Brennholt");
   EXPECT_FALSE(x3.has("x3_auto_import_trigger.vbs"));
   EXPECT_FALSE(fs::exists(x3.host_folder() / "args.txt"));
+}
+
+TEST(X3AutoImport, TheScriptNeverGoesThroughWhatStandsInItsPlace) {
+  using brennholt::testing::Intruder;
+  for (const Intruder intruder : brennholt::testing::kIntruders) {
+    FakeX3 x3;
+    x3.publish("");
+    const brennholt::testing::OutsideFile outside(x3.home.path());
+    brennholt::testing::place_intruder(intruder, x3.file("x3_auto_import_trigger.vbs"), outside.path);
+    const std::string answer = x3.trigger();
+    if (intruder == Intruder::folder) {
+      EXPECT_TRUE(answer.starts_with("error: cannot write X3 auto-import helper: ")) << answer;
+      EXPECT_FALSE(fs::exists(x3.host_folder() / "args.txt"));
+    } else {
+      EXPECT_TRUE(answer.starts_with("{\"ok\":true")) << brennholt::testing::intruder_name(intruder) << ": " << answer;
+      EXPECT_TRUE(brennholt::testing::is_plain_file(x3.file("x3_auto_import_trigger.vbs")));
+      EXPECT_EQ(x3.read("x3_auto_import_trigger.vbs"), kX3TriggerScript);
+    }
+    EXPECT_TRUE(outside.untouched());
+    EXPECT_FALSE(x3.running);
+  }
 }
 
 TEST(X3AutoImport, FailsToStartWithoutAScriptHost) {

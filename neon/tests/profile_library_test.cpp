@@ -11,6 +11,7 @@
 
 #include "neon/bundled_profiles.hpp"
 #include "neon/profile_entry.hpp"
+#include "platform/tests/intruders.hpp"
 #include "platform/tests/test_folder.hpp"
 
 namespace brennholt::neon {
@@ -245,12 +246,66 @@ TEST(ProfileLibrary, AFailedLastRenameLeavesTheBackupAsTheMainFile) {
   ASSERT_FALSE(answer);
   EXPECT_TRUE(answer.error().starts_with("Cannot publish profile library: ")) << answer.error();
   EXPECT_EQ(read_file(library.main()), first);
+  EXPECT_FALSE(fs::exists(profile_library_new_copy(library.main()))) << "the new copy goes with the failure";
   EXPECT_EQ(library.ids(request("GET")).size(), 10u);
   // A failure of the first rename leaves the files as they were.
   library.renames = 0;
   library.renames_to_fail = 0;
   EXPECT_FALSE(library.run(request("POST", {}, entry("third"))));
   EXPECT_EQ(read_file(library.main()), first);
+}
+
+TEST(ProfileLibrary, NeverWritesThroughNorWaitsOnWhatStandsInAFilesPlace) {
+  using testing::Intruder;
+  for (const Intruder intruder : testing::kIntruders) {
+    const std::string kind = testing::intruder_name(intruder);
+    testing::TestFolder elsewhere;
+    const testing::OutsideFile outside(elsewhere.path());
+    const auto place = [&](const fs::path& path) { testing::place_intruder(intruder, path, outside.path); };
+
+    // In the main file's place: every method answers at once, and the lock is free again.
+    Library library;
+    place(library.main());
+    for (const char* method : {"GET", "POST", "GET"})
+      EXPECT_EQ(library.run(request(method, {}, entry("x"))).error(),
+                "neon_print_profiles.json: " + testing::not_regular_text(intruder))
+          << kind;
+    testing::remove_intruder(library.main());
+    EXPECT_EQ(library.ids(request("GET")), kBuiltinIds) << kind;
+
+    // In the new copy's place: replaced, never followed; a folder there is reported.
+    place(profile_library_new_copy(library.main()));
+    auto posted = library.run(request("POST", {}, entry("first")));
+    if (intruder == Intruder::folder) {
+      EXPECT_EQ(posted.error(), "neon_print_profiles.new.json: not a regular file (a folder)") << kind;
+      EXPECT_FALSE(fs::exists(library.main()));
+      testing::remove_intruder(profile_library_new_copy(library.main()));
+      ASSERT_TRUE(library.run(request("POST", {}, entry("first"))));
+    } else {
+      EXPECT_TRUE(posted) << kind << ": " << posted.error();
+    }
+    EXPECT_TRUE(testing::is_plain_file(library.main())) << kind;
+    EXPECT_FALSE(testing::entry_exists_at(profile_library_new_copy(library.main()))) << kind;
+
+    // In the backup's place: replaced by the previous version; a folder with files is reported.
+    place(library.backup());
+    auto second = library.run(request("POST", {}, entry("second")));
+    if (intruder == Intruder::folder) {
+      EXPECT_TRUE(second.error().starts_with("neon_print_profiles.backup.json: ")) << second.error();
+      EXPECT_EQ(library.ids(request("GET")).size(), 10u);
+    } else {
+      EXPECT_TRUE(second) << kind << ": " << second.error();
+      EXPECT_TRUE(testing::is_plain_file(library.backup())) << kind;
+      EXPECT_EQ(library.ids(request("GET")).size(), 11u);
+    }
+    EXPECT_FALSE(testing::entry_exists_at(profile_library_new_copy(library.main()))) << kind;
+
+    // With no main file, the backup is read only as a regular file.
+    Library fallback;
+    place(fallback.backup());
+    EXPECT_EQ(fallback.run(request("GET")).error(), "neon_print_profiles.backup.json: " + testing::not_regular_text(intruder));
+    EXPECT_TRUE(outside.untouched()) << kind;
+  }
 }
 
 TEST(ProfileLibrary, AHolderThatFailedPoisonsTheLock) {

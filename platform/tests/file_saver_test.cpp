@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/killed_save.hpp"
 #include "platform/tests/test_folder.hpp"
 
 namespace brennholt::platform {
@@ -45,6 +46,20 @@ TEST(DialogFileSaver, WritesWhereTheDialogSaysWholeOrNotAtAll) {
   EXPECT_EQ(failed.error().stage, SaveFailure::Stage::write);
   EXPECT_FALSE(failed.error().message.empty());
   EXPECT_FALSE(reply.answered());
+}
+
+TEST(DialogFileSaver, ASaveKilledBeforeItsRenameLeavesNothingAfterTheNextSave) {
+  testing::TestFolder folder;
+  const fs::path target = folder.path() / "logo.svg";
+  ReplyChannel reply;
+  const FileSaver save = dialog_file_saver(answering(std::optional<std::string>(target.string())));
+  ASSERT_TRUE(testing::killed_before_publish([&] { (void)save({kSvgDialog, "<svg>half</svg>"}, reply); }));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << "the temporary";
+  EXPECT_FALSE(fs::exists(target));
+
+  ASSERT_TRUE(save({kSvgDialog, "<svg/>"}, reply));
+  EXPECT_EQ(read_file(target), "<svg/>");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << "the saved file only";
 }
 
 TEST(DialogFileSaver, CancelledDialogsWriteNothingAndBadAnswersAreLocationFailures) {

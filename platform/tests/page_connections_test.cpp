@@ -57,13 +57,21 @@ class RawConnection {
   bool connected_ = false;
 };
 
-// A server of one route on the connection layer, with the given limits.
+constexpr std::string_view kPageCookie = "Cookie: s=1";
+
+// A server of two routes on the connection layer, with the given limits; a request whose head
+// carries kPageCookie is the page's.
 class ConnectionServerTest : public ::testing::Test {
  protected:
   void start(ConnectionLimits limits) {
-    server_ = std::make_unique<ConnectionServer>(limits);
+    server_ = std::make_unique<ConnectionServer>(
+        limits, [](std::string_view head) { return head.find("\r\n" + std::string(kPageCookie) + "\r\n") != std::string_view::npos; });
     server_->Get("/hello", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("hello", "text/plain");
+    });
+    server_->Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+      std::this_thread::sleep_for(1500ms);
+      response.set_content("slow", "text/plain");
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
@@ -75,12 +83,17 @@ class ConnectionServerTest : public ::testing::Test {
     if (server_) server_->stop_serving();
     if (listener_.joinable()) listener_.join();
   }
-  int hello_status() {
+  // A call on a new connection, as the page's (with its cookie) or as any other client's.
+  int hello_status(bool page = true, std::chrono::seconds wait = 3s) {
     httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(3, 0);
-    client.set_connection_timeout(3, 0);
+    client.set_read_timeout(wait.count(), 0);
+    client.set_connection_timeout(wait.count(), 0);
+    if (page) client.set_default_headers({{"Cookie", "s=1"}});
     auto response = client.Get("/hello");
     return response ? response->status : -1;
+  }
+  static std::string page_request(std::string_view path) {
+    return "GET " + std::string(path) + " HTTP/1.1\r\nHost: x\r\n" + std::string(kPageCookie) + "\r\n\r\n";
   }
 
   std::unique_ptr<ConnectionServer> server_;
@@ -90,74 +103,97 @@ class ConnectionServerTest : public ::testing::Test {
 
 TEST_F(ConnectionServerTest, IdleAndKeptAliveConnectionsHoldNoWorker) {
   start({.min_workers = 1, .max_workers = 2});
-  // Ten connections that made a call and stay open, ten that never say anything.
+  // Ten page connections that made a call and stay open, ten that never say anything.
   std::vector<std::unique_ptr<RawConnection>> open;
   for (int i = 0; i < 10; ++i) {
     auto& kept = open.emplace_back(std::make_unique<RawConnection>(port_));
-    ASSERT_TRUE(kept->send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(kept->send(page_request("/hello")));
     EXPECT_NE(kept->receive(3000ms).find("hello"), std::string::npos);
     open.emplace_back(std::make_unique<RawConnection>(port_));
   }
   // Two workers serve a new client meanwhile, and the kept connections' next calls.
   EXPECT_EQ(hello_status(), 200);
   for (std::size_t i = 0; i < open.size(); i += 2) {
-    ASSERT_TRUE(open[i]->send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(open[i]->send(page_request("/hello")));
     EXPECT_NE(open[i]->receive(3000ms).find("hello"), std::string::npos);
   }
 }
 
-TEST_F(ConnectionServerTest, SlowHeadersLoseTheConnectionAtTheDeadline) {
-  start({.read_timeout = 200ms, .request_deadline = 600ms, .min_workers = 1, .max_workers = 4});
+TEST_F(ConnectionServerTest, SilentAndSlowConnectionsWithoutTheSessionAreClosed) {
+  start({.guest_silence = 300ms, .guest_head_deadline = 800ms, .idle_timeout = 5000ms});
+  const auto closed_within = [](RawConnection& connection, std::chrono::milliseconds wait) {
+    bool closed = false;
+    const auto started = std::chrono::steady_clock::now();
+    while (!closed && std::chrono::steady_clock::now() - started < wait) {
+      connection.send("X");
+      connection.receive(100ms, &closed);
+    }
+    return closed;
+  };
+  // One header byte every 100 ms never finishes the head in time.
   RawConnection slow(port_);
   ASSERT_TRUE(slow.send("GET /hello HTTP/1.1\r\n"));
-  bool closed = false;
-  // One header byte every 100 ms never finishes the request in time.
-  for (int i = 0; i < 60 && !closed; ++i) {
-    slow.send("X");
-    slow.receive(100ms, &closed);
-  }
-  EXPECT_TRUE(closed);
-  // A client that stops sending altogether is dropped after the read time-out.
+  EXPECT_TRUE(closed_within(slow, 3000ms));
+  // A client that says nothing is dropped after the silence.
   RawConnection silent(port_);
-  ASSERT_TRUE(silent.send("GET /hello HTTP/1.1\r\nHost: x\r\n"));
-  closed = false;
+  bool closed = false;
   silent.receive(3000ms, &closed);
   EXPECT_TRUE(closed);
+  // A page connection waits for its next call as long as the idle time-out.
+  RawConnection page(port_);
+  ASSERT_TRUE(page.send(page_request("/hello")));
+  EXPECT_NE(page.receive(3000ms).find("hello"), std::string::npos);
+  closed = false;
+  page.receive(1500ms, &closed);
+  EXPECT_FALSE(closed);
+  ASSERT_TRUE(page.send(page_request("/hello")));
+  EXPECT_NE(page.receive(3000ms).find("hello"), std::string::npos);
 }
 
-TEST_F(ConnectionServerTest, ConnectionsBeyondTheBoundAreRefusedAtOnce) {
-  start({.max_connections_per_client = 4});
+TEST_F(ConnectionServerTest, WhenFullTheLongestWaitingConnectionMakesRoom) {
+  start({.guest_silence = 10s, .guest_head_deadline = 10s, .max_waiting_guests = 16});
+  const auto closed = [](RawConnection& connection, std::chrono::milliseconds wait = 1000ms) {
+    bool ended = false;
+    connection.receive(wait, &ended);
+    return ended;
+  };
   std::vector<std::unique_ptr<RawConnection>> open;
-  for (int i = 0; i < 4; ++i) open.emplace_back(std::make_unique<RawConnection>(port_));
-  // The server counts a connection once it has taken it; a call on each makes sure of that.
-  for (auto& connection : open) {
-    ASSERT_TRUE(connection->send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n"));
-    EXPECT_NE(connection->receive(3000ms).find("hello"), std::string::npos);
+  for (int i = 0; i < 16; ++i) {
+    open.emplace_back(std::make_unique<RawConnection>(port_));
+    std::this_thread::sleep_for(5ms);  // in this order
   }
-  RawConnection refused(port_);
-  bool closed = false;
-  const std::string answer = refused.receive(3000ms, &closed);
-  EXPECT_TRUE(answer.starts_with("HTTP/1.1 503")) << answer;
-  EXPECT_TRUE(closed);
-  // A closed connection makes room again.
-  open.pop_back();
-  int status = -1;
-  for (int i = 0; i < 100 && status != 200; ++i) {
-    std::this_thread::sleep_for(20ms);
-    status = hello_status();
+  // Each new connection beyond the bound closes the one that has waited longest.
+  for (std::size_t i = 0; i < 3; ++i) {
+    open.emplace_back(std::make_unique<RawConnection>(port_));
+    EXPECT_TRUE(closed(*open[i])) << i;
   }
-  EXPECT_EQ(status, 200);
+  // A call is served, not refused; page connections do not count.
+  RawConnection page(port_);
+  ASSERT_TRUE(page.send(page_request("/hello")));
+  EXPECT_NE(page.receive(3000ms).find("hello"), std::string::npos);
+  EXPECT_EQ(hello_status(false), 200);
+  EXPECT_TRUE(closed(*open[3]));
+  for (std::size_t i = 4; i < open.size(); ++i) EXPECT_FALSE(closed(*open[i], 20ms)) << i;
 }
 
-TEST_F(ConnectionServerTest, ManySlowConnectionsDoNotHoldBackCalls) {
-  start({.min_workers = 2, .max_workers = 256});
-  std::vector<std::unique_ptr<RawConnection>> slow;
-  for (int i = 0; i < 100; ++i) {
-    auto& connection = slow.emplace_back(std::make_unique<RawConnection>(port_));
+TEST_F(ConnectionServerTest, OtherClientsNeverDelayThePage) {
+  start({.min_workers = 2, .max_workers = 256, .guest_workers = 1});
+  // Connections that send their heads one byte at a time, silent ones, and a call without the
+  // session that holds the only worker of its pool.
+  std::vector<std::unique_ptr<RawConnection>> others;
+  for (int i = 0; i < 300; ++i) {
+    auto& connection = others.emplace_back(std::make_unique<RawConnection>(port_));
     ASSERT_TRUE(connection->connected());
     ASSERT_TRUE(connection->send("GET /hello HTTP/1.1\r\nHost: x\r\nX-Slow: "));
   }
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(others.emplace_back(std::make_unique<RawConnection>(port_))->connected());
+  RawConnection busy(port_);
+  ASSERT_TRUE(busy.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n"));
+  std::this_thread::sleep_for(100ms);
+  // The page's calls are answered while the other call still runs.
   for (int i = 0; i < 20; ++i) EXPECT_EQ(hello_status(), 200) << i;
+  EXPECT_EQ(busy.receive(0ms), "");
+  EXPECT_NE(busy.receive(3000ms).find("slow"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "platform/page_server.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -76,12 +81,45 @@ class PageServerTest : public ::testing::Test {
 TEST_F(PageServerTest, TheLaunchCodeOpensOneSessionOnce) {
   EXPECT_EQ(client_->Get("/index.html")->status, 403);
   EXPECT_EQ(client_->Get("/launch?code=0000")->status, 403);
+  EXPECT_EQ(client_->Post("/launch", "x", "text/plain")->status, 405);
   const std::string cookie = sign_in();
   auto page = client_->Get("/index.html", {{"Cookie", cookie}});
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->body, "<p>workbench</p>");
   const std::string launch = server_->launch_url();
   EXPECT_EQ(client_->Get(launch.substr(launch.find("/launch")))->status, 403);
+}
+
+TEST_F(PageServerTest, OtherLocalConnectionsNeverLockThePageOut) {
+  const std::string cookie = sign_in();
+  // More silent connections from the loopback address than the page ever opens, and a few
+  // whose heads never end; then the page calls on new connections of its own.
+  const auto open_raw = [this] {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server_->port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return socket;
+  };
+  std::vector<int> others;
+  for (int i = 0; i < 1100; ++i) others.push_back(open_raw());
+  for (int i = 0; i < 50; ++i) {
+    others.push_back(open_raw());
+    const std::string head = "GET /index.html HTTP/1.1\r\nHost: " + server_->origin().substr(7) + "\r\nX-Slow: ";
+    ::send(others.back(), head.data(), head.size(), MSG_NOSIGNAL);
+  }
+  for (int i = 0; i < 10; ++i) {
+    httplib::Client fresh("127.0.0.1", server_->port());
+    fresh.set_read_timeout(5, 0);
+    auto answer = fresh.Post("/invoke/ui_language_get", own_page(cookie), "{}", "application/json");
+    ASSERT_TRUE(answer) << i;
+    EXPECT_EQ(answer->status, 200) << i;
+  }
+  // A request without the session is answered, but by workers of its own.
+  EXPECT_EQ(client_->Get("/index.html")->status, 403);
+  for (const int socket : others) ::close(socket);
 }
 
 TEST_F(PageServerTest, CallsAreAnsweredWithTheirResultOrError) {

@@ -161,9 +161,11 @@ bool RecordReader::on_scalar(JsonScalar& value) {
   return true;
 }
 
+std::string RecordReader::depth_error() { return join_text({"JSON nested deeper than ", std::to_string(kMaxDepth), " levels"}); }
+
 bool RecordReader::on_begin(bool array) {
   if (++depth_ > kMaxDepth) {
-    syntax_error_ = join_text({"JSON nested deeper than ", std::to_string(kMaxDepth), " levels"});
+    syntax_error_ = depth_error();
     return false;
   }
   if (done_) return true;

@@ -83,6 +83,8 @@ class RecordReader {
   // More nested arrays and objects than this end the read: every reader downstream of the
   // records may then recurse safely.
   static constexpr std::size_t kMaxDepth = 128;
+  // The error text of a value nested deeper; readers that bound nesting on their own use it too.
+  static std::string depth_error();
 
   // Reads one JSON value into `target`, a value of the kind `kind`; the error text on failure.
   static std::optional<std::string> read(std::string_view text, const KindOps& kind, void* target);

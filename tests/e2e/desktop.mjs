@@ -18,14 +18,16 @@ export const desktopBinary = path.join(buildDir, 'app/velmora_desktop');
 export const testEnginesBinary = path.join(buildDir, 'app/velmora_desktop_test_engines');
 
 // A fresh per-user folder (or `userFolder`, to start again on the files of an earlier run) and
-// the program serving pages only (no display).
-export async function startDesktop({ env = {}, display, binary = desktopBinary, userFolder } = {}) {
+// the program serving pages only (no display). `launcher` is a command line the program is
+// started through (`['taskset', '-c', '9,10']` for a benchmark).
+export async function startDesktop({ env = {}, display, binary = desktopBinary, userFolder, launcher = [] } = {}) {
   userFolder ??= mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
   const childEnv = { ...process.env, LOCALAPPDATA: userFolder, ASAN_OPTIONS: 'detect_leaks=0', ...env };
   delete childEnv.WAYLAND_DISPLAY;
   if (display) childEnv.DISPLAY = display;
   else delete childEnv.DISPLAY;
-  const child = spawn(binary, [], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  const [program, ...args] = [...launcher, binary];
+  const child = spawn(program, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr += chunk));
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
