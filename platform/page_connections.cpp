@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/memory_release.hpp"
+
 namespace brennholt::platform {
 namespace {
 
@@ -194,6 +196,7 @@ class ConnectionStream final : public httplib::Stream {
     const std::size_t count = std::min(size, connection_.buffer_end - connection_.buffer_begin);
     std::memcpy(out, connection_.buffer.data() + connection_.buffer_begin, count);
     connection_.buffer_begin += count;
+    transferred_ += count;
     return static_cast<ssize_t>(count);
   }
 
@@ -201,6 +204,7 @@ class ConnectionStream final : public httplib::Stream {
     if (!is_writable()) return -1;
     for (;;) {
       const ssize_t sent = ::send(connection_.socket, data, size, MSG_NOSIGNAL);
+      if (sent > 0) transferred_ += static_cast<std::size_t>(sent);
       if (sent >= 0 || errno != EINTR) return sent;
     }
   }
@@ -214,6 +218,9 @@ class ConnectionStream final : public httplib::Stream {
     port = connection_.local_port;
   }
   socket_t socket() const override { return connection_.socket; }
+
+  // Bytes of the request read and of its answer sent.
+  std::size_t transferred() const { return transferred_; }
 
  private:
   // The read time-out, shortened to what is left of the request's deadline; the deadline starts
@@ -235,6 +242,7 @@ class ConnectionStream final : public httplib::Stream {
   Connection& connection_;
   const ConnectionLimits& limits_;
   mutable std::optional<Clock::time_point> deadline_;
+  std::size_t transferred_ = 0;
 };
 
 }  // namespace
@@ -303,7 +311,10 @@ struct ConnectionServer::State {
       ConnectionStream stream(*connection, limits);
       bool closed = false;
       const bool last = --connection->requests_left == 0;
-      if (!server->process_request(stream, last, closed, nullptr) || closed || connection->timed_out) return;
+      const bool served = server->process_request(stream, last, closed, nullptr);
+      // The request and its answer are freed by now.
+      release_memory_after_call(stream.transferred());
+      if (!served || closed || connection->timed_out) return;
     }
   }
 

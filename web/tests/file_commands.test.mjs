@@ -5,7 +5,7 @@ import { afterEach, describe, test } from 'node:test';
 
 import { fakeCommands, loadPage, settle } from './page_harness.mjs';
 
-const SCRIPTS = ['exchange/nesting_report_panel.js', 'exchange/file_commands.js'];
+const SCRIPTS = ['exchange/nesting_report_panel.js', 'exchange/dxf_import_texts.js', 'exchange/file_commands.js'];
 const MIB = 1024 * 1024;
 
 // A file of `size` bytes, without allocating them unless read.
