@@ -1,6 +1,7 @@
 // Imports one DXF file as the `dxf_import` command does and prints, as JSON, what the
 // checks in Python compare with an independent reader: every contour's analysis polyline and
-// the preview's cubic segments of its splines, the drawing's bounds and counts. With an output
+// the entity types and the preview's cubic segments of its splines, the drawing's bounds and
+// counts. With an output
 // path it also exports the preview as DXF, as `save_dxf` converts a drawing.
 //   brennholt_dxf_contours_driver FILE.dxf [UNITS] [EXPORT.dxf VERSION]
 
@@ -26,7 +27,9 @@ nlohmann::json contour_json(const DxfContour& contour) {
   nlohmann::json points = nlohmann::json::array();
   for (Vec2 p : contour.points) points.push_back(xy(p));
   nlohmann::json cubics = nlohmann::json::array();
+  nlohmann::json kinds = nlohmann::json::array();
   for (const DxfEntityRecord& entity : contour.natives) {
+    kinds.push_back(dxf_type_name(entity));
     if (!std::holds_alternative<DxfSpline>(entity.geometry)) continue;
     auto segments = convert_entity_for_svg(entity);
     if (!segments) throw std::runtime_error(segments.error());
@@ -34,7 +37,7 @@ nlohmann::json contour_json(const DxfContour& contour) {
       if (const auto* cubic = std::get_if<CubicSegment>(&segment))
         cubics.push_back({xy(cubic->start), xy(cubic->control1), xy(cubic->control2), xy(cubic->end)});
   }
-  return {{"closed", contour.closed}, {"points", points}, {"cubics", cubics}};
+  return {{"closed", contour.closed}, {"kinds", kinds}, {"points", points}, {"cubics", cubics}};
 }
 
 }  // namespace

@@ -80,6 +80,13 @@ def evaluator(curve, scale):
     return ScipyBSpline(np.array(curve.knots()), control, curve.degree)
 
 
+def curve_points(curve, spacing=0.002):
+    """Points of the curve over its whole parameter range, about `spacing` mm apart."""
+    coarse = curve(np.linspace(curve.t[0], curve.t[-1], 10001))
+    length = np.linalg.norm(np.diff(coarse, axis=0), axis=1).sum()
+    return curve(np.linspace(curve.t[0], curve.t[-1], max(10001, int(length / spacing) + 1)))
+
+
 def dense(points, spacing=0.002):
     """The polyline with extra points so that none is farther than `spacing` from the next."""
     points = np.asarray(points, dtype=float)
@@ -109,7 +116,7 @@ def run_driver(*args):
 class FitPointSplines(unittest.TestCase):
     def fixtures(self):
         paths = sorted(glob.glob(os.path.join(FIXTURES, "fit_spline*.dxf")))
-        self.assertEqual(len(paths), 4)
+        self.assertEqual(len(paths), 5)
         return paths
 
     def references(self, path):
@@ -126,9 +133,10 @@ class FitPointSplines(unittest.TestCase):
                 imported = run_driver(path)
                 self.assertNotIn("error", imported)
                 references = self.references(path)
-                self.assertEqual(len(imported["contours"]), len(references))
-                for contour, curve in zip(imported["contours"], references):
-                    truth = curve(np.linspace(0, 1, 100001))
+                splines = [contour for contour in imported["contours"] if contour["kinds"] == ["SPLINE"]]
+                self.assertEqual(len(splines), len(references))
+                for contour, curve in zip(splines, references):
+                    truth = curve_points(curve)
                     self.assertLess(hausdorff(dense(contour["points"]), truth), TOLERANCE)
                     # One cubic per knot span, equal to ezdxf's curve on that span.
                     spans = [(a, b) for a, b in zip(curve.t[:-1], curve.t[1:]) if b > a]
@@ -144,6 +152,8 @@ class FitPointSplines(unittest.TestCase):
                 imported = run_driver(path)
                 if "bom" in path:
                     self.assertEqual((imported["parts"], imported["open"]), (1, 0))
+                elif "offcut" in path:
+                    self.assertEqual((imported["parts"], len(imported["contours"]), imported["open"]), (1, 2, 0))
                 else:
                     self.assertEqual((imported["parts"], imported["open"]), (4, 2))
                     self.assertIn("2 open contour(s): nesting/export blocked. No automatic closing.", imported["warnings"])
@@ -160,16 +170,16 @@ class FitPointSplines(unittest.TestCase):
                 self.assertEqual(doc.dxfversion, "AC1032")
                 # The export places the drawing's lower-left corner at the origin.
                 shift = np.array(imported["bounds"][:2])
-                samples = np.linspace(0, 1, 100001)
                 written = [evaluator(spline.construction_tool(), 1.0) for spline in file_splines(doc)]
-                written = [curve(curve.t[0] + samples * (curve.t[-1] - curve.t[0])) for curve in written]
-                references = [curve(samples) - shift for curve in self.references(path)]
+                written = [curve_points(curve) for curve in written]
+                references = [curve_points(curve) - shift for curve in self.references(path)]
                 self.assertEqual(len(written), len(references))
                 # The export writes parts first: each reference meets the written curve of the nearest extent.
                 extent = lambda points: np.concatenate([points.min(axis=0), points.max(axis=0)])
                 for truth in references:
                     nearest = min(written, key=lambda points: np.abs(extent(points) - extent(truth)).max())
                     self.assertLess(hausdorff(nearest, truth), TOLERANCE)
+
 
 if __name__ == "__main__":
     if DRIVER is None:
