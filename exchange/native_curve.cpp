@@ -13,7 +13,6 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kMaxDepth = 23;  // refinement levels below the first piece
 constexpr double kClosedGap = 1e-6;
-constexpr std::size_t kMaxSplineControlPoints = 100'000;
 constexpr int kMaxSplineDegree = 10;
 
 using Refusal = std::unexpected<std::string>;

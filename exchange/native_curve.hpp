@@ -24,6 +24,7 @@ inline constexpr double kSamplingTolerance = 0.005;          // mm from the chor
 inline constexpr std::size_t kMaxPointsPerCurve = 200'001;    // per sampled list
 inline constexpr std::size_t kMaxAnalysisPoints = 4'000'000;  // per import
 inline constexpr double kMaxCoordinate = 10'000'000;          // mm
+inline constexpr std::size_t kMaxSplineControlPoints = 100'000;
 inline constexpr std::string_view kPointLimit = "Curve sampling point limit";
 inline constexpr std::string_view kInvalidSpline = "Unsupported/invalid SPLINE: control points, degree or knot vector";
 

@@ -11,11 +11,12 @@
 #include <string>
 
 #include "exchange/dxf_entity.hpp"
+#include "exchange/native_curve.hpp"
 
 namespace brennholt::exchange {
 
 // Fit points a spline may have: its control points are two more.
-inline constexpr std::size_t kMaxSplineFitPoints = 99'998;
+inline constexpr std::size_t kMaxSplineFitPoints = kMaxSplineControlPoints - 2;
 
 // The spline with degree 3, control points and knots through its fit points (millimetres, after
 // the entity's transformation); flags, fit points and tangents unchanged, no weights. Refused
