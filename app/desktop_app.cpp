@@ -18,6 +18,7 @@
 #include "corel/toolbar_helper_mode.hpp"
 #include "platform/big_stack_thread.hpp"
 #include "platform/file_saver.hpp"
+#include "platform/memory_release.hpp"
 #include "platform/page_server.hpp"
 #include "platform/regular_file.hpp"
 #include "platform/thread_priority.hpp"
@@ -189,6 +190,7 @@ int run_desktop_app(EngineTable engines) {
 }
 
 int desktop_main(int argc, char** argv, EngineTable engines) {
+  platform::configure_allocator();
   corel::run_toolbar_helper_mode(argc, argv);
   end_process(run_desktop_app(std::move(engines)));
 }

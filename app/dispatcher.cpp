@@ -1,11 +1,12 @@
 #include "app/dispatcher.hpp"
 
 #include "app/command_table.hpp"
+#include "platform/memory_release.hpp"
 
 namespace brennholt::app {
 namespace {
 
-void run_command(const CommandSpec& spec, platform::PageCall& call, AppServices& app) {
+void answer_command(const CommandSpec& spec, platform::PageCall& call, AppServices& app) {
   auto args = CommandArgs::parse(call.command, std::move(call.args));
   if (!args) {
     call.reply.reject(args.error());
@@ -23,6 +24,13 @@ void run_command(const CommandSpec& spec, platform::PageCall& call, AppServices&
   } else {
     call.reply.reject(std::move(answer.error()));
   }
+}
+
+void run_command(const CommandSpec& spec, platform::PageCall& call, AppServices& app) {
+  const std::size_t call_bytes = call.args.size();
+  answer_command(spec, call, app);
+  // The arguments and what the command built from them are freed by now.
+  platform::release_memory_after_call(call_bytes);
 }
 
 }  // namespace

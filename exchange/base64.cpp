@@ -1,5 +1,6 @@
 #include "exchange/base64.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -17,6 +18,11 @@ constexpr std::array<std::uint8_t, 256> kValues = [] {
 }();
 
 }  // namespace
+
+std::size_t decoded_base64_size(std::string_view text) {
+  const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+  return text.size() / 4 * 3 - std::min(padding, text.size() / 4 * 3);
+}
 
 std::optional<std::string> decode_base64_strict(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;

@@ -8,6 +8,7 @@
 #include "exchange/base64.hpp"
 #include "exchange/drawing_bounds.hpp"
 #include "exchange/dxf_reading.hpp"
+#include "exchange/dxf_text_checks.hpp"
 #include "exchange/preview_segments.hpp"
 #include "exchange/svg_number.hpp"
 
@@ -17,6 +18,8 @@ namespace {
 constexpr double kChainGap = 1e-6;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr std::string_view kInk = "#20252d";
+// Base64 characters that hold the binary sentinel's bytes.
+constexpr std::size_t kSentinelBase64 = (kBinaryDxfSentinel.size() + 2) / 3 * 4;
 
 using Refusal = std::unexpected<std::string>;
 
@@ -193,6 +196,13 @@ std::expected<std::string, std::string> write_svg_path_data(const DxfContour& co
 
 std::expected<models::DxfImportResult, std::string> dxf_to_svg_preview(const models::ImportRequest& request) {
   if (request.bytes_base64.size() > kMaxImportBase64) return Refusal("DXF input exceeds 16 MB");
+  // A file over the size limit is refused from its length and its first bytes, before its
+  // whole text is decoded: decoding it would only cost memory.
+  if (const std::size_t size = decoded_base64_size(request.bytes_base64); size > kMaxDxfFileBytes) {
+    const auto start = decode_base64_strict(std::string_view(request.bytes_base64).substr(0, kSentinelBase64));
+    if (!start) return Refusal("Invalid DXF bytes");
+    return Refusal(std::move(check_dxf_bytes(*start, size).error()));
+  }
   const ImportSlot slot;
   std::optional<std::string> bytes = decode_base64_strict(request.bytes_base64);
   if (!bytes) return Refusal("Invalid DXF bytes");

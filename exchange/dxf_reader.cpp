@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "exchange/detail/dxf_code_pairs.hpp"
+#include "exchange/quoted_text.hpp"
 
 namespace brennholt::exchange {
 namespace {
@@ -28,7 +29,7 @@ double number(const DxfCodePair& pair) {
   double value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size() || text.empty())
-    fail("invalid number \"" + std::string(pair.value) + "\"" + at_line(pair));
+    fail("invalid number \"" + quoted_text(pair.value) + "\"" + at_line(pair));
   return value;
 }
 
@@ -39,7 +40,7 @@ std::int32_t integer(const DxfCodePair& pair) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size() || text.empty() ||
       value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-    fail("invalid integer \"" + std::string(pair.value) + "\"" + at_line(pair));
+    fail("invalid integer \"" + quoted_text(pair.value) + "\"" + at_line(pair));
   return static_cast<std::int32_t>(value);
 }
 
@@ -390,10 +391,10 @@ void read_blocks(PairStream& pairs, DxfDrawing& drawing) {
       else set_point(block.base_point, field, 10);
     });
     while (pairs.peek() && !pairs.at_type("ENDBLK")) {
-      if (pairs.at_type("ENDSEC") || pairs.at_type("BLOCK")) fail("block " + block.name + " has no ENDBLK");
+      if (pairs.at_type("ENDSEC") || pairs.at_type("BLOCK")) fail("block " + quoted_text(block.name) + " has no ENDBLK");
       block.entities.push_back(read_entity(pairs));
     }
-    if (!pairs.peek()) fail("block " + block.name + " has no ENDBLK");
+    if (!pairs.peek()) fail("block " + quoted_text(block.name) + " has no ENDBLK");
     pairs.take();
     pairs.skip_fields();
   }
@@ -419,10 +420,10 @@ std::expected<DxfDrawing, std::string> read_dxf_drawing(std::string_view text) {
       else if (name == "BLOCKS") read_blocks(pairs, drawing);
       else if (name == "ENTITIES") read_entities(pairs, drawing);
       while (pairs.peek() && !pairs.at_type("ENDSEC")) {
-        if (pairs.at_type("SECTION") || pairs.at_type("EOF")) fail("section " + name + " has no ENDSEC");
+        if (pairs.at_type("SECTION") || pairs.at_type("EOF")) fail("section " + quoted_text(name) + " has no ENDSEC");
         pairs.take();
       }
-      if (!pairs.peek()) fail("section " + name + " has no ENDSEC");
+      if (!pairs.peek()) fail("section " + quoted_text(name) + " has no ENDSEC");
       pairs.take();
       pairs.skip_fields();
     }

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "exchange/detail/dxf_code_pairs.hpp"
+#include "exchange/quoted_text.hpp"
 
 namespace brennholt::exchange {
 namespace {
@@ -20,11 +21,13 @@ bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
 
 }  // namespace
 
-std::expected<void, std::string> check_dxf_bytes(std::string_view bytes) {
-  if (bytes.starts_with(kBinaryDxfSentinel)) return std::unexpected("Binary DXF is not supported; export ASCII DXF");
-  if (bytes.size() > kMaxDxfFileBytes) return std::unexpected("DXF file limit: 16 MB");
+std::expected<void, std::string> check_dxf_bytes(std::string_view start, std::size_t size) {
+  if (start.starts_with(kBinaryDxfSentinel)) return std::unexpected("Binary DXF is not supported; export ASCII DXF");
+  if (size > kMaxDxfFileBytes) return std::unexpected("DXF file limit: 16 MB");
   return {};
 }
+
+std::expected<void, std::string> check_dxf_bytes(std::string_view bytes) { return check_dxf_bytes(bytes, bytes.size()); }
 
 std::expected<DxfTextSummary, std::string> check_dxf_text(std::string_view text) {
   DxfTextSummary summary;
@@ -61,7 +64,7 @@ std::expected<DxfTextSummary, std::string> check_dxf_text(std::string_view text)
     bool first = true;
     for (const std::string& name : unsupported) {
       if (!first) message += ", ";
-      message += name;
+      message += quoted_text(name);
       first = false;
     }
     message += ". Convert text to curves / remove annotations explicitly.";

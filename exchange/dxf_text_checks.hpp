@@ -19,6 +19,9 @@ struct DxfTextSummary {
 
 // Binary and size checks on the raw bytes.
 std::expected<void, std::string> check_dxf_bytes(std::string_view bytes);
+// The same checks on the first bytes of a file of `size` bytes (at least the sentinel's length
+// of them, or the whole file when it is shorter).
+std::expected<void, std::string> check_dxf_bytes(std::string_view start, std::size_t size);
 
 // Code pairs, end marker and entity inventory on the text (already UTF-8).
 std::expected<DxfTextSummary, std::string> check_dxf_text(std::string_view text);

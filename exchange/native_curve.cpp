@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+
+#include "exchange/spline_interpolation.hpp"
 
 namespace brennholt::exchange {
 namespace {
@@ -10,7 +13,6 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kMaxDepth = 23;  // refinement levels below the first piece
 constexpr double kClosedGap = 1e-6;
-constexpr std::size_t kMaxSplineControlPoints = 100'000;
 constexpr int kMaxSplineDegree = 10;
 
 using Refusal = std::unexpected<std::string>;
@@ -122,12 +124,13 @@ std::expected<void, std::string> sample_ellipse(PointSink& sink, const DxfEllips
   return {};
 }
 
-std::expected<void, std::string> sample_spline(PointSink& sink, const DxfSpline& spline) {
+// Whether the control points, degree, knots and weights describe a curve; the first fault's text.
+std::expected<void, std::string> check_control_form(const DxfSpline& spline) {
   const std::size_t n = spline.control_points.size();
   const int p = spline.degree;
   if (p < 1 || p > kMaxSplineDegree || static_cast<std::size_t>(p) >= n || n > kMaxSplineControlPoints ||
       spline.knots.size() != n + static_cast<std::size_t>(p) + 1)
-    return Refusal("Unsupported/invalid SPLINE: control points, degree or knot vector");
+    return Refusal(std::string(kInvalidSpline));
   const auto& U = spline.knots;
   const bool finite = std::all_of(U.begin(), U.end(), [](double k) { return std::isfinite(k); });
   if (!finite || !std::is_sorted(U.begin(), U.end()) || !(U[p] < U[n])) return Refusal("Invalid SPLINE knots");
@@ -135,9 +138,16 @@ std::expected<void, std::string> sample_spline(PointSink& sink, const DxfSpline&
       (spline.weights.size() != n ||
        !std::all_of(spline.weights.begin(), spline.weights.end(), [](double w) { return std::isfinite(w) && w > 0; })))
     return Refusal("Invalid rational SPLINE weights");
+  return {};
+}
+
+std::expected<void, std::string> sample_spline(PointSink& sink, const DxfSpline& spline) {
+  const std::size_t n = spline.control_points.size();
+  const auto p = static_cast<std::size_t>(spline.degree);
+  const auto& U = spline.knots;
   const SplineCurve curve{spline};
   if (auto first = sink.push(curve(U[p])); !first) return first;
-  for (std::size_t j = static_cast<std::size_t>(p); j < n; ++j) {
+  for (std::size_t j = p; j < n; ++j) {
     if (!(U[j] < U[j + 1])) continue;
     if (auto span = sample_curve_adaptive(curve, U[j], U[j + 1], curve(U[j]), curve(U[j + 1]), 0, sink); !span)
       return span;
@@ -224,6 +234,7 @@ Vec2 evaluate_spline_point(const DxfSpline& spline, double u) {
 
 std::expected<DxfContour, std::string> build_native_curve(const DxfEntityRecord& entity, SamplingBudget* budget) {
   DxfContour contour;
+  std::optional<DxfEntityRecord> interpolated;  // a SPLINE built through its fit points
   PointSink sink(contour.points, budget);
   std::expected<void, std::string> built;
   if (const auto* line = std::get_if<DxfLine>(&entity.geometry)) {
@@ -249,6 +260,14 @@ std::expected<DxfContour, std::string> build_native_curve(const DxfEntityRecord&
     else built = Refusal(std::move(points.error()));
     contour.closed = polyline->closed();
   } else if (const auto* spline = std::get_if<DxfSpline>(&entity.geometry)) {
+    if (auto checked = check_control_form(*spline); !checked) {
+      if (spline->fit_points.empty()) return Refusal(std::move(checked.error()));
+      auto through = spline_through_fit_points(*spline);
+      if (!through) return Refusal(std::move(through.error()));
+      interpolated = entity;
+      interpolated->geometry = std::move(*through);
+      spline = &std::get<DxfSpline>(interpolated->geometry);
+    }
     built = sample_spline(sink, *spline);
     contour.closed = spline->closed();
   } else {
@@ -262,7 +281,7 @@ std::expected<DxfContour, std::string> build_native_curve(const DxfEntityRecord&
   if (!in_range) return Refusal("Invalid/out-of-range geometry");
   if (contour.closed && !(distance(contour.points.front(), contour.points.back()) <= kClosedGap))
     return Refusal("Entity declares closed but endpoints differ; no automatic repair");
-  contour.natives.push_back(entity);
+  contour.natives.push_back(interpolated ? std::move(*interpolated) : entity);
   return contour;
 }
 

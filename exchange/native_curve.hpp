@@ -24,7 +24,9 @@ inline constexpr double kSamplingTolerance = 0.005;          // mm from the chor
 inline constexpr std::size_t kMaxPointsPerCurve = 200'001;    // per sampled list
 inline constexpr std::size_t kMaxAnalysisPoints = 4'000'000;  // per import
 inline constexpr double kMaxCoordinate = 10'000'000;          // mm
+inline constexpr std::size_t kMaxSplineControlPoints = 100'000;
 inline constexpr std::string_view kPointLimit = "Curve sampling point limit";
+inline constexpr std::string_view kInvalidSpline = "Unsupported/invalid SPLINE: control points, degree or knot vector";
 
 // Analysis points an import may still make. A tiny file can insert a huge circle thousands of
 // times; this limit refuses it long before memory runs out, far above any nestable drawing.
@@ -32,7 +34,9 @@ struct SamplingBudget {
   std::size_t points_left = kMaxAnalysisPoints;
 };
 
-// `budget` (when given) is charged with every point the curve makes.
+// `budget` (when given) is charged with every point the curve makes. A SPLINE whose control
+// points, degree or knots describe no curve but that has fit points is built through those;
+// the contour's native entity is then that interpolated spline.
 std::expected<DxfContour, std::string> build_native_curve(const DxfEntityRecord& entity,
                                                           SamplingBudget* budget = nullptr);
 

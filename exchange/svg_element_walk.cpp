@@ -7,6 +7,7 @@
 #include <numbers>
 #include <optional>
 
+#include "exchange/quoted_text.hpp"
 #include "exchange/svg_color.hpp"
 #include "exchange/svg_subpaths.hpp"
 #include "exchange/svg_transform.hpp"
@@ -284,7 +285,7 @@ std::expected<void, std::string> convert_svg_elements(const pugi::xml_node& elem
     colour_entities(element, layer, out, first);
     return {};
   }
-  return Refusal("DXF export cannot preserve SVG <" + std::string(name) + ">; convert to curves first");
+  return Refusal("DXF export cannot preserve SVG <" + quoted_text(name) + ">; convert to curves first");
 }
 
 }  // namespace brennholt::exchange

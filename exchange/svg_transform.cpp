@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "exchange/detail/svg_scanner.hpp"
+#include "exchange/quoted_text.hpp"
 
 namespace brennholt::exchange {
 namespace {
@@ -50,7 +51,7 @@ std::expected<Affine2D, std::string> transform_of(std::string_view name, const s
     if (!arguments({1})) return wrong_count();
     return Affine2D{1, std::tan(radians(v[0])), 0, 1, 0, 0};
   }
-  return Refusal("unknown transform \"" + std::string(name) + "\"");
+  return Refusal("unknown transform \"" + quoted_text(name) + "\"");
 }
 
 }  // namespace
@@ -63,12 +64,12 @@ std::expected<Affine2D, std::string> parse_svg_transform(std::string_view text) 
     const std::string_view name = scan.word();
     if (name.empty()) return Refusal("expected a transform name " + scan.where());
     scan.skip_spaces();
-    if (scan.peek() != '(') return Refusal("expected \"(\" after " + std::string(name) + " " + scan.where());
+    if (scan.peek() != '(') return Refusal("expected \"(\" after " + quoted_text(name) + " " + scan.where());
     scan.advance();
     scan.skip_spaces();
     std::vector<double> values;
     while (scan.peek() != ')') {
-      if (scan.at_end()) return Refusal("missing \")\" after " + std::string(name));
+      if (scan.at_end()) return Refusal("missing \")\" after " + quoted_text(name));
       auto value = scan.number();
       if (!value) return Refusal("expected a number " + scan.where());
       values.push_back(*value);

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "exchange/detail/svg_scanner.hpp"
+#include "exchange/quoted_text.hpp"
 
 namespace brennholt::exchange {
 
@@ -21,7 +22,7 @@ std::expected<SvgLength, std::string> parse_svg_length(std::string_view text) {
   detail::SvgScanner scan(text);
   scan.skip_spaces();
   auto value = scan.number();
-  if (!value) return std::unexpected("Invalid SVG length \"" + std::string(text) + "\": expected a number " + scan.where());
+  if (!value) return std::unexpected("Invalid SVG length \"" + quoted_text(text) + "\": expected a number " + scan.where());
   SvgLength length{*value, {}};
   const std::string_view rest = scan.rest();
   std::size_t unit_size = 0;
@@ -31,7 +32,7 @@ std::expected<SvgLength, std::string> parse_svg_length(std::string_view text) {
   for (std::size_t i = 0; i < unit_size; ++i) scan.advance();
   scan.skip_spaces();
   if (!scan.at_end())
-    return std::unexpected("Invalid SVG length \"" + std::string(text) + "\": unexpected text " + scan.where());
+    return std::unexpected("Invalid SVG length \"" + quoted_text(text) + "\": unexpected text " + scan.where());
   return length;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The code-pair layer of ASCII DXF: the text in lines (LF or CR LF, no length limit, the last
-// line needs no terminator), taken two by two as group code and value, both trimmed.
+// line needs no terminator), taken two by two as group code and value, both trimmed. A UTF-8
+// byte-order mark before the first line, as some programs write one, is skipped.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@ namespace brennholt::exchange::detail {
 
 inline constexpr std::string_view kIncompletePair = "Incomplete DXF code pair";
 inline constexpr std::string_view kInvalidGroupCode = "Invalid ASCII DXF group code";
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct DxfCodePair {
   std::uint32_t code = 0;
@@ -31,7 +33,9 @@ std::optional<std::uint32_t> parse_group_code(std::string_view trimmed);
 
 class DxfPairReader {
  public:
-  explicit DxfPairReader(std::string_view text) : text_(text) {}
+  explicit DxfPairReader(std::string_view text) : text_(text) {
+    if (text_.starts_with(kByteOrderMark)) at_ = kByteOrderMark.size();
+  }
 
   // The next pair; nullopt when the lines have run out.
   std::expected<std::optional<DxfCodePair>, std::string> next();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange/base64.hpp"
+#include "exchange/dxf_text_checks.hpp"
 #include "exchange/tests/dxf_text.hpp"
 
 namespace brennholt::exchange {
@@ -88,6 +89,11 @@ TEST(DxfImport, TransportLimitsAndRefusals) {
     std::string base64, units, expected;
   } cases[] = {
       {std::string(kMaxImportBase64, 'A'), "auto", "DXF file limit: 16 MB"},
+      // An oversized file is refused from its length and first bytes, before it is decoded.
+      {std::string(kMaxImportBase64 - 4, 'A') + "!!!!", "auto", "DXF file limit: 16 MB"},
+      {encode_base64(std::string(kBinaryDxfSentinel)) + std::string(kMaxImportBase64 - 24, 'A'), "auto",
+       "Binary DXF is not supported; export ASCII DXF"},
+      {"!" + std::string(kMaxImportBase64 - 1, 'A'), "auto", "Invalid DXF bytes"},
       {std::string(kMaxImportBase64 + 1, '!'), "auto", "DXF input exceeds 16 MB"},
       {broken_line, "auto", "Invalid DXF bytes"},
       {unpadded, "auto", "Invalid DXF bytes"},

@@ -101,6 +101,14 @@ TEST(DxfReader, RefusesMalformedDrawingsWithItsOwnText) {
       {pairs({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}}), "DXF parser: EOF marker is missing"},
       {pairs({{999, "comment"}, {0, "EOF"}}), "DXF parser: expected SECTION (group code 999, line 1)"},
       {"0\nSECTION\n2\n", "DXF parser: Incomplete DXF code pair"},
+      // Text quoted from the file is cut to 80 characters (whole UTF-8 sequences).
+      {pairs({{0, "SECTION"}, {2, std::string(10'000'000, 'S')}, {0, "EOF"}}),
+       "DXF parser: section " + std::string(80, 'S') + "\u2026 has no ENDSEC"},
+      {dxf_file(pairs({{0, "LINE"}, {10, "1,5" + std::string(100, 'x')}})),
+       "DXF parser: invalid number \"1,5" + std::string(77, 'x') + "\u2026\" (group code 10, line 27)"},
+      {pairs({{0, "SECTION"}, {2, "\u0416" + std::string(79, 'x') + "\u0416\u0416"}, {0, "EOF"}}),
+       "DXF parser: section \u0416" + std::string(79, 'x') + "\u2026 has no ENDSEC"},
+      {"\xEF\xBB\xBF" + pairs({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}}), "ok"},
   };
   for (const Case& c : cases) {
     auto drawing = read_dxf_drawing(c.text);

@@ -53,6 +53,9 @@ TEST(DxfTextChecks, PairsEndMarkerAndInventory) {
       {"\nX\n0\nEOF\n", "Invalid ASCII DXF group code"},
       {"4294967296\nX\n0\nEOF\n", "Invalid ASCII DXF group code"},
       {"4294967295\nX\n0\nEOF\n", "ok"},
+      // A byte-order mark is skipped before the first line only.
+      {"\xEF\xBB\xBF" + file, "ok, units declared"},
+      {"0\nSECTION\n\xEF\xBB\xBF" "2\nENTITIES\n0\nENDSEC\n0\nEOF\n", "Invalid ASCII DXF group code"},
       {dxf_file(body + pairs({{0, "TEXT"}, {1, "A"}, {0, "MTEXT"}, {1, "B"}, {0, "TEXT"}}), 4,
                 testing::block("UNUSED", pairs({{0, "ATTDEF"}, {2, "TAG"}}))),
        "Unsupported entity types: ATTDEF, MTEXT, TEXT. Convert text to curves / remove annotations explicitly."},
@@ -60,6 +63,9 @@ TEST(DxfTextChecks, PairsEndMarkerAndInventory) {
       {pairs({{0, "SECTION"}, {2, "OBJECTS"}, {0, "DICTIONARY"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"},
               {0, "line"}, {0, "ENDSEC"}, {0, "EOF"}}),
        "Unsupported entity types: line. Convert text to curves / remove annotations explicitly."},
+      // A name quoted from the file is cut to 80 characters.
+      {dxf_file(body + pairs({{0, std::string(100, 'Q')}})),
+       "Unsupported entity types: " + std::string(80, 'Q') + "\u2026. Convert text to curves / remove annotations explicitly."},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(c.text), c.expected) << c.text.substr(0, 200);
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "exchange/spline_interpolation.hpp"
 
 namespace brennholt::exchange {
 namespace {
@@ -118,6 +121,79 @@ TEST(NativeCurve, SplinesAreCheckedAndSampled) {
   ASSERT_TRUE(arc);
   for (double u : {0.1, 0.5, 0.9}) EXPECT_NEAR(length(evaluate_spline_point(quarter, u)), 10, 1e-12);
   expect_chords_close(arc->points, [](Vec2 p) { return 10 - length(p); });
+}
+
+DxfSpline fit_spline(std::vector<DxfPoint> fit, bool closed = false) {
+  DxfSpline spline;
+  spline.fit_points = std::move(fit);
+  spline.flags = closed ? 1 : 0;
+  return spline;
+}
+
+// The contour's analysis polyline passes through every fit point, and its native entity is the
+// interpolated cubic (the curve checks against ezdxf live in fit_point_splines_test.py).
+TEST(NativeCurve, FitPointSplinesAreBuiltThroughTheirPoints) {
+  const std::vector<DxfPoint> wave = {{0, 0, 0}, {10, 8, 0}, {20, 0, 0}, {25, 0, 0}, {40, 12, 0}, {55, -3, 0}};
+  auto open = build_native_curve(entity(fit_spline(wave)));
+  ASSERT_TRUE(open) << open.error();
+  EXPECT_FALSE(open->closed);
+  for (const DxfPoint& fit : wave) {
+    const auto on = std::find_if(open->points.begin(), open->points.end(), [&](Vec2 p) { return distance(p, {fit.x, fit.y}) < 1e-9; });
+    EXPECT_NE(on, open->points.end()) << fit.x << " " << fit.y;
+  }
+  const auto& native = std::get<DxfSpline>(open->natives.front().geometry);
+  EXPECT_EQ(native.degree, 3);
+  EXPECT_EQ(native.control_points.size(), wave.size() + 2);
+  EXPECT_EQ(native.knots.size(), wave.size() + 6);
+
+  // The file's end tangent sets the direction the curve leaves along.
+  DxfSpline tangent = fit_spline(wave);
+  tangent.start_tangent = DxfPoint{0, 1, 0};
+  const auto along = build_native_curve(entity(tangent));
+  const auto& leaving = std::get<DxfSpline>(along->natives.front().geometry);
+  const Vec2 first_leg{leaving.control_points[1].x - leaving.control_points[0].x, leaving.control_points[1].y - leaving.control_points[0].y};
+  EXPECT_NEAR(first_leg.x, 0, 1e-12);
+  EXPECT_GT(first_leg.y, 0);
+
+  // Two points make a straight line; a repeated point is dropped.
+  auto straight = build_native_curve(entity(fit_spline({{0, 0, 0}, {5, 5, 0}, {5, 5, 0}, {10, 10, 0}})));
+  ASSERT_TRUE(straight) << straight.error();
+  for (Vec2 p : straight->points) EXPECT_NEAR(p.x, p.y, 1e-9);
+
+  // A closed spline closes on its first point whether or not the file repeats it, smoothly:
+  // it leaves its first point in the direction it arrives.
+  const std::vector<DxfPoint> ring = {{10, 0, 0}, {0, 10, 0}, {-10, 0, 0}, {0, -12, 0}};
+  for (bool repeated : {false, true}) {
+    std::vector<DxfPoint> fit = ring;
+    if (repeated) fit.push_back(ring.front());
+    auto closed = build_native_curve(entity(fit_spline(fit, true)));
+    ASSERT_TRUE(closed) << closed.error();
+    EXPECT_TRUE(closed->closed);
+    const auto& curve = std::get<DxfSpline>(closed->natives.front().geometry);
+    const auto& P = curve.control_points;
+    const Vec2 leaves{P[1].x - P[0].x, P[1].y - P[0].y};
+    const Vec2 arrives{P[P.size() - 1].x - P[P.size() - 2].x, P[P.size() - 1].y - P[P.size() - 2].y};
+    EXPECT_NEAR(cross(leaves, arrives), 0, 1e-9);
+    EXPECT_GT(dot(leaves, arrives), 0);
+  }
+
+  // Control points that describe a curve win over fit points; nothing usable keeps the refusal.
+  DxfSpline both = clamped_cubic({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}});
+  both.fit_points = {{0, 0, 0}, {100, 100, 0}};
+  const auto own = build_native_curve(entity(both));
+  EXPECT_EQ(std::get<DxfSpline>(own->natives.front().geometry).control_points.size(), 4u);
+  std::vector<DxfPoint> too_many;
+  for (std::size_t i = 0; i <= kMaxSplineFitPoints; ++i) too_many.push_back({static_cast<double>(i), 0, 0});
+  const struct Case {
+    DxfSpline spline;
+    std::string expected;
+  } cases[] = {
+      {DxfSpline{}, "Unsupported/invalid SPLINE: control points, degree or knot vector"},
+      {fit_spline({{1, 1, 0}}), "Unsupported/invalid SPLINE: control points, degree or knot vector"},
+      {fit_spline({{1, 1, 0}, {1, 1, 0}}), "Unsupported/invalid SPLINE: control points, degree or knot vector"},
+      {fit_spline(too_many), "Unsupported/invalid SPLINE: control points, degree or knot vector"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(entity(c.spline)), c.expected);
 }
 
 TEST(NativeCurve, RangeAndPointLimits) {

@@ -59,6 +59,9 @@ TEST(SvgAttributes, NumbersLengthsAndLists) {
     EXPECT_EQ(length->unit, c.unit) << c.text;
   }
   for (std::string_view bad : {"mm", "100 mm", "100furlong", "1..2"}) EXPECT_FALSE(parse_svg_length(bad)) << bad;
+  // The length text an error quotes is cut to 80 characters.
+  EXPECT_EQ(parse_svg_length("1" + std::string(100'000, 'z')).error(),
+            "Invalid SVG length \"1" + std::string(79, 'z') + "\u2026\": unexpected text at character 2");
   EXPECT_EQ(parse_svg_number_list("0 0, 210,297  1e2").value(), (std::vector<double>{0, 0, 210, 297, 100}));
   EXPECT_EQ(parse_svg_number_list("1-2.5.5").value(), (std::vector<double>{1, -2.5, 0.5}));
   EXPECT_EQ(parse_svg_number_list("0 0 x 1").error(), "Invalid SVG number list: expected a number at character 5");

@@ -1,6 +1,7 @@
 // DXF files added to the workbench against the real program: a drawing written by ezdxf
-// becomes a DXF source of its own size, a file without units asks for them, and a refused
-// file says why in the source manager.
+// becomes a DXF source of its own size, so do fit-point splines and a file behind a byte-order
+// mark, a file without units asks for them, and a refused file says why in the source manager,
+// in the page's language.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -87,18 +88,32 @@ describe('DXF import against the real program', () => {
     assert.equal(source.info.version, 'R12');
   });
 
-  test('a drawing with TEXT is refused with its reason in the source manager', async () => {
+  test('fit-point splines and a file behind a byte-order mark become DXF sources', async () => {
     const before = (await dxfSources()).length;
-    await page.setInputFiles('#bhSourceFiles', { name: 'sign.dxf', mimeType: 'application/dxf', buffer: Buffer.from(textDxf) });
-    await page.waitForSelector('#bhSourceImportErrors:not([hidden])');
-    assert.equal(
-      await page.textContent('#bhSourceImportErrors'),
-      'Не вдалося імпортувати:sign.dxf: Unsupported entity types: TEXT. Convert text to curves / remove annotations explicitly.',
-    );
+    await addFile('fit_splines_R2010.dxf');
+    await page.waitForFunction((count) => bhSourceState.sources.filter((source) => source.type === 'dxf').length === count, before + 1);
+    assert.deepEqual((await dxfSources()).at(-1).info, { version: 'R2010', units: 'inch', contours: 6, parts: 4, openContours: 2 });
+    await addFile('fit_spline_bom_R2000.dxf');
+    await page.waitForFunction((count) => bhSourceState.sources.filter((source) => source.type === 'dxf').length === count, before + 2);
+    assert.deepEqual((await dxfSources()).at(-1).info, { version: 'R2000', units: 'mm', contours: 1, parts: 1, openContours: 0 });
+    assert.equal(await page.isHidden('#bhSourceImportErrors'), true);
+  });
+
+  test('a drawing with TEXT is refused with its reason in the source manager, in the page language', async () => {
+    const before = (await dxfSources()).length;
+    const refuse = async () => {
+      await page.setInputFiles('#bhSourceFiles', { name: 'sign.dxf', mimeType: 'application/dxf', buffer: Buffer.from(textDxf) });
+      await page.waitForSelector('#bhSourceImportErrors:not([hidden])');
+      return page.textContent('#bhSourceImportErrors');
+    };
+    assert.equal(await refuse(), 'Не вдалося імпортувати:sign.dxf: Непідтримувані типи об’єктів: TEXT. Перетворіть текст на криві або явно видаліть анотації.');
     assert.equal((await dxfSources()).length, before);
     // The next import that goes through clears the note.
     await addFile('drawing_R2018_in.dxf');
     await page.waitForSelector('#bhSourceImportErrors', { state: 'hidden' });
     assert.equal((await dxfSources()).length, before + 1);
+    await page.click('#uiLanguageEn');
+    assert.equal(await refuse(), 'Import failed:sign.dxf: Unsupported entity types: TEXT. Convert text to curves / remove annotations explicitly.');
+    await page.click('#uiLanguageUk');
   });
 });

@@ -1,7 +1,9 @@
 // Nesting into offcuts through the real program and the real raster engine: an L-shaped offcut
 // chosen in the source list is filled by RUN, the export is saved and checked with shapely; two
 // offcuts take the parts one after the other; too many parts leave a list of unplaced parts and
-// no export. Also the container drawing's size rules, its safety, and the loader's newest-wins.
+// no export; a DXF drawing of an offcut (its outline a fit-point spline) imported as a source
+// is chosen as the container in its row and filled by the fast estimate. Also the container
+// drawing's size rules, its safety, and the loader's newest-wins.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -13,6 +15,8 @@ import { clickExport, openEmptyWorkbench, setField } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checker = path.join(here, 'fixtures/irregular/check_container.py');
+const dxfOffcut = path.resolve(here, '../../exchange/tests/fixtures/dxf/fit_spline_offcut_R2018.dxf');
+const checkerOfSplines = path.resolve(here, '../../exchange/tests/fit_point_splines_test.py');
 const MARGIN_MM = 10;
 const GAP_MM = 5;
 const RES_MM = 1;
@@ -145,6 +149,44 @@ describe('irregular containers through the real program', () => {
     assert.equal(result.exportEnabled, false);
     assert.equal(result.unplacedShown, true);
     assert.match(result.status, /^Нерегулярний контейнер: розміщено \d+\/\d+, нерозміщено [1-9]\d*\.$/);
+  });
+
+  test('a DXF offcut chosen as the container in its row takes a fast-estimate run', async () => {
+    await page.evaluate((keep) => bhSourceState.sources.filter((s) => s.displayName !== keep).forEach((s) => bhDeleteSource(s.id)), 'parts.svg');
+    await page.setInputFiles('#bhSourceFiles', dxfOffcut);
+    await page.waitForFunction(() => bhSourceState.sources.some((source) => source.type === 'dxf'));
+    await page.locator('#bhSourceList .bh-source-row', { hasText: 'fit_spline_offcut_R2018.dxf' }).locator('.bh-source-container').click();
+    await page.waitForFunction(() => bhSourceState.containerIds.length === 1 && !irContainerLoading && irContainerPrepared);
+    assert.equal(await page.textContent('#irMeta'), 'Контейнери: 1 · fit_spline_offcut_R2018.dxf');
+
+    const result = await run();
+    assert.equal(result.state, 'done', result.status);
+    assert.match(result.status, /^✓ /);
+    assert.equal(result.exportEnabled, true);
+    assert.equal(await page.evaluate(() => window.__brennholtIrregularExportSvg.querySelectorAll('g.ir-part').length), 8);
+
+    // Every part lies inside the offcut as ezdxf interpolates its outline (the reference of the
+    // fit-point spline check), moved as the preview moves the drawing (its box to the origin, y
+    // down), within two raster pixels of the curved edge (pixels the edge only crosses).
+    const outline = JSON.parse(
+      execFileSync('/usr/bin/python3', ['-c', [
+        'import json, sys, ezdxf',
+        'sys.path.insert(0, sys.argv[2])',
+        'from fit_point_splines_test import reference_curve',
+        'spline = next(e for e in ezdxf.readfile(sys.argv[1]).modelspace() if e.dxftype() == "SPLINE")',
+        'points = list(reference_curve(spline).approximate(1500))',
+        'left, top = min(p.x for p in points), max(p.y for p in points)',
+        'print(json.dumps([[round(p.x - left, 4), round(top - p.y, 4)] for p in points]))',
+      ].join('\n'), dxfOffcut, path.dirname(checkerOfSplines)], { encoding: 'utf8' }),
+    );
+    const target = path.join(dialog, 'dxf-offcut.svg');
+    answerDialog(target);
+    await clickExport(page);
+    await page.waitForFunction(() => /^SVG ✓/.test(document.getElementById('bh0325OutputStatus')?.textContent ?? ''), null, { timeout: 30000 });
+    const check = JSON.parse(execFileSync('/usr/bin/python3', [checker, target, String(MARGIN_MM), String(2 * RES_MM), JSON.stringify(outline)], { encoding: 'utf8' }));
+    assert.equal(check.parts, 8);
+    assert.deepEqual(check.outside, {}, JSON.stringify(check.bounds));
+    assert.ok(check.maxOverlapMm2 < 1e-6, `overlap ${check.maxOverlapMm2}`);
   });
 
   test('container drawings: sizes, units, limits, the margin, newest load wins, and nothing runs or loads', async () => {

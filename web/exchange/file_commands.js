@@ -1,10 +1,10 @@
 // Workbench page code: the file commands. `BrennholtDxf` reads a DXF drawing through
-// `dxf_import` (asking for the units when the file names none) and asks for the DXF version of
-// an export. The export button rebuilds the current result from the unaltered sources, audits
-// it, structures it into sheets and operations, converts it to the output unit and hands it
-// to the native save dialog (`save_svg` or `save_dxf`). A one-line output status beside the
-// buttons reports the outcome; the switch "CUT + GROOVE SEPARATE · side by side in one file"
-// picks the side-by-side form.
+// `dxf_import` (asking for the units when the file names none; refusals in the page language
+// by dxf_import_texts.js) and asks for the DXF version of an export. The export button
+// rebuilds the current result from the unaltered sources, audits it, structures it into sheets
+// and operations, converts it to the output unit and hands it to the native save dialog
+// (`save_svg` or `save_dxf`). A one-line output status beside the buttons reports the outcome;
+// the switch "CUT + GROOVE SEPARATE · side by side in one file" picks the side-by-side form.
 
 const BH_DXF_MAX_BYTES = 16 * 1024 * 1024;
 // Base64 is built in slices so that no slice exceeds the page's call limits.
@@ -124,7 +124,14 @@ async function bhReadDxf(file, call, language = 'uk', units = 'auto') {
   const texts = bhFileTexts(language);
   if (file.size > BH_DXF_MAX_BYTES) throw new Error(texts.dxfTooLarge);
   const bytesBase64 = bhBytesToBase64(new Uint8Array(await file.arrayBuffer()));
-  const answer = await call('dxf_import', { request: { bytesBase64, units } });
+  const importAs = async (chosenUnits) => {
+    try {
+      return await call('dxf_import', { request: { bytesBase64, units: chosenUnits } });
+    } catch (error) {
+      throw new Error(bhDxfImportErrorText(error?.message ?? error, bhFileLanguage(language)));
+    }
+  };
+  const answer = await importAs(units);
   if (answer?.unitsConfirmed !== false) return answer;
   const [minX, minY, maxX, maxY] = answer.bounds ?? [0, 0, 0, 0];
   const chosen = await bhChoiceDialog({
@@ -135,7 +142,7 @@ async function bhReadDxf(file, call, language = 'uk', units = 'auto') {
     language,
   });
   if (chosen === null) return null;
-  return call('dxf_import', { request: { bytesBase64, units: chosen } });
+  return importAs(chosen);
 }
 
 function bhAskDxfVersion(language, units = 'mm') {

@@ -1,10 +1,11 @@
-// Sources as offcut containers of the irregular mode. Any SVG or CorelDRAW source can serve: its
-// closed outer contours with their cut-outs become a container drawing in millimetres, loaded
+// Sources as offcut containers of the irregular mode. Any SVG, DXF or CorelDRAW source can serve
+// (a DXF source is the audited preview of its drawing): its closed outer contours with their
+// cut-outs become a container drawing in millimetres, loaded
 // through the irregular mode's shared container loader. Several sources can be containers; the
 // first is the current container, all of them the page's container list. A container source is
 // always off for nesting, and the set is saved with the source session.
 
-const BH_CONTAINER_TYPES = new Set(['svg', 'corel']);
+const BH_CONTAINER_TYPES = new Set(['svg', 'dxf', 'corel']);
 
 const bhContainerText = (key) =>
   ({

@@ -5,7 +5,7 @@ import { afterEach, describe, test } from 'node:test';
 
 import { fakeCommands, loadPage, settle } from './page_harness.mjs';
 
-const SCRIPTS = ['exchange/nesting_report_panel.js', 'exchange/file_commands.js'];
+const SCRIPTS = ['exchange/nesting_report_panel.js', 'exchange/dxf_import_texts.js', 'exchange/file_commands.js'];
 const MIB = 1024 * 1024;
 
 // A file of `size` bytes, without allocating them unless read.
@@ -54,6 +54,28 @@ describe('file commands', () => {
     document.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Escape' }));
     assert.equal(await cancelled, null);
     assert.equal(native.named('dxf_import').length, 3);
+  });
+
+  test('refusals of the DXF import are shown in the page language', async () => {
+    const native = fakeCommands({ dxf_import: ({ request }) => Promise.reject(request.units) });
+    page = await loadPage(SCRIPTS, { before: (window) => native.install(window) });
+    const { window } = page;
+    const call = (name, args) => window.__BRENNHOLT__.core.invoke(name, args);
+    const refusal = (text, language) =>
+      window.BrennholtDxf.read({ size: 1, arrayBuffer: async () => new ArrayBuffer(1) }, call, language, text).then(
+        () => 'imported',
+        (error) => error.message,
+      );
+    const cases = [
+      ['Unsupported/invalid SPLINE: control points, degree or knot vector', 'uk', 'Непідтримуваний або недійсний SPLINE: контрольні точки, степінь або вузловий вектор'],
+      ['Unsupported/invalid SPLINE: control points, degree or knot vector', 'en', 'Unsupported/invalid SPLINE: control points, degree or knot vector'],
+      ['DXF parser: invalid number "1,5" (group code 10, line 27)', 'uk', 'Помилка читання DXF: недійсне число "1,5" (груповий код 10, рядок 27)'],
+      ['DXF parser: section ENTITIES has no ENDSEC', 'uk', 'Помилка читання DXF: секція ENTITIES не має ENDSEC'],
+      ['DXF parser: Invalid ASCII DXF group code', 'uk', 'Помилка читання DXF: Недійсний груповий код ASCII DXF'],
+      ['Unsupported entity types: HATCH, TEXT. Convert text to curves / remove annotations explicitly.', 'uk', 'Непідтримувані типи об’єктів: HATCH, TEXT. Перетворіть текст на криві або явно видаліть анотації.'],
+      ['DXF import worker: out of memory', 'uk', 'DXF import worker: out of memory'],
+    ];
+    for (const [text, language, shown] of cases) assert.equal(await refusal(text, language), shown, text);
   });
 
   test('the export name names the result, the operation split and the order', async () => {
