@@ -240,12 +240,15 @@
     ['Зріз 2°', 'Cut 2°'],
     ['Залишок мм', 'Remnant mm'],
     ['Пояснення налаштувань', 'Settings explained'],
+    ['Замкніть контури ПОРІЗКИ перед додаванням отворів.', 'Close CUT contours before adding holes.'],
+    ['Не знайдено замкненої геометрії букв.', 'No closed letter material found.'],
     ['Деталі рами та розміри порізки', 'Frame members and cutting sizes'],
   ];
 
   const PREFIX = 'BRENNHOLT · ';
   const ATTRIBUTES = ['title', 'aria-label', 'placeholder'];
-  const SKIPPED = '#analysis, #fileName, #bhMountEditorTitle, #profiles, #branches, [data-mount-source-name]';
+  // The A4 pages of the workbench tab are drawn in the language already.
+  const SKIPPED = '#analysis, #fileName, #bhMountEditorTitle, #bhMountPages, #profiles, #branches, [data-mount-source-name]';
   const SKIPPED_TAGS = new Set(['SCRIPT', 'STYLE', 'TEXTAREA']);
   const PREVIEW = '#preview';
   const EDITOR_TITLE = { uk: 'Brennholt — тест рами і кріплення', en: 'Brennholt — frame and mounting holes' };
