@@ -2,8 +2,8 @@
 // written as SVG text before any browser measures them, so a label's box is estimated from its
 // characters, on the wide side (the pages name Arial; a machine without it draws a wider sans),
 // with the box a browser gives: from 0.95 of the font size above the baseline to 0.27 below.
-// `placer` takes the first free one of a label's candidate boxes; `lanes` stacks the labels of
-// the pieces of a bar, those too narrow to hold their own, in rows under the bar.
+// `placer` takes the first free one of a label's candidate boxes; `lanes` lines up, under a bar,
+// the labels of its pieces that are too narrow to hold their own.
 (function installLabelLayout(global) {
   'use strict';
 
@@ -68,26 +68,22 @@
     };
   }
 
-  // items: [{center, width}] in drawing order, `left` and `right` the drawing's ends. Each label is
-  // centred under its piece (kept within the ends) in the first row where it meets no other label,
-  // no pointer of a label in a lower row passes through it and its own pointer (from the bar down
-  // at the piece's centre) passes through no label. Answers [{lane, x0, x1}].
-  function lanes(items, { left, right, gap = 1 }) {
-    const rows = [];
-    const pointers = [];
+  // items: [{center, width}] in drawing order, `left` and `right` the drawing's ends. The labels
+  // go in a row under the drawing, filled from left to right: each under its piece, or where the
+  // row is taken there, as little to the right as it fits; a label past the right end starts
+  // the next row. Answers [{lane, x0, x1}].
+  function lanes(items, { left, right, gap = 0.5 }) {
+    let lane = 0;
+    let end = -Infinity;
     return items.map(({ center, width }) => {
-      const x0 = Math.min(Math.max(center - width / 2, left), Math.max(left, right - width));
-      const x1 = x0 + width;
-      const clear = (row) => (rows[row] ?? []).every(([a, b]) => x1 + gap <= a || b + gap <= x0);
-      const crossed = (row) => pointers.some((p) => p.lane > row && p.x > x0 - gap && p.x < x1 + gap);
-      const pierces = (row) => rows.slice(0, row).some((list) => list.some(([a, b]) => center > a - gap && center < b + gap));
-      // A new row below all others always takes the label, its pointer perhaps through another.
-      let lane = 0;
-      while (lane < rows.length && (!clear(lane) || crossed(lane) || pierces(lane))) lane++;
-      if (lane === rows.length) lane = [...rows.keys()].find((row) => clear(row) && !crossed(row)) ?? rows.length;
-      (rows[lane] ??= []).push([x0, x1]);
-      pointers.push({ lane, x: center });
-      return { lane, x0, x1 };
+      const wanted = Math.min(Math.max(center - width / 2, left), Math.max(left, right - width));
+      let x0 = Math.max(wanted, end + gap);
+      if (x0 + width > right && end > -Infinity) {
+        lane++;
+        x0 = wanted;
+      }
+      end = x0 + width;
+      return { lane, x0, x1: end };
     });
   }
 
