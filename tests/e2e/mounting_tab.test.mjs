@@ -105,8 +105,12 @@ describe('the mounting tab', { timeout: 600000 }, () => {
     await ready();
     const snapshot = await page.evaluate(() => window.BrennholtMountingWorkspace.snapshot());
     assert.ok(snapshot.result.frame, 'the frame of the saved state is built');
-    await page.fill('#bhMountTrim', '10');
+    // The cutting view computes at once; a changed field empties its pages.
+    await page.click('#bhMountStockView');
+    await page.waitForFunction(() => document.querySelectorAll('#bhMountPages .bh-mount-a4 svg').length > 0, null, { timeout: 60000 });
+    await page.fill('#bhMountTrimDisplay', '10');
     assert.equal(await status(), 'Налаштування змінено — перерахуйте порізку.');
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#bhMountPages svg').length), 0);
     await page.click('#bhMountPack');
     await page.waitForFunction(() => document.querySelectorAll('#bhMountPages .bh-mount-a4 svg').length > 0, null, { timeout: 60000 });
     assert.match(await status(), /^Хлистів: 1 · залишків: 0 · деталей: \d+ · Прямі заготовки; кутові торці виконати після розкрою\.$/);
@@ -135,10 +139,13 @@ describe('the mounting tab', { timeout: 600000 }, () => {
     assert.equal(download.suggestedFilename(), 'Brennholt_frame_cuts.csv');
     const text = readFileSync(await download.path(), 'utf8');
     const rows = text.replace(/^\ufeff/, '').split('\r\n').slice(1).map((line) => line.split(';').map((f) => f.slice(1, -1)));
+    // One bar: the trims, the pieces with a kerf between neighbours, the saw cut after the last
+    // piece and the remnant make the stock length.
     const lengths = rows.reduce((sum, r) => sum + Number(r[4]), 0);
     const bar = Number(rows[0][1]);
-    const total = 2 * 10 + lengths + (rows.length - 1) * 3.2 + Number(rows[0][9]);
-    assert.ok(Math.abs(total - bar) < 0.02, `${total} vs ${bar}`);
+    const remnant = Number(rows[0][9]);
+    const total = 2 * 10 + lengths + (rows.length - 1) * 3.2 + 3.2 + remnant;
+    assert.ok(remnant > 0 && Math.abs(total - bar) < 0.02, `${total} vs ${bar}`);
     assert.deepEqual(pageErrors, []);
   });
   test('outputs: the frame of each copy as SVG, letters with holes to nesting, stale holes left out', async () => {

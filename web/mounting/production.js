@@ -27,8 +27,9 @@
   // Font sizes in millimetres: text, headings, notes and the marks of the scheme.
   const SIZE = { text: 3.4, heading: 4.5, note: 2.7, mark: 3 };
   const FONT = 'Arial, Helvetica, sans-serif';
-  // The rows of the leaders from the frame's left edge to its crossmembers and posts.
-  const LEADER_ROWS = [158, 166, 174, 182, 190];
+  // The rows of the leaders from the frame's left edge to its crossmembers and posts: four taken
+  // in turn, then the rows a crowded frame needs besides.
+  const LEADER_ROWS = [158, 166, 174, 182, 190, 162, 170, 178, 186, 194];
 
   const Layout = () => global.BrennholtLabelLayout;
   const translate = (text) => global.BrennholtMountingI18n?.translateText?.(text) ?? text;
@@ -121,7 +122,7 @@
     if (bold) attributes += ' font-weight="bold"';
     if (anchor !== 'start') attributes += ` text-anchor="${anchor}"`;
     if (turn) attributes += ` transform="rotate(-90 ${at3(x)} ${at3(y)})"`;
-    if (halo) attributes += ' stroke="#fff" stroke-width="0.8" stroke-linejoin="round" paint-order="stroke"';
+    if (halo) attributes += ` stroke="#fff" stroke-width="${at3(size * 0.26)}" stroke-linejoin="round" paint-order="stroke"`;
     return `<text ${attributes}>${escape(content)}</text>`;
   }
   const TUBE = 'fill="#d8eafb" stroke="#24405a" stroke-width="0.35"';
@@ -178,6 +179,11 @@
     boxes.push(L.textBox(10, 198, note, SIZE.note));
     const labels = L.placer(boxes);
 
+    // Lines first, then the marks (on a white halo) and the captions (on white) over them.
+    let marks = '';
+    let lines = '';
+    let captions = '';
+
     // A mark sits at the middle of its member's axis, 2 above it, and members that are not rails
     // are staggered by a row; where that is taken it moves along its member.
     frame.members.forEach((member, i) => {
@@ -192,42 +198,46 @@
       for (let step = 3; step <= spread / 2; step += 3) for (const sign of [1, -1]) spots.push({ x: mid.x + sign * step * along.x, y: mid.y - 2 + sign * step * along.y });
       const candidates = spots.map((p) => L.textBox(p.x, p.y, mark, SIZE.mark, { anchor: 'middle', bold: true }));
       const spot = spots[labels.place(candidates)];
-      body += text(spot.x, spot.y, mark, { size: SIZE.mark, bold: true, anchor: 'middle', halo: true });
+      marks += text(spot.x, spot.y, mark, { size: SIZE.mark, bold: true, anchor: 'middle', halo: true });
     });
 
     // Leaders from the frame's left edge to the upper end of every crossmember and post, each
-    // in a row of its own place, labelled above its line: where the label meets no other and
-    // neither it nor the leader's upright crosses another leader's label or upright.
+    // in a row of its own, labelled above its line (at its end, its start, anywhere along it, or
+    // just past its upright) where the label meets no other and neither it nor the leader's
+    // upright crosses another leader's label or upright. Rows go round in member order.
     const leaders = [];
-    let k = 0;
-    frame.members.forEach((member, i) => {
-      if (!offsetMember(member)) return;
-      const upper = upperEnd(member);
-      const end = at(upper);
-      const caption = `M${i + 1}: ${number(upper.x - b.x)}`;
-      const rows = [LEADER_ROWS[k % 4], ...LEADER_ROWS.filter((row) => row !== LEADER_ROWS[k % 4])];
-      const spots = rows.flatMap((row) => [
-        { row, x: 26, anchor: 'start' },
-        { row, x: end.x - 1, anchor: 'end' },
-        { row, x: end.x + 1, anchor: 'start' },
-      ]);
-      const candidates = spots.map((s) => L.textBox(s.x, s.row - 1, caption, SIZE.note, { anchor: s.anchor }));
-      const clear = (box, c) => {
-        const row = spots[c].row;
-        if (box.x0 < 25 || box.x1 > 287 || (end.x > box.x0 - 0.5 && end.x < box.x1 + 0.5)) return false;
-        return leaders.every((other) => {
-          const upright = other.row > row && other.x > box.x0 - 0.5 && other.x < box.x1 + 0.5;
-          const crossing = other.row < row && end.x > other.box.x0 - 0.5 && end.x < other.box.x1 + 0.5;
-          return !upright && !crossing;
-        });
-      };
-      const c = labels.place(candidates, clear);
-      const spot = spots[c];
-      leaders.push({ row: spot.row, x: end.x, box: candidates[c] });
-      body += `<path ${DIMENSION} d="M25 ${spot.row}H${at3(end.x)}V${at3(end.y)}"/>`;
-      body += text(spot.x, spot.row - 1, caption, { size: SIZE.note, anchor: spot.anchor });
-      k++;
-    });
+    frame.members
+      .map((member, i) => ({ member, i }))
+      .filter(({ member }) => offsetMember(member))
+      .forEach(({ member, i }, k) => {
+        const upper = upperEnd(member);
+        const end = at(upper);
+        const caption = `M${i + 1}: ${number(upper.x - b.x)}`;
+        const width = L.textWidth(caption, SIZE.note);
+        const rows = [LEADER_ROWS[k % 4], ...LEADER_ROWS.filter((row, r) => r !== k % 4)];
+        const along = [];
+        for (let x = end.x - 1; x - width >= 26; x -= 4) along.push({ x, anchor: 'end' });
+        const spots = rows.flatMap((row) => [{ x: 26, anchor: 'start' }, ...along, { x: end.x + 1, anchor: 'start' }].map((spot) => ({ row, ...spot })));
+        const candidates = spots.map((s) => L.textBox(s.x, s.row - 1, caption, SIZE.note, { anchor: s.anchor }));
+        const clear = (box, c) => {
+          const row = spots[c].row;
+          if (box.x0 < 25 || box.x1 > 287 || (end.x > box.x0 - 0.5 && end.x < box.x1 + 0.5)) return false;
+          return leaders.every((other) => {
+            const upright = other.row > row && other.x > box.x0 - 0.5 && other.x < box.x1 + 0.5;
+            const crossing = other.row < row && end.x > other.box.x0 - 0.5 && end.x < other.box.x1 + 0.5;
+            return !upright && !crossing;
+          });
+        };
+        const c = labels.place(candidates, clear);
+        const spot = spots[c];
+        leaders.push({ row: spot.row, x: end.x, box: candidates[c] });
+        const box = candidates[c];
+        lines += `<path ${DIMENSION} d="M25 ${spot.row}H${at3(end.x)}V${at3(end.y)}"/>`;
+        // On white: another leader's upright may pass behind the caption.
+        captions += `<rect x="${at3(box.x0)}" y="${at3(box.y0)}" width="${at3(box.x1 - box.x0)}" height="${at3(spot.row - 0.4 - box.y0)}" fill="#fff"/>`;
+        captions += text(spot.x, spot.row - 1, caption, { size: SIZE.note, anchor: spot.anchor });
+      });
+    body += lines + marks + captions;
     body += text(10, 198, note, { size: SIZE.note });
     return body;
   }

@@ -145,9 +145,15 @@
     return mm >= min - RANGE_TOLERANCE && mm <= max + RANGE_TOLERANCE;
   }
 
-  // The millimetre text of what the field shows, or an error.
+  // The millimetre text of what the field shows, or an error. A field still showing what was
+  // rendered stands for its hidden value as it is: eight decimals of inches round a value at its
+  // limit (100 mm shows 3.93700787 in, 99.9999999 mm) to outside it.
   function readField(field) {
     const shown = field.display.value;
+    if (!field.invalid && shown === field.shown) {
+      const raw = valueDescriptor ? valueDescriptor.get.call(field.input) : field.input.value;
+      if (field.remnants || (raw !== '' && rangeOk(field.input, Number(raw)))) return raw;
+    }
     if (field.remnants) return remnants(shown, state.unit, 'mm');
     const mm = lengthText().parse(shown, state.unit);
     if (!Number.isFinite(mm) || !rangeOk(field.input, mm)) throw new Error(text('invalid'));
