@@ -4,7 +4,9 @@
 // English cut list with its remnants; then the letters with holes as a new source and the tab on
 // that drawing; and the editor's rail spacing wrapper against the native command.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -81,6 +83,20 @@ describe('the mounting tab on a sign of 15 letters in English and inches', { tim
     const shown = await page.evaluate(() => document.querySelectorAll('#bhMountPages svg').length);
     assert.deepEqual(await page.evaluate(() => window.__printed), [shown]);
     assert.match(await text('bhMountStatus'), /^Stock bars: \d+ · remnants: 3 · pieces: \d+ · Cut straight blanks first; bevel the ends after stock cutting\.$/);
+    // What the browser's print dialog prints of the page: the staged pages alone, A4 landscape.
+    const folder = mkdtempSync(path.join(tmpdir(), 'mount-print-'));
+    try {
+      const pdf = path.join(folder, 'print.pdf');
+      await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+      const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
+      assert.match(info, new RegExp(`Pages:\\s+${shown}\\n`));
+      assert.match(info, /Page size:\s+841\.9\d* x 594\.9\d* pts/);
+      const printed = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+      assert.match(printed, /BRENNHOLT · Frame assembly/);
+      assert.match(printed, new RegExp(`Page ${shown} / ${shown}`));
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
 
     // Every text of every page: English, lengths in inches, and no two text boxes overlapping.
     const pages = await page.evaluate(() =>
