@@ -134,11 +134,7 @@
 
   // settings: {diameterMm, stepMm, edgeMm, density}. Answers {holes, skipped, parts, patterns}.
   async function build(parts, settings, progress, signal) {
-    G().checkHoleSettings(settings);
-    G().checkLetterCount(parts);
-    const groups = await G().groupLetters(parts, signal);
-    const spacing = (settings.stepMm * 100) / settings.density;
-    const margin = settings.diameterMm / 2 + settings.edgeMm + 0.1;
+    const { groups, spacing, margin } = await G().holeGroups(parts, settings, signal);
     const apart = Math.max(settings.diameterMm + settings.edgeMm, 0.2 * spacing);
     const holes = [];
     let skipped = 0;
