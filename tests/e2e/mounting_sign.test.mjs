@@ -17,6 +17,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const SIGN = readFileSync(path.join(here, 'fixtures/lettering/schreinerei_dejavu_condensed.svg'), 'utf8');
 const NAME = 'schreinerei.svg';
 const MM_PER_INCH = 25.4;
+const OPEN = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" width="100mm" height="100mm"><path d="M10 10L20 10L20 90L10 90Z"/><path d="M40 10L70 60" fill="none" stroke="#000"/></svg>';
 
 describe('the mounting tab on a sign of 15 letters in English and inches', { timeout: 900000 }, () => {
   let desktop;
@@ -44,6 +45,13 @@ describe('the mounting tab on a sign of 15 letters in English and inches', { tim
   test('English and inches: inch fields, count-form remnants, English inch pages without overlaps that print, an English cut list', async () => {
     await page.click('#uiLanguageEn');
     await page.evaluate(() => window.BrennholtUnits.set('in'));
+    // The tab's refusals of a drawing, in English.
+    await page.evaluate((svg) => window.bhAddSvgSource('open.svg', svg, true), OPEN);
+    await page.click('#mountingModeBtn');
+    await page.waitForFunction(() => document.getElementById('bhMountStatus').textContent !== '');
+    assert.equal(await text('bhMountStatus'), 'Close CUT contours before adding holes.');
+    assert.equal(await page.evaluate(() => window.BrennholtMountingI18n.translateText('Не знайдено замкненої геометрії букв.')), 'No closed letter material found.');
+    await page.click('#nestingModeBtn');
     sourceId = await page.evaluate(([name, svg]) => window.bhAddSvgSource(name, svg, true).id, [NAME, SIGN]);
     await page.evaluate((id) => {
       const source = bhSourceById(id);

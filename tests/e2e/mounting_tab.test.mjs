@@ -148,6 +148,44 @@ describe('the mounting tab', { timeout: 600000 }, () => {
     assert.ok(remnant > 0 && Math.abs(total - bar) < 0.02, `${total} vs ${bar}`);
     assert.deepEqual(pageErrors, []);
   });
+  test('entering: the cutting fields refill only for another source, a container clears the tab, a new source opens with holes off', async () => {
+    await page.click('#nestingModeBtn');
+    const framed = await addSource('framed.svg', LETTERS);
+    await page.evaluate((i) => {
+      // eslint-disable-next-line no-undef
+      const source = bhSourceById(i);
+      source.mounting = { enabled: true, diameterMm: 4, edgeMm: 3, stepMm: 150, density: 100, editor: { inputKey: window.BrennholtMountingLetters.geometryKey(source), values: { frameEnabled: true } } };
+    }, framed);
+    await page.click('#mountingModeBtn');
+    await ready();
+    await page.click('#bhMountStockView');
+    await page.waitForFunction(() => document.querySelectorAll('#bhMountPages svg').length > 0, null, { timeout: 60000 });
+    await page.fill('#bhMountKerfDisplay', '2');
+    // Back on the same source: the typed kerf stays.
+    await page.click('#nestingModeBtn');
+    await page.click('#mountingModeBtn');
+    await ready();
+    assert.equal(await page.inputValue('#bhMountKerfDisplay'), '2');
+
+    // A container is no source of the tab: the tab is cleared and says what to do.
+    await page.click('#nestingModeBtn');
+    const plate = await addSource('plate.svg', svgOf('<path d="M0 0L400 0L400 120L0 120Z"/>'));
+    await page.evaluate((i) => window.BrennholtAPI.sources.setContainer(i), plate);
+    await page.evaluate((i) => (bhSourceState.selectedId = i), plate);
+    await page.click('#mountingModeBtn');
+    await page.waitForFunction(() => document.getElementById('bhMountStatus').textContent === 'Виберіть макет у джерелах на вкладці «Розкладка».');
+    assert.deepEqual(await page.evaluate(() => [window.BrennholtMountingWorkspace.owner(), document.getElementById('bhMountEditorTitle').textContent, document.querySelectorAll('#bhMountPages svg').length]), [null, '', 0]);
+
+    // A source never designed opens with holes off, and with the default cutting fields.
+    await page.click('#nestingModeBtn');
+    await page.evaluate(() => window.BrennholtAPI.sources.setContainer(null));
+    await addSource('plain.svg', LETTERS);
+    await page.click('#mountingModeBtn');
+    await ready();
+    assert.deepEqual(await page.evaluate(() => [window.BrennholtMountingWorkspace.snapshot().values.enabled, document.getElementById('bhMountKerf').value]), [false, '3.2']);
+    assert.deepEqual(pageErrors, []);
+  });
+
   test('outputs: the frame of each copy as SVG, letters with holes to nesting, stale holes left out', async () => {
     await page.click('#nestingModeBtn');
     const name = '<a&"b>';

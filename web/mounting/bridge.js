@@ -254,6 +254,11 @@ const bhMountGeneration = { timer: null, controller: null };
 // newer change aborts the run before it. A design made in the editor is made again there (its
 // frame and hand edits live in the editor's state); holes alone come from the fixing-hole
 // generator, without the editor.
+// Whether a hole generation waits or runs; the tab's outputs wait for it.
+function bhMountGenerating() {
+  return bhMountGeneration.timer !== null || bhMountGeneration.controller !== null;
+}
+
 function bhMountGenerateHoles(sourceId) {
   clearTimeout(bhMountGeneration.timer);
   bhMountGeneration.controller?.abort();
@@ -280,6 +285,7 @@ async function bhMountGenerate(source, m, signal) {
 }
 
 async function bhMountRunGeneration(sourceId) {
+  bhMountGeneration.timer = null;
   const source = bhSourceById(sourceId);
   if (!source || bhPreparedOutputBusy || window.bhAnySolverBusy?.() === true) return;
   const controller = new AbortController();

@@ -391,7 +391,7 @@
       guard(['run']);
     } else {
       addSelector(global.document.getElementById('bhMountHead'));
-      const after = global.document.getElementById('bhMountMinRemnant')?.closest('label') ?? null;
+      const after = global.document.getElementById(REMNANTS)?.closest('label') ?? null;
       if (after) {
         state.note = global.document.createElement('small');
         state.note.className = 'mount-unit-note';
@@ -399,7 +399,7 @@
         state.note.textContent = INCH_NOTE;
         after.insertAdjacentElement('afterend', state.note);
       }
-      guard(['bhMountSend', 'bhMountNewCorel', 'bhMountSvg', 'bhMountToNesting', 'bhMountPack', 'bhMountPrint', 'bhMountStockCsv']);
+      guard(['bhMountSend', 'bhMountNewCorel', 'bhMountSvg', 'bhMountToNesting', 'bhMountStockView', 'bhMountPack', 'bhMountPrint', 'bhMountStockCsv']);
       // Switching the workbench's unit switches the tab's too.
       global.addEventListener('brennholt:units-change', (event) => {
         const unit = event.detail?.unit;

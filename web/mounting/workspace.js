@@ -230,13 +230,22 @@
   const source = () => (state.shown ? sourceById(state.shown.id) : null);
   const quantity = () => Math.max(1, Number(source()?.qty) || 1);
 
+  // What a plan was made from: the source, the editor's design, the fields and the quantity.
+  function planInputs() {
+    try {
+      return JSON.stringify([state.shown, snapshot(), stockFields(), quantity()]);
+    } catch {
+      return null;
+    }
+  }
+
   async function computePlan() {
     const snap = snapshot();
     const frame = snap?.result?.frame ?? null;
     const fields = stockFields();
-    const key = JSON.stringify([state.shown, snap?.values, fields, quantity()]);
+    const key = planInputs();
     const plan = await global.BrennholtMountingProduction.plan(frame, fields, quantity());
-    if (key !== JSON.stringify([state.shown, snapshot()?.values, stockFields(), quantity()])) throw new Error(translate(TEXT.changedDuring));
+    if (key === null || key !== planInputs()) throw new Error(translate(TEXT.changedDuring));
     const stored = source();
     if (stored) stored.mounting = { ...(stored.mounting ?? {}), stockSettings: fields };
     return { plan, frame };
@@ -312,7 +321,8 @@
 
   // Buttons follow the editor and the workbench: nothing goes out while anything else runs.
   function controls() {
-    const workbenchBusy = (typeof bhPreparedOutputBusy !== 'undefined' && bhPreparedOutputBusy) || global.bhAnySolverBusy?.() === true || global.bhCorelTransferBusy?.() === true;
+    const workbenchBusy =
+      (typeof bhPreparedOutputBusy !== 'undefined' && bhPreparedOutputBusy) || global.bhAnySolverBusy?.() === true || global.bhCorelTransferBusy?.() === true || global.bhMountGenerating?.() === true;
     const off = !ready() || !source() || workbenchBusy;
     const snap = off ? null : snapshot();
     const frame = Boolean(snap?.result?.frame?.members?.length);
