@@ -179,10 +179,23 @@ describe('the mounting tab', { timeout: 600000 }, () => {
     // A source never designed opens with holes off, and with the default cutting fields.
     await page.click('#nestingModeBtn');
     await page.evaluate(() => window.BrennholtAPI.sources.setContainer(null));
-    await addSource('plain.svg', LETTERS);
+    const plain = await addSource('plain.svg', LETTERS);
     await page.click('#mountingModeBtn');
     await ready();
     assert.deepEqual(await page.evaluate(() => [window.BrennholtMountingWorkspace.snapshot().values.enabled, document.getElementById('bhMountKerf').value]), [false, '3.2']);
+
+    // The workbench generates the framed design again in the editor while the tab shows the plain
+    // source: the tab lets go of it meanwhile and then shows the plain source's own design again.
+    await page.evaluate((i) => {
+      // eslint-disable-next-line no-undef
+      bhSourceById(i).mounting.diameterMm = 5;
+      window.BrennholtAPI.preparation.generateHoles(i);
+    }, framed);
+    // eslint-disable-next-line no-undef
+    await page.waitForFunction((i) => !bhMountStale(bhSourceById(i)) && bhSourceById(i).mounting.generated.holes.every((h) => h.diameterMm === 5), framed, { timeout: 120000 });
+    await ready();
+    const shown = await page.evaluate(() => [window.BrennholtMountingWorkspace.owner().sourceId, window.BrennholtMountingWorkspace.snapshot().values.frameEnabled]);
+    assert.deepEqual(shown, [plain, false]);
     assert.deepEqual(pageErrors, []);
   });
 

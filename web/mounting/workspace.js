@@ -150,11 +150,21 @@
     }
   }
 
+  // The editor's preparation of another input: the tab lets go of its source first (the editor
+  // no longer holds its design, so nothing of it may be stored), and opens it again when shown.
   async function generate(desktopInput, settings, signal) {
     install();
     const editor = await editorFrame();
+    const shown = !$('bhMountPanel').hidden;
+    state.epoch++;
+    state.shown = null;
+    state.input = null;
     signal?.addEventListener('abort', () => editor.cancel(), { once: true });
-    return editor.prepare(desktopInput, settings);
+    try {
+      return await editor.prepare(desktopInput, settings);
+    } finally {
+      if (shown) enter();
+    }
   }
 
   const editorObject = () => $('bhMountEditorFrame')?.contentWindow?.BrennholtMountingEditor ?? null;
