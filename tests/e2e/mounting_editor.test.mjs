@@ -121,6 +121,12 @@ describe('the mounting editor', { timeout: 900000 }, () => {
     assert.deepEqual(refused, { message: 'Enter a valid size in the allowed range.', mm: '20' });
     await page.fill('#frameProfileDisplay', '1');
     assert.equal(await page.evaluate(() => Number(document.getElementById('frameProfile').value)), 25.4);
+    // A value at its limit stays valid although its inch text (3.93700787 in) reads a hair below.
+    const atLimit = await page.evaluate(() => {
+      document.getElementById('frameBraceStep').value = '100';
+      return { valid: window.BrennholtMountingUnits.valid(), shown: document.getElementById('frameBraceStepDisplay').value };
+    });
+    assert.deepEqual(atLimit, { valid: true, shown: '3.93700787' });
     const remnants = await page.evaluate(() => {
       const U = window.BrennholtMountingUnits;
       const tryList = (value) => {

@@ -105,8 +105,12 @@ describe('the mounting tab', { timeout: 600000 }, () => {
     await ready();
     const snapshot = await page.evaluate(() => window.BrennholtMountingWorkspace.snapshot());
     assert.ok(snapshot.result.frame, 'the frame of the saved state is built');
-    await page.fill('#bhMountTrim', '10');
+    // The cutting view computes at once; a changed field empties its pages.
+    await page.click('#bhMountStockView');
+    await page.waitForFunction(() => document.querySelectorAll('#bhMountPages .bh-mount-a4 svg').length > 0, null, { timeout: 60000 });
+    await page.fill('#bhMountTrimDisplay', '10');
     assert.equal(await status(), 'Налаштування змінено — перерахуйте порізку.');
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#bhMountPages svg').length), 0);
     await page.click('#bhMountPack');
     await page.waitForFunction(() => document.querySelectorAll('#bhMountPages .bh-mount-a4 svg').length > 0, null, { timeout: 60000 });
     assert.match(await status(), /^Хлистів: 1 · залишків: 0 · деталей: \d+ · Прямі заготовки; кутові торці виконати після розкрою\.$/);
@@ -135,12 +139,66 @@ describe('the mounting tab', { timeout: 600000 }, () => {
     assert.equal(download.suggestedFilename(), 'Brennholt_frame_cuts.csv');
     const text = readFileSync(await download.path(), 'utf8');
     const rows = text.replace(/^\ufeff/, '').split('\r\n').slice(1).map((line) => line.split(';').map((f) => f.slice(1, -1)));
+    // One bar: the trims, the pieces with a kerf between neighbours, the saw cut after the last
+    // piece and the remnant make the stock length.
     const lengths = rows.reduce((sum, r) => sum + Number(r[4]), 0);
     const bar = Number(rows[0][1]);
-    const total = 2 * 10 + lengths + (rows.length - 1) * 3.2 + Number(rows[0][9]);
-    assert.ok(Math.abs(total - bar) < 0.02, `${total} vs ${bar}`);
+    const remnant = Number(rows[0][9]);
+    const total = 2 * 10 + lengths + (rows.length - 1) * 3.2 + 3.2 + remnant;
+    assert.ok(remnant > 0 && Math.abs(total - bar) < 0.02, `${total} vs ${bar}`);
     assert.deepEqual(pageErrors, []);
   });
+  test('entering: the cutting fields refill only for another source, a container clears the tab, a new source opens with holes off', async () => {
+    await page.click('#nestingModeBtn');
+    const framed = await addSource('framed.svg', LETTERS);
+    await page.evaluate((i) => {
+      // eslint-disable-next-line no-undef
+      const source = bhSourceById(i);
+      source.mounting = { enabled: true, diameterMm: 4, edgeMm: 3, stepMm: 150, density: 100, editor: { inputKey: window.BrennholtMountingLetters.geometryKey(source), values: { frameEnabled: true } } };
+    }, framed);
+    await page.click('#mountingModeBtn');
+    await ready();
+    await page.click('#bhMountStockView');
+    await page.waitForFunction(() => document.querySelectorAll('#bhMountPages svg').length > 0, null, { timeout: 60000 });
+    await page.fill('#bhMountKerfDisplay', '2');
+    // Back on the same source: the typed kerf stays.
+    await page.click('#nestingModeBtn');
+    await page.click('#mountingModeBtn');
+    await ready();
+    assert.equal(await page.inputValue('#bhMountKerfDisplay'), '2');
+
+    // A container is no source of the tab: the tab is cleared and says what to do.
+    await page.click('#nestingModeBtn');
+    const plate = await addSource('plate.svg', svgOf('<path d="M0 0L400 0L400 120L0 120Z"/>'));
+    await page.evaluate((i) => window.BrennholtAPI.sources.setContainer(i), plate);
+    await page.evaluate((i) => (bhSourceState.selectedId = i), plate);
+    await page.click('#mountingModeBtn');
+    await page.waitForFunction(() => document.getElementById('bhMountStatus').textContent === 'Виберіть макет у джерелах на вкладці «Розкладка».');
+    assert.deepEqual(await page.evaluate(() => [window.BrennholtMountingWorkspace.owner(), document.getElementById('bhMountEditorTitle').textContent, document.querySelectorAll('#bhMountPages svg').length]), [null, '', 0]);
+
+    // A source never designed opens with holes off, and with the default cutting fields.
+    await page.click('#nestingModeBtn');
+    await page.evaluate(() => window.BrennholtAPI.sources.setContainer(null));
+    const plain = await addSource('plain.svg', LETTERS);
+    await page.click('#mountingModeBtn');
+    await ready();
+    assert.deepEqual(await page.evaluate(() => [window.BrennholtMountingWorkspace.snapshot().values.enabled, document.getElementById('bhMountKerf').value]), [false, '3.2']);
+
+    // The workbench generates the framed design again in the editor while the tab shows the plain
+    // source: the tab lets go of it meanwhile and then shows the plain source's own design again.
+    await page.evaluate((i) => {
+      // eslint-disable-next-line no-undef
+      bhSourceById(i).mounting.diameterMm = 5;
+      window.BrennholtAPI.preparation.generateHoles(i);
+    }, framed);
+    // eslint-disable-next-line no-undef
+    await page.waitForFunction((i) => !bhMountStale(bhSourceById(i)) && bhSourceById(i).mounting.generated.holes.every((h) => h.diameterMm === 5), framed, { timeout: 120000 });
+    await ready();
+    const shown = await page.evaluate(() => [window.BrennholtMountingWorkspace.owner().sourceId, window.BrennholtMountingWorkspace.snapshot().values.frameEnabled]);
+    assert.deepEqual(shown, [plain, false]);
+    assert.deepEqual(pageErrors, []);
+  });
+
   test('outputs: the frame of each copy as SVG, letters with holes to nesting, stale holes left out', async () => {
     await page.click('#nestingModeBtn');
     const name = '<a&"b>';

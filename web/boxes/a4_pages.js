@@ -1,6 +1,7 @@
 // The A4 production pages of the chosen boxes (`BrennholtBoxSheets`): one page per framed box with
 // its frame diagram and the first rows of the common cutting plan, then continuation pages of the
-// plan. Each page is one SVG text, 297 × 210 mm, landscape.
+// plan. Each page is one SVG text, 297 × 210 mm, landscape. A piece too short for its label gets
+// it under its bar (`BrennholtLabelLayout`), and its row grows by the rows of labels it needs.
 (function installBoxSheets(global) {
   'use strict';
 
@@ -12,6 +13,10 @@
   const SCREEN_PALETTE = ['#2d8f62', '#347cac', '#8b6ac4', '#b2763d', '#b94e70', '#3b8e96', '#728d3f', '#a45a45', '#596fb0', '#a16e9a'];
   const ROWS_ON_FRAME_PAGE = 4;
   const ROWS_ON_CONTINUATION = 11;
+  const FRAME_ROW_PITCH = 16;
+  const CONTINUATION_ROW_PITCH = 15.5;
+  // From a row's baseline to the bottom of its bar, and the gap kept above the next row's title.
+  const BAR_ROW_DEPTH = 9 + 3.8;
   const BAR_WIDTH = 277;
   const LEFT = 10;
   const TITLE = 'BRENNHOLT · ВИРОБНИЧА СХЕМА КАРКАСУ';
@@ -36,10 +41,45 @@
     return rows;
   }
 
-  function barRow(row, y, unit, say) {
+  // Where the labels of a bar's pieces go: inside a piece when they fit there, else turned to
+  // read upwards under the bar, lined up next to each other as close under their pieces as they
+  // fit, each with a pointer to its piece. `labelOf(piece)` gives a piece's label, `inside(text
+  // width, piece width)` whether it fits; `size` is the font size. Answers the labels and `depth`,
+  // how far the turned labels reach below the bar.
+  function barLabels(bar, labelOf, { width, left, size, inside, drop }) {
+    const L = global.BrennholtLabelLayout;
+    const scale = width / bar.stockLength;
+    const thickness = (L.ASCENT + L.DESCENT) * size;
+    const labels = bar.pieces.map((piece) => {
+      const text = labelOf(piece);
+      const x = left + piece.start * scale;
+      const w = piece.length * scale;
+      const length = L.textWidth(text, size);
+      return { text, center: x + w / 2, length, width: thickness, inside: inside(length, w) };
+    });
+    const below = labels.filter((label) => !label.inside);
+    L.lanes(below, { left, right: left + width, gap: size / 5 }).forEach((spot, i) => Object.assign(below[i], spot));
+    const longest = below.reduce((most, label) => Math.max(most, label.length), 0);
+    const lanes = below.reduce((most, label) => Math.max(most, label.lane + 1), 0);
+    for (const label of below) {
+      label.top = drop + label.lane * (longest + drop);
+      // The turned text's baseline, so that its glyphs stand between x0 and x1.
+      label.x = label.x0 + L.ASCENT * size;
+    }
+    return { labels, depth: lanes ? lanes * (longest + drop) : 0 };
+  }
+
+  const PIECE_LABEL = 2.6;
+  const LABEL_DROP = 1.5;
+  // The frame page keeps room under each bar for a row of labels of about this length.
+  const pageBarLabels = (bar, unit, say) =>
+    barLabels(bar, (piece) => say(`${piece.mark} · ${unit(piece.length)}`), { width: BAR_WIDTH, left: LEFT, size: PIECE_LABEL, inside: (text, w) => text <= w - 1, drop: LABEL_DROP });
+  const extraHeight = (labels, room) => Math.max(0, labels.depth - room);
+
+  function barRow(row, y, unit, say, labels) {
     const { bar } = row;
     const scale = BAR_WIDTH / bar.stockLength;
-    const parts = [text(LEFT, y, 3.2, say(`${row.title} · залишиться ${unit(bar.free)}${bar.keep ? ' · ЗБЕРЕГТИ' : ''}`), ' font-weight="bold"')];
+    const parts = [text(LEFT, y, 3.2, say(`${row.title} · залишиться ${unit(bar.remnant)}${bar.keep ? ' · ЗБЕРЕГТИ' : ''}`), ' font-weight="bold"')];
     const top = y + 2;
     const height = 7;
     parts.push(rect(LEFT, top, BAR_WIDTH, height, '#ffffff', ' stroke="#333" stroke-width="0.25"'));
@@ -51,13 +91,39 @@
       const x = LEFT + piece.start * scale;
       const width = piece.length * scale;
       parts.push(rect(x, top, width, height, printColour(piece.boxNumber), ' stroke="#333" stroke-width="0.2"'));
-      if (width > 17) parts.push(text(x + width / 2, top + 4.6, 2.6, say(`${piece.mark} · ${unit(piece.length)}`), ' text-anchor="middle"'));
+      const label = labels.labels[k];
+      if (label.inside) parts.push(text(label.center, top + 4.6, PIECE_LABEL, label.text, ' text-anchor="middle"'));
+      else {
+        const labelTop = top + height + label.top;
+        parts.push(`<line x1="${n(label.center)}" y1="${n(top + height)}" x2="${n((label.x0 + label.x1) / 2)}" y2="${n(labelTop - 0.2)}" stroke="#555" stroke-width="0.15"/>`);
+        parts.push(text(label.x, labelTop, PIECE_LABEL, label.text, ` text-anchor="end" transform="rotate(-90 ${n(label.x)} ${n(labelTop)})"`));
+      }
       if (k) {
         const kx = x - (piece.start - (bar.pieces[k - 1].start + bar.pieces[k - 1].length)) * scale / 2;
         parts.push(`<line x1="${n(kx)}" y1="${n(top - 0.8)}" x2="${n(kx)}" y2="${n(top + height + 0.8)}" stroke="#d56a00" stroke-width="0.35"/>`);
       }
     });
     return parts.join('');
+  }
+
+  // The rows that fit from `first` into `room` page-mm at `pitch` per row; a row whose labels
+  // reach further below its bar than the pitch leaves room for is taller by that much.
+  const rowHeight = (row, pitch) => pitch + extraHeight(row.labels, pitch - BAR_ROW_DEPTH);
+
+  function fitRows(rows, first, pitch, room) {
+    let used = 0;
+    let end = first;
+    while (end < rows.length && used + rowHeight(rows[end], pitch) <= room + 1e-9) used += rowHeight(rows[end++], pitch);
+    return Math.max(end, Math.min(first + 1, rows.length));
+  }
+
+  function drawRows(rows, top, pitch, unit, say) {
+    let y = top;
+    return rows.map((row) => {
+      const svg = barRow(row, y, unit, say, row.labels);
+      y += rowHeight(row, pitch);
+      return svg;
+    });
   }
 
   // The frame drawn into 254 × 78 mm at (x0, y0), members thicker than to scale.
@@ -141,10 +207,14 @@
     if (!framed.length) return { error: 'У позначених коробах немає коректних рам із трубою.', skipped };
     const plan = await cutPlan();
     if (!plan.groups.length) return { error: 'Для позначених коробів немає деталей труби.', skipped };
-    const rows = barRows(plan);
-    const rest = rows.slice(ROWS_ON_FRAME_PAGE);
+    const rows = barRows(plan).map((row) => ({ ...row, labels: pageBarLabels(row.bar, unit, say) }));
+    const onFramePages = fitRows(rows, 0, FRAME_ROW_PITCH, ROWS_ON_FRAME_PAGE * FRAME_ROW_PITCH);
     const continuation = [];
-    for (let i = 0; i < rest.length; i += ROWS_ON_CONTINUATION) continuation.push(rest.slice(i, i + ROWS_ON_CONTINUATION));
+    for (let i = onFramePages; i < rows.length; ) {
+      const end = fitRows(rows, i, CONTINUATION_ROW_PITCH, ROWS_ON_CONTINUATION * CONTINUATION_ROW_PITCH);
+      continuation.push(rows.slice(i, end));
+      i = end;
+    }
     const count = framed.length + continuation.length;
     const pages = [];
     framed.forEach((entry, i) => {
@@ -152,17 +222,17 @@
       const fp = Frame.framePlanOf(box);
       const subtitle = `К${entry.number} · ${box.boxName} · рама ${n(fp.outerWidth)} × ${unit(fp.outerHeight)} · профіль ${n(box.tubeW)} × ${unit(box.tubeH)} · спільний розкрій: ${selected.length} поз.`;
       const body = [frameDiagram(entry, 21.5, 26, unit, say), text(LEFT, 128, 3.6, say('СПІЛЬНИЙ РОЗКРІЙ ПОЗНАЧЕНИХ КОРОБІВ'), ' font-weight="bold"')];
-      rows.slice(0, ROWS_ON_FRAME_PAGE).forEach((row, k) => body.push(barRow(row, 135 + k * 16, unit, say)));
+      body.push(...drawRows(rows.slice(0, onFramePages), 135, FRAME_ROW_PITCH, unit, say));
       pages.push(page({ subtitle, body: body.join(''), date, number: i + 1, count, inches, say }));
     });
     continuation.forEach((chunk, i) => {
       const subtitle = `Позначених коробів: ${selected.length} · профілів: ${plan.groups.length} · пропил ${unit(plan.kerf)}`;
       const body = [text(LEFT, 25, 3.6, say('СПІЛЬНИЙ РОЗКРІЙ — ПРОДОВЖЕННЯ'), ' font-weight="bold"')];
-      chunk.forEach((row, k) => body.push(barRow(row, 32 + k * 15.5, unit, say)));
+      body.push(...drawRows(chunk, 32, CONTINUATION_ROW_PITCH, unit, say));
       pages.push(page({ subtitle, body: body.join(''), date, number: framed.length + i + 1, count, inches, say }));
     });
     return { pages, plan, skipped, rows };
   }
 
-  global.BrennholtBoxSheets = Object.freeze({ PRINT_PALETTE, SCREEN_PALETTE, printColour, screenColour, barRows, productionSchemePages });
+  global.BrennholtBoxSheets = Object.freeze({ PRINT_PALETTE, SCREEN_PALETTE, printColour, screenColour, barRows, barLabels, productionSchemePages });
 })(typeof window !== 'undefined' ? window : globalThis);

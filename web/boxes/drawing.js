@@ -101,7 +101,10 @@
     return parts.join('');
   }
 
-  // The cutting view: per profile its bars drawn to scale, pieces in their boxes' colours.
+  // The cutting view: per profile its bars drawn to scale, pieces in their boxes' colours, each
+  // labelled inside when its label fits there, else under its bar (`barLabels`).
+  const PIECE_LABEL = 11;
+
   function tubeSvg(plan, texts) {
     const rows = [];
     let y = 20;
@@ -113,16 +116,25 @@
       for (const bar of group.bars) {
         const scale = width / bar.stockLength;
         const label = bar.isRemnant ? texts.remnant(++counters.remnant) : texts.bar(++counters.stock);
-        rows.push(`<text x="10" y="${y + 12}" font-size="12">${escapeXml(`${label} · ${texts.length(bar.stockLength)} · ${texts.free(bar.free, bar.keep)}`)}</text>`);
+        rows.push(`<text x="10" y="${y + 12}" font-size="12">${escapeXml(`${label} · ${texts.length(bar.stockLength)} · ${texts.free(bar.remnant, bar.keep)}`)}</text>`);
         y += 18;
         rows.push(`<rect x="${n(10 + bar.trim * scale)}" y="${y}" width="${n(bar.usable * scale)}" height="26" fill="none" stroke="${bar.isRemnant ? '#347cac' : '#2d8f62'}" stroke-width="2" ${bar.isRemnant ? 'stroke-dasharray="6 4"' : ''}/>`);
-        for (const piece of bar.pieces) {
+        const labelOf = (piece) => `${texts.mark(piece.mark)} · ${texts.length(piece.length)}`;
+        const labels = Sheets.barLabels(bar, labelOf, { width, left: 10, size: PIECE_LABEL, inside: (text, w) => text <= w - 4, drop: 5 });
+        bar.pieces.forEach((piece, k) => {
           const px = 10 + piece.start * scale;
           const pw = piece.length * scale;
           rows.push(`<rect x="${n(px)}" y="${y + 3}" width="${n(pw)}" height="20" fill="${Sheets.screenColour(piece.boxNumber)}"/>`);
-          if (piece.length > 95) rows.push(`<text x="${n(px + pw / 2)}" y="${y + 17}" font-size="11" text-anchor="middle" fill="#fff">${escapeXml(`${texts.mark(piece.mark)} · ${texts.length(piece.length)}`)}</text>`);
-        }
-        y += 40;
+          const spot = labels.labels[k];
+          const text = spot.text;
+          if (spot.inside) rows.push(`<text x="${n(spot.center)}" y="${y + 17}" font-size="${PIECE_LABEL}" text-anchor="middle" fill="#fff">${escapeXml(text)}</text>`);
+          else {
+            const top = y + 26 + spot.top;
+            rows.push(`<line x1="${n(spot.center)}" y1="${y + 23}" x2="${n((spot.x0 + spot.x1) / 2)}" y2="${n(top - 1)}" stroke="#9ca9b9" stroke-width="1"/>`);
+            rows.push(`<text x="${n(spot.x)}" y="${n(top)}" font-size="${PIECE_LABEL}" text-anchor="end" transform="rotate(-90 ${n(spot.x)} ${n(top)})" fill="#dfe5ec">${escapeXml(text)}</text>`);
+          }
+        });
+        y += 40 + labels.depth;
       }
     }
     if (!rows.length) rows.push(`<text x="20" y="40" font-size="16">${escapeXml(texts.empty)}</text>`);

@@ -10,6 +10,7 @@
   const MULTI_PROFILE_WARNING = 'Для кількох профілів задайте залишки як 20x20: 2400, 1800; 20x30: 1500.';
   const CHANGED = 'Налаштування змінилися — повторіть дію.';
   const ANSWERS_KEPT = 32;
+  const LENGTH_TOLERANCE = 1e-7;
 
   const profileKey = (tubeW, tubeH) => `${clean(tubeW)}x${clean(tubeH)}`;
 
@@ -112,9 +113,12 @@
     });
     const used = position - trim;
     const free = Math.max(0, usable - used);
-    // A bar is kept only when something is left over and the offcut is long enough to keep.
-    const keep = free > 0 && free >= settings.tubeMinRemnant;
-    return { stockLength: bar.stockLength, isRemnant: bar.isRemnant === true, trim, usable, pieces: cut, used, free, keep };
+    // The offcut is what the saw cut after the last piece leaves of the free room; it is kept
+    // only when something is left and it is long enough. Lengths agree within the packing's own
+    // tolerance: sums of decimals leave binary noise.
+    const remnant = free - settings.tubeKerf > LENGTH_TOLERANCE ? free - settings.tubeKerf : 0;
+    const keep = remnant > 0 && remnant >= settings.tubeMinRemnant - LENGTH_TOLERANCE;
+    return { stockLength: bar.stockLength, isRemnant: bar.isRemnant === true, trim, usable, pieces: cut, used, free, remnant, keep };
   }
 
   function createCutter({ entries, settings, stamp }) {

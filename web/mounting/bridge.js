@@ -153,7 +153,7 @@ function bhMountAddTransferFrame(root, source, scope, letterBox) {
 
 // --- outputs of the tab ------------------------------------------------------------------------
 
-const bhMountUnit = () => (window.BrennholtUnits?.get?.() === 'in' ? 'in' : 'mm');
+const bhMountUnit = () => (window.BrennholtMountingUnits.get() === 'in' ? 'in' : 'mm');
 
 // CorelDRAW ("active", "new") or an SVG file ("svg") of the tab's source in the chosen scope.
 async function bhMountSend(destination) {
@@ -193,9 +193,11 @@ async function bhMountSend(destination) {
 }
 
 // Every attribute of the workbench's own bookkeeping, so the holes never come back as a second
-// automatic hole operation of the new source.
+// automatic hole operation of the new source. The holes stay marked as drilled, so that the
+// mounting tab on the new source takes its letters without them.
 function bhMountStripBookkeeping(root) {
   for (const element of [root, ...root.getElementsByTagName('*')]) {
+    if (element.getAttribute('data-brennholt-mounting-hole') === '1') element.setAttribute(BH_MOUNT_DRILLED, '1');
     for (const { name } of [...element.attributes]) {
       if (name.startsWith('data-brennholt-') || name.startsWith('data-velmora-')) element.removeAttribute(name);
     }
@@ -249,7 +251,14 @@ const BH_MOUNT_GENERATION_DELAY_MS = 250;
 const bhMountGeneration = { timer: null, controller: null };
 
 // Generates a source's holes (and frame) again a quarter of a second after its last change; a
-// newer change aborts the run before it.
+// newer change aborts the run before it. A design made in the editor is made again there (its
+// frame and hand edits live in the editor's state); holes alone come from the fixing-hole
+// generator, without the editor.
+// Whether a hole generation waits or runs; the tab's outputs wait for it.
+function bhMountGenerating() {
+  return bhMountGeneration.timer !== null || bhMountGeneration.controller !== null;
+}
+
 function bhMountGenerateHoles(sourceId) {
   clearTimeout(bhMountGeneration.timer);
   bhMountGeneration.controller?.abort();
@@ -257,23 +266,36 @@ function bhMountGenerateHoles(sourceId) {
   bhMountGeneration.timer = setTimeout(() => bhMountRunGeneration(sourceId), BH_MOUNT_GENERATION_DELAY_MS);
 }
 
+async function bhMountGenerate(source, m, signal) {
+  const letters = window.BrennholtMountingLetters;
+  const parts = letters.parts(source);
+  const settings = { diameterMm: m.diameterMm ?? 4, stepMm: m.stepMm ?? 150, edgeMm: m.edgeMm ?? 5, density: m.density ?? 100 };
+  if (!m.editor) {
+    const answer = await window.BrennholtMountingHoles.build(parts, settings, null, signal);
+    return { holes: answer.holes, frame: null };
+  }
+  const W = window.BrennholtMountingWorkspace;
+  const input = letters.input(parts, bhMountDisplayName(source, 'Brennholt'), letters.geometryKey(source));
+  const snapshot = await W.generate(input, { enabled: Boolean(m.enabled), ...settings, editor: m.editor }, signal);
+  if (signal.aborted) return null;
+  const result = W.result(snapshot, input);
+  const { result: _result, ...editor } = snapshot;
+  Object.assign(m, { editor, stepMm: snapshot.stepMm, density: 100 });
+  return result;
+}
+
 async function bhMountRunGeneration(sourceId) {
+  bhMountGeneration.timer = null;
   const source = bhSourceById(sourceId);
   if (!source || bhPreparedOutputBusy || window.bhAnySolverBusy?.() === true) return;
   const controller = new AbortController();
   bhMountGeneration.controller = controller;
-  const W = window.BrennholtMountingWorkspace;
   const m = (source.mounting = bhMountSettings(source));
   try {
     if (bhMountActive(source)) {
-      const letters = window.BrennholtMountingLetters;
-      const input = letters.input(letters.parts(source), bhMountDisplayName(source, 'Brennholt'), letters.geometryKey(source));
-      const settings = { enabled: Boolean(m.enabled), diameterMm: m.diameterMm ?? 4, stepMm: m.stepMm ?? 150, edgeMm: m.edgeMm ?? 5, density: m.density ?? 100, editor: m.editor };
-      const snapshot = await W.generate(input, settings, controller.signal);
-      if (controller.signal.aborted) return;
-      const result = W.result(snapshot, input);
-      const { result: _result, ...editor } = snapshot;
-      Object.assign(m, { editor, stepMm: snapshot.stepMm, density: 100, error: null });
+      const result = await bhMountGenerate(source, m, controller.signal);
+      if (!result || controller.signal.aborted) return;
+      m.error = null;
       m.generated = { ...result, key: bhMountKey(source) };
     } else {
       m.generated = null;

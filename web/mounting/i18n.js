@@ -216,12 +216,12 @@
     ['Забагато деталей для однієї карти порізки (максимум 5000).', 'Too many pieces for one cut list (maximum 5000).'],
     ['Відступи — до осі перемички від лівого габариту рами. Верх / низ і всі зрізи — у таблиці.', 'Offsets are to the crossmember axis from the frame’s left edge. Top / bottom and all cuts are in the table.'],
     ['Схема рами', 'Frame assembly'],
-    ['РОЗМІРИ ДЕТАЛЕЙ · мм; зрізи у градусах', 'MEMBER SIZES · mm; cuts in degrees'],
+    ['РОЗМІРИ ДЕТАЛЕЙ · мм; зрізи у градусах', 'PIECE DIMENSIONS · mm; cuts in degrees'],
     ['Марка', 'Mark'],
     ['Довжина', 'Length'],
     ['К-сть', 'Qty'],
     ['Зріз 1 / 2', 'Cut 1 / 2'],
-    ['Відліва: верх / низ', 'From left: top / bottom'],
+    ['Відліва: верх / низ', 'Left offset: top / bottom'],
     ['Профіль', 'Profile'],
     ['Прямі заготовки по максимальному габариту; кутові торці — другим етапом. 0° — прямий зріз.', 'Straight blanks at the overall length; bevelled ends as a second step. 0° is a square cut.'],
     ['Розміри й положення перемичок', 'Crossmember dimensions and positions'],
@@ -231,7 +231,7 @@
     ['Початок / кінець', 'Start / end'],
     ['Детальна карта різів', 'Detailed cut list'],
     ['Пакет перевищує 200 аркушів. Зменште кількість рам.', 'The job exceeds 200 pages. Reduce the frame quantity.'],
-    ['Заготовка мм', 'Stock mm'],
+    ['Заготовка мм', 'Stock length mm'],
     ['Копія', 'Copy'],
     ['Довжина мм', 'Length mm'],
     ['Початок мм', 'Start mm'],
@@ -240,12 +240,15 @@
     ['Зріз 2°', 'Cut 2°'],
     ['Залишок мм', 'Remnant mm'],
     ['Пояснення налаштувань', 'Settings explained'],
+    ['Замкніть контури ПОРІЗКИ перед додаванням отворів.', 'Close CUT contours before adding holes.'],
+    ['Не знайдено замкненої геометрії букв.', 'No closed letter material found.'],
     ['Деталі рами та розміри порізки', 'Frame members and cutting sizes'],
   ];
 
   const PREFIX = 'BRENNHOLT · ';
   const ATTRIBUTES = ['title', 'aria-label', 'placeholder'];
-  const SKIPPED = '#analysis, #fileName, #bhMountEditorTitle, #profiles, #branches, [data-mount-source-name]';
+  // The A4 pages of the workbench tab are drawn in the language already.
+  const SKIPPED = '#analysis, #fileName, #bhMountEditorTitle, #bhMountPages, #profiles, #branches, [data-mount-source-name]';
   const SKIPPED_TAGS = new Set(['SCRIPT', 'STYLE', 'TEXTAREA']);
   const PREVIEW = '#preview';
   const EDITOR_TITLE = { uk: 'Brennholt — тест рами і кріплення', en: 'Brennholt — frame and mounting holes' };

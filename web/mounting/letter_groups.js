@@ -140,6 +140,15 @@
     return groups;
   }
 
+  // What every hole builder starts from: the checked settings, the groups of equal letters, the
+  // spacing of the holes along the lines and the clearance a hole needs to its letter's edge.
+  async function holeGroups(parts, settings, signal) {
+    checkHoleSettings(settings);
+    checkLetterCount(parts);
+    const groups = await groupLetters(parts, signal);
+    return { groups, spacing: (settings.stepMm * 100) / settings.density, margin: settings.diameterMm / 2 + settings.edgeMm + 0.1 };
+  }
+
   // A point of the reference letter's box mapped into another letter's box.
   function mapPoint(p, from, to) {
     return {
@@ -157,13 +166,13 @@
     GRID,
     MAX_LETTERS,
     checkHoleSettings,
-    checkLetterCount,
     bounds,
     insideLetter,
     samples,
     differingSamples,
     sameShape,
     groupLetters,
+    holeGroups,
     mapPoint,
     shapeKey,
   });

@@ -1,11 +1,16 @@
 // The letters of a source as the mounting workspace and the centreline page take them: the
 // source drawn alone (one copy, compound paths split), its closed contours sorted into a
 // containment forest, every contour at an even depth a letter with its direct children as
-// holes. Also the hand-over record of those letters and the geometry key of a source.
+// holes. Also the hand-over record of those letters and the geometry key of a source. The
+// fixing holes that "Букви з отворами → нестінг" drilled into a source are marked there
+// (`BH_MOUNT_DRILLED`) and are no part of its letters: the mounting tab on that source sees the
+// letters it was designed on.
 
 const BH_MOUNT_OPEN_CUT = 'Замкніть контури ПОРІЗКИ перед додаванням отворів.';
 const BH_MOUNT_NO_LETTERS = 'Не знайдено замкненої геометрії букв.';
 const BH_MOUNT_TOLERANCE_MM = 0.05;
+const BH_MOUNT_DRILLED = 'data-mount-drilled';
+const bhMountLettersText = (text) => window.BrennholtMountingI18n?.translateText?.(text, bhLanguage === 'en' ? 'en' : 'uk') ?? text;
 
 // Changes whenever the prepared geometry of the source would change. The settings are written
 // with their keys sorted: the saved session gives them back in sorted order, and a key that
@@ -34,8 +39,8 @@ function bhMountRing(element) {
 function bhMountParts(source) {
   const build = window.bhPlotterBaseComposite ?? window.bhBuildComposite;
   const text = build([{ ...source, qty: 1, enabled: true }]);
-  if (window.bhAuditCompositeOpenCurves?.(text)?.blocking) throw new Error(BH_MOUNT_OPEN_CUT);
-  const elements = bhParseDrawingShapes(text, BH_MOUNT_TOLERANCE_MM).filter((element) => !bhIsGeneratedNonMaterial(element));
+  if (window.bhAuditCompositeOpenCurves?.(text)?.blocking) throw new Error(bhMountLettersText(BH_MOUNT_OPEN_CUT));
+  const elements = bhParseDrawingShapes(text, BH_MOUNT_TOLERANCE_MM).filter((element) => !bhIsGeneratedNonMaterial(element) && !element.hasAttribute(BH_MOUNT_DRILLED));
   const forest = bhBuildGrooveContainmentForest(elements, 1);
   const parts = [];
   for (const root of forest) {
@@ -43,11 +48,11 @@ function bhMountParts(source) {
       if (depth % 2 !== 0) return;
       const outer = bhMountRing(elements[node.source]);
       const holes = node.children.map((child) => bhMountRing(elements[child.source]));
-      if (!outer || holes.some((ring) => !ring)) throw new Error(BH_MOUNT_NO_LETTERS);
+      if (!outer || holes.some((ring) => !ring)) throw new Error(bhMountLettersText(BH_MOUNT_NO_LETTERS));
       parts.push({ owner: node.source, group: elements[node.source].getAttribute('data-brennholt-placement-group') ?? '', polys: [outer, ...holes] });
     });
   }
-  if (!parts.length) throw new Error(BH_MOUNT_NO_LETTERS);
+  if (!parts.length) throw new Error(bhMountLettersText(BH_MOUNT_NO_LETTERS));
   return parts;
 }
 

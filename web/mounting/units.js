@@ -3,7 +3,9 @@
 // current unit (mm or in), and a program write to the hidden input re-renders its field. In
 // inches the shown texts' millimetre lengths are converted as well (`present`). Runs in the
 // mounting editor (root: its body) and in the workbench's mounting tab (root: the tab panel);
-// an editor inside the workbench follows the workbench's unit. Uses `BrennholtLengthText`.
+// an editor inside the workbench follows the tab's unit. The tab starts in the workbench's
+// display unit until a unit is chosen in it, and follows every switch of the workbench's unit.
+// Uses `BrennholtLengthText`.
 (function installMountingUnits(global) {
   'use strict';
 
@@ -60,13 +62,16 @@
     }
   }
 
+  // The unit chosen for the mounting pages; until one is chosen, the workbench's display unit.
   function storedUnit() {
+    let record = null;
     try {
-      const record = JSON.parse(global.localStorage.getItem(STORAGE_KEY) || 'null');
-      return record && record.version === 1 && record.length === 'in' ? 'in' : 'mm';
+      record = JSON.parse(global.localStorage.getItem(STORAGE_KEY) || 'null');
     } catch {
-      return 'mm';
+      record = null;
     }
+    if (record && record.version === 1) return record.length === 'in' ? 'in' : 'mm';
+    return global.BrennholtUnits?.get?.() === 'in' ? 'in' : 'mm';
   }
 
   // --- Remnant lists ----------------------------------------------------------------------
@@ -140,9 +145,15 @@
     return mm >= min - RANGE_TOLERANCE && mm <= max + RANGE_TOLERANCE;
   }
 
-  // The millimetre text of what the field shows, or an error.
+  // The millimetre text of what the field shows, or an error. A field still showing what was
+  // rendered stands for its hidden value as it is: eight decimals of inches round a value at its
+  // limit (100 mm shows 3.93700787 in, 99.9999999 mm) to outside it.
   function readField(field) {
     const shown = field.display.value;
+    if (!field.invalid && shown === field.shown) {
+      const raw = valueDescriptor ? valueDescriptor.get.call(field.input) : field.input.value;
+      if (field.remnants || (raw !== '' && rangeOk(field.input, Number(raw)))) return raw;
+    }
     if (field.remnants) return remnants(shown, state.unit, 'mm');
     const mm = lengthText().parse(shown, state.unit);
     if (!Number.isFinite(mm) || !rangeOk(field.input, mm)) throw new Error(text('invalid'));
@@ -380,7 +391,7 @@
       guard(['run']);
     } else {
       addSelector(global.document.getElementById('bhMountHead'));
-      const after = global.document.getElementById('bhMountMinRemnant')?.closest('label') ?? null;
+      const after = global.document.getElementById(REMNANTS)?.closest('label') ?? null;
       if (after) {
         state.note = global.document.createElement('small');
         state.note.className = 'mount-unit-note';
@@ -388,7 +399,18 @@
         state.note.textContent = INCH_NOTE;
         after.insertAdjacentElement('afterend', state.note);
       }
-      guard(['bhMountSend', 'bhMountNewCorel', 'bhMountSvg', 'bhMountToNesting', 'bhMountPack', 'bhMountPrint', 'bhMountStockCsv']);
+      guard(['bhMountSend', 'bhMountNewCorel', 'bhMountSvg', 'bhMountToNesting', 'bhMountStockView', 'bhMountPack', 'bhMountPrint', 'bhMountStockCsv']);
+      // Switching the workbench's unit switches the tab's too.
+      global.addEventListener('brennholt:units-change', (event) => {
+        const unit = event.detail?.unit;
+        if ((unit === 'mm' || unit === 'in') && unit !== state.unit) {
+          try {
+            set(unit);
+          } catch {
+            // A length typed wrong keeps the tab's unit; its field shows why.
+          }
+        }
+      });
     }
     global.document.addEventListener('brennholt-mounting-language', paint);
     paint();

@@ -2,7 +2,9 @@
 // page in a frame, hands it the letters of the selected source (moved to the origin) and takes
 // its result back in source coordinates, refusing any hole outside the letter's or the
 // frame's safe zone. Its production view cuts the frame's members from stock bars and shows
-// the A4 pages, prints them and writes the CSV cut list.
+// the A4 pages, prints them through the host and writes the CSV cut list. The panel is written
+// in Ukrainian and shown in the workbench's language and length unit by the mounting pages'
+// language and units layers (`BrennholtMountingI18n`, `BrennholtMountingUnits`).
 (function installMountingWorkspace(global) {
   'use strict';
 
@@ -22,50 +24,41 @@
     countsNote: 'Хлистів: {0} · залишків: {1} · деталей: {2} · Прямі заготовки; кутові торці виконати після розкрою.',
     pick: 'Виберіть макет у джерелах на вкладці «Розкладка».',
   };
-  // Texts of the tab's head: [Ukrainian, English].
-  const HEAD = {
-    bhMountGeometryView: ['Рама й отвори', 'Frame & holes'],
-    bhMountStockView: ['Порізка / А4', 'Cutting / A4'],
-    bhMountToNesting: ['Букви з отворами → нестінг', 'Letters with holes → nesting'],
-    bhMountSend: ['ВИВІД У COREL', 'SEND TO COREL'],
-    bhMountNewCorel: ['Новий Corel', 'New Corel'],
-    bhMountSvg: ['Експорт SVG', 'Export SVG'],
-  };
   const SCOPES = [
-    ['assembly', 'Букви + рама', 'Letters + frame'],
-    ['letters', 'Букви з отворами', 'Letters with holes'],
-    ['frame', 'Лише рама', 'Frame only'],
+    ['assembly', 'Букви + рама'],
+    ['letters', 'Букви з отворами'],
+    ['frame', 'Лише рама'],
   ];
-  const OPTIONS = ['Варіанти виводу', 'Output options'];
-  const SCOPE_LABEL = ['Що виводити', 'Output scope'];
   const STOCK_DEFAULTS = { stock: 6000, kerf: 3.2, trim: 0, minimum: 0, remnants: '' };
-  const EDITOR_PAGE = './mounting/editor/index.html?v=1';
+  const STOCK_FIELDS = [['bhMountStock', 'stock'], ['bhMountKerf', 'kerf'], ['bhMountTrim', 'trim'], ['bhMountMinRemnant', 'minimum'], ['bhMountRemnants', 'remnants']];
+  const HOLE_DEFAULTS = { enabled: false, diameterMm: 4, stepMm: 150, edgeMm: 5, density: 100 };
+  const EDITOR_PAGE = './mounting/editor/index.html?v=2';
 
   // The workbench's own state lives in top-level bindings of its classic scripts.
-  /* global bhLanguage, bhSourceById, bhSourceState, bhSourceDisplayName */
+  /* global bhLanguage, bhSourceById, bhSourceState, bhPPIsContainer */
   const language = () => (typeof bhLanguage !== 'undefined' && bhLanguage === 'en' ? 'en' : 'uk');
   const sourceById = (id) => (typeof bhSourceById === 'function' ? bhSourceById(id) : null);
   const selectedSource = () => (typeof bhSourceState !== 'undefined' ? sourceById(bhSourceState.selectedId) : null);
+  const isContainer = (source) => (typeof bhPPIsContainer === 'function' ? bhPPIsContainer(source) : false);
+  const mountable = (source) => Boolean(source) && source.type !== 'composite-box' && !isContainer(source);
   const displayName = (source) => source?.displayName || source?.originalName || 'Brennholt';
-  const translate = (text) => $('bhMountEditorFrame')?.contentWindow?.BrennholtMountingI18n?.translateText?.(text, language()) ?? text;
+  const translate = (text) => global.BrennholtMountingI18n?.translateText?.(text, language()) ?? text;
   const fill = (text, ...values) => translate(text).replace(/\{(\d+)\}/g, (_, i) => String(values[Number(i)]));
   const status = (text, kind = '') => {
     const line = $('bhMountStatus');
     if (!line) return;
-    line.textContent = text;
+    line.textContent = translate(text);
     line.dataset.kind = kind;
   };
+  const failure = (error) => String(error?.message ?? error);
   const copy = (value) => JSON.parse(JSON.stringify(value));
 
-  const state = { epoch: 0, shown: null, busy: false, loading: null, editor: null, input: null, productionKey: null, plan: null, hadFrame: false };
+  const state = { epoch: 0, shown: null, busy: false, loading: null, input: null, hadFrame: false };
 
   // --- Hand-over -----------------------------------------------------------------------------
 
   const input = (parts, name, key) => global.BrennholtMountingLetters.input(parts, name, key);
-
-  function clearance(point, rings) {
-    return global.BrennholtCenterlineMaterial.clearance(point, rings);
-  }
+  const clearance = (point, rings) => global.BrennholtMountingHoles.clearance(point, rings);
 
   // The snapshot's result in source coordinates, every hole checked against its letter and
   // the frame.
@@ -112,7 +105,7 @@
   // --- Editor hosting --------------------------------------------------------------------------
 
   function editorFrame() {
-    let frame = $('bhMountEditorFrame');
+    const frame = $('bhMountEditorFrame');
     if (!state.loading) {
       state.loading = new Promise((resolve, reject) => {
         frame.addEventListener(
@@ -143,37 +136,51 @@
     state.input = desktopInput;
     state.hadFrame = false;
     $('bhMountEditorTitle').textContent = desktopInput.name;
-    status(translate(TEXT.calculating));
+    status(TEXT.calculating);
     controls();
     try {
       const editor = await editorFrame();
       await editor.prepare(desktopInput, settings);
       if (epoch === state.epoch) status('');
     } catch (error) {
-      if (epoch === state.epoch) status(String(error?.message ?? error), 'bad');
+      if (epoch === state.epoch) status(failure(error), 'bad');
     } finally {
       if (epoch === state.epoch) state.busy = false;
       controls();
     }
   }
 
+  // The editor's preparation of another input: the tab lets go of its source first (the editor
+  // no longer holds its design, so nothing of it may be stored), and opens it again when shown.
   async function generate(desktopInput, settings, signal) {
     install();
     const editor = await editorFrame();
-    signal?.addEventListener('abort', () => editor.cancel(), { once: true });
-    return editor.prepare(desktopInput, settings);
-  }
-
-  function clear() {
+    const shown = !$('bhMountPanel').hidden;
     state.epoch++;
-    state.editor?.cancel?.();
-    $('bhMountEditorFrame')?.contentWindow?.BrennholtMountingEditor?.cancel();
     state.shown = null;
     state.input = null;
+    signal?.addEventListener('abort', () => editor.cancel(), { once: true });
+    try {
+      return await editor.prepare(desktopInput, settings);
+    } finally {
+      if (shown) enter();
+    }
   }
 
   const editorObject = () => $('bhMountEditorFrame')?.contentWindow?.BrennholtMountingEditor ?? null;
-  const ready = () => !state.busy && Boolean(editorObject()?.ready());
+
+  function clear() {
+    state.epoch++;
+    editorObject()?.cancel();
+    state.shown = null;
+    state.input = null;
+    state.busy = false;
+    const title = $('bhMountEditorTitle');
+    if (title) title.textContent = '';
+    showPages([]);
+  }
+
+  const ready = () => !state.busy && Boolean(state.shown) && Boolean(editorObject()?.ready());
   const snapshot = () => editorObject()?.snapshot();
 
   // --- The frame as SVG ----------------------------------------------------------------------
@@ -218,33 +225,44 @@
 
   // --- Production view -----------------------------------------------------------------------
 
+  // The hidden inputs behind the unit fields hold millimetres.
   function stockFields() {
-    return {
-      stock: Number($('bhMountStock').value),
-      kerf: Number($('bhMountKerf').value),
-      trim: Number($('bhMountTrim').value),
-      minimum: Number($('bhMountMinRemnant').value),
-      remnants: $('bhMountRemnants').value,
-    };
+    const fields = {};
+    for (const [id, key] of STOCK_FIELDS) fields[key] = key === 'remnants' ? $(id).value : Number($(id).value);
+    return fields;
+  }
+
+  function fillStockFields(saved) {
+    const values = { ...STOCK_DEFAULTS, ...(saved ?? {}) };
+    for (const [id, key] of STOCK_FIELDS) $(id).value = String(values[key] ?? STOCK_DEFAULTS[key]);
   }
 
   const source = () => (state.shown ? sourceById(state.shown.id) : null);
   const quantity = () => Math.max(1, Number(source()?.qty) || 1);
 
+  // What a plan was made from: the source, the editor's design, the fields and the quantity.
+  function planInputs() {
+    try {
+      return JSON.stringify([state.shown, snapshot(), stockFields(), quantity()]);
+    } catch {
+      return null;
+    }
+  }
+
   async function computePlan() {
     const snap = snapshot();
-    const frame = snap?.result?.frame;
+    const frame = snap?.result?.frame ?? null;
     const fields = stockFields();
-    const key = JSON.stringify([state.shown, snap?.values, fields, quantity()]);
-    const result = frame ? global.BrennholtMountingProduction.plan(frame, fields, quantity()) : global.BrennholtMountingProduction.plan(null, fields, quantity());
-    const plan = await result;
-    if (key !== JSON.stringify([state.shown, snapshot()?.values, stockFields(), quantity()])) throw new Error(translate(TEXT.changedDuring));
+    const key = planInputs();
+    const plan = await global.BrennholtMountingProduction.plan(frame, fields, quantity());
+    if (key === null || key !== planInputs()) throw new Error(translate(TEXT.changedDuring));
     const stored = source();
     if (stored) stored.mounting = { ...(stored.mounting ?? {}), stockSettings: fields };
     return { plan, frame };
   }
 
   async function production(print) {
+    view(true);
     try {
       store();
       const { plan, frame } = await computePlan();
@@ -253,11 +271,10 @@
       const pages = global.BrennholtMountingProduction.pages(frame, plan, state.input?.name ?? 'Brennholt');
       status(fill(TEXT.countsNote, stock, plan.bars.length - stock, plan.pieces.length));
       showPages(pages);
-      state.plan = plan;
-      if (print) await global.printProductionPages?.(pages);
+      if (print) global.BrennholtAPI.printProductionPages(pages);
     } catch (error) {
       showPages([]);
-      status(String(error?.message ?? error), 'bad');
+      status(failure(error), 'bad');
     }
   }
 
@@ -267,12 +284,13 @@
       if (plan.unplaced.length) throw new Error(translate(TEXT.notAll));
       download(global.BrennholtMountingProduction.csv(plan), 'Brennholt_frame_cuts.csv', 'text/csv;charset=utf-8');
     } catch (error) {
-      status(String(error?.message ?? error), 'bad');
+      status(failure(error), 'bad');
     }
   }
 
   function showPages(pages) {
     const host = $('bhMountPages');
+    if (!host) return;
     host.replaceChildren();
     for (const page of pages) {
       const holder = document.createElement('div');
@@ -288,8 +306,14 @@
     if ($('bhMountPages')?.childElementCount) showPages(pages);
   }
 
+  // The cutting view lies over the editor, which keeps its size and state underneath.
   function view(productionShown) {
-    $('bhMountProduction').hidden = !productionShown;
+    const production = $('bhMountProduction');
+    if (!production) return;
+    production.hidden = !productionShown;
+    $('bhMountEditorFrame').style.visibility = productionShown ? 'hidden' : '';
+    $('bhMountGeometryView').setAttribute('aria-pressed', String(!productionShown));
+    $('bhMountStockView').setAttribute('aria-pressed', String(productionShown));
   }
 
   // The head's output scope; without a frame only the letters can go out, and the first result
@@ -307,7 +331,8 @@
 
   // Buttons follow the editor and the workbench: nothing goes out while anything else runs.
   function controls() {
-    const workbenchBusy = (typeof bhPreparedOutputBusy !== 'undefined' && bhPreparedOutputBusy) || global.bhAnySolverBusy?.() === true || global.bhCorelTransferBusy?.() === true;
+    const workbenchBusy =
+      (typeof bhPreparedOutputBusy !== 'undefined' && bhPreparedOutputBusy) || global.bhAnySolverBusy?.() === true || global.bhCorelTransferBusy?.() === true || global.bhMountGenerating?.() === true;
     const off = !ready() || !source() || workbenchBusy;
     const snap = off ? null : snapshot();
     const frame = Boolean(snap?.result?.frame?.members?.length);
@@ -328,56 +353,71 @@
     $('bhMountMenuBtn')?.setAttribute('aria-expanded', open ? 'true' : 'false');
   }
 
-  function paintHead() {
-    const en = language() === 'en' ? 1 : 0;
-    for (const [id, texts] of Object.entries(HEAD)) if ($(id)) $(id).textContent = texts[en];
-    const arrow = $('bhMountMenuBtn');
-    if (arrow) {
-      arrow.title = OPTIONS[en];
-      arrow.setAttribute('aria-label', OPTIONS[en]);
-    }
-    const select = $('bhMountOutputScope');
-    if (select) {
-      select.title = SCOPE_LABEL[en];
-      select.setAttribute('aria-label', SCOPE_LABEL[en]);
-      for (const option of select.options) option.textContent = SCOPES.find(([value]) => value === option.value)[1 + en];
-    }
-  }
-
   // --- Tab ---------------------------------------------------------------------------------
 
   const PANEL = `
 <div id="bhMountHead" class="bh-mount-head"><b id="bhMountEditorTitle"></b>
-  <button type="button" id="bhMountGeometryView"></button>
-  <button type="button" id="bhMountStockView"></button>
-  <button type="button" id="bhMountToNesting"></button>
-  <select id="bhMountOutputScope">${SCOPES.map(([value]) => `<option value="${value}"></option>`).join('')}</select>
-  <span class="bh-mount-send"><button type="button" id="bhMountSend" class="primary"></button><button type="button" id="bhMountMenuBtn" aria-expanded="false">▾</button>
-    <span id="bhMountMenu" role="menu" hidden><button type="button" id="bhMountNewCorel"></button><button type="button" id="bhMountSvg"></button></span></span>
-  <span id="bhMountStatus" role="status"></span></div>
-<iframe id="bhMountEditorFrame" title="Рама й отвори"></iframe>
-<section id="bhMountProduction">
-  <label>Довжина хлиста, мм <input id="bhMountStock" type="number" min="100" max="10000000" step="1"></label>
-  <label>Пропил, мм <input id="bhMountKerf" type="number" min="0" max="1000" step="0.1"></label>
-  <label>Запас на торці, мм <input id="bhMountTrim" type="number" min="0" max="1000" step="0.5"></label>
-  <label>Зберігати залишок від, мм <input id="bhMountMinRemnant" type="number" min="0" max="10000000" step="1"></label>
-  <label>Наявні залишки, мм <input id="bhMountRemnants" type="text" placeholder="2400, 1800"></label>
-  <button type="button" id="bhMountPack">Перерахувати порізку</button>
-  <button type="button" id="bhMountPrint">Друк А4 / PDF</button>
-  <button type="button" id="bhMountStockCsv">Карта CSV</button>
-  <div id="bhMountPages"></div>
-</section>`;
+  <span class="bh-mount-views" role="group">
+    <button type="button" id="bhMountGeometryView" aria-pressed="true">Рама й отвори</button><button type="button" id="bhMountStockView" aria-pressed="false">Порізка / А4</button>
+  </span>
+  <button type="button" id="bhMountToNesting">Букви з отворами → нестінг</button>
+  <select id="bhMountOutputScope" title="Що виводити" aria-label="Що виводити">${SCOPES.map(([value, text]) => `<option value="${value}">${text}</option>`).join('')}</select>
+  <span class="bh-mount-send"><button type="button" id="bhMountSend" class="primary">ВИВІД У COREL</button><button type="button" id="bhMountMenuBtn" aria-expanded="false" title="Варіанти виводу" aria-label="Варіанти виводу">▾</button>
+    <span id="bhMountMenu" role="menu" hidden><button type="button" id="bhMountNewCorel">Новий Corel</button><button type="button" id="bhMountSvg">Експорт SVG</button></span></span>
+</div>
+<div id="bhMountStatus" role="status"></div>
+<div id="bhMountBody">
+  <iframe id="bhMountEditorFrame" title="Рама та отвори"></iframe>
+  <section id="bhMountProduction" hidden>
+    <div class="bh-mount-stock">
+      <label>Довжина хлиста, мм <input id="bhMountStock" type="number" min="100" max="10000000" step="1"></label>
+      <label>Пропил, мм <input id="bhMountKerf" type="number" min="0" max="1000" step="0.1"></label>
+      <label>Запас на торці, мм <input id="bhMountTrim" type="number" min="0" max="1000" step="0.5"></label>
+      <label>Зберігати залишок від, мм <input id="bhMountMinRemnant" type="number" min="0" max="10000000" step="1"></label>
+      <label class="bh-mount-remnants">Наявні залишки, мм <input id="bhMountRemnants" type="text" placeholder="2400, 1800"></label>
+    </div>
+    <div class="bh-mount-actions">
+      <button type="button" id="bhMountPack" class="primary">Перерахувати порізку</button>
+      <button type="button" id="bhMountPrint">Друк А4 / PDF</button>
+      <button type="button" id="bhMountStockCsv">Карта CSV</button>
+    </div>
+    <div id="bhMountPages"></div>
+  </section>
+</div>`;
   const STYLE = `
-#bhMountPanel { position: fixed; left: 0; width: 100%; top: 56px; height: calc(100vh - 56px); z-index: 7; background: #101318; color: #dfe5ec; display: grid; grid-template-rows: auto 1fr auto; }
+#bhMountPanel { position: fixed; left: 0; width: 100%; top: 56px; height: calc(100vh - 56px); z-index: 7; background: #101318; color: #dfe5ec; display: flex; flex-direction: column; }
 #bhMountPanel[hidden] { display: none; }
-#bhMountPanel iframe { width: 100%; height: 100%; border: 0; }
-#bhMountStatus[data-kind="bad"] { color: #ff8a80; }
-.bh-mount-send { position: relative; display: inline-flex; gap: 2px; }
-#bhMountMenu { position: absolute; right: 0; top: 100%; z-index: 8; display: grid; gap: 4px; padding: 6px; background: #1d2127; border: 1px solid rgba(255,255,255,.14); border-radius: 8px; }
+#bhMountPanel .bh-mount-head { display: flex; flex-wrap: wrap; align-items: center; gap: 8px 10px; padding: 8px 16px; border-bottom: 1px solid #263140; }
+#bhMountPanel .bh-mount-head > * { flex: none; margin: 0; }
+#bhMountEditorTitle { max-width: 32ch; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+#bhMountPanel .bh-mount-views { display: inline-flex; }
+#bhMountPanel .bh-mount-views button { border-radius: 0; }
+#bhMountPanel .bh-mount-views button:first-child { border-radius: 9px 0 0 9px; }
+#bhMountPanel .bh-mount-views button:last-child { border-radius: 0 9px 9px 0; margin-left: -1px; }
+#bhMountPanel .bh-mount-views button[aria-pressed="true"] { border-color: #c87527; background: #2b2118; }
+#bhMountPanel #bhMountOutputScope { width: auto; min-width: 12em; }
+#bhMountPanel .bh-mount-send { position: relative; display: inline-flex; gap: 2px; margin-left: auto; }
+#bhMountPanel .mount-unit-select { display: inline-flex; align-items: center; gap: 6px; }
+#bhMountPanel .mount-unit-select select { width: auto; }
+#bhMountMenu { position: absolute; right: 0; top: 100%; margin-top: 4px; z-index: 8; display: grid; gap: 4px; padding: 6px; min-width: 180px; background: #1d2127; border: 1px solid rgba(255,255,255,.14); border-radius: 8px; }
 #bhMountMenu[hidden] { display: none; }
-#bhMountProduction { max-height: 40vh; overflow: auto; padding: 6px; }
-#bhMountProduction label { margin-right: 8px; }
-.bh-mount-a4 svg { width: 297mm; max-width: 100%; height: auto; background: #fff; margin: 6px 0; display: block; }
+#bhMountStatus { padding: 4px 16px; min-height: 1.6em; }
+#bhMountStatus[data-kind="bad"] { color: #ff8a80; }
+#bhMountBody { position: relative; flex: 1; min-height: 0; }
+#bhMountEditorFrame { display: block; width: 100%; height: 100%; border: 0; }
+#bhMountProduction { position: absolute; inset: 0; z-index: 1; display: flex; flex-direction: column; gap: 10px; padding: 10px 16px 0; background: #101318; }
+#bhMountProduction[hidden] { display: none; }
+#bhMountPanel .bh-mount-stock { display: flex; flex-wrap: wrap; align-items: flex-end; gap: 8px 14px; }
+#bhMountPanel .bh-mount-stock label { display: flex; flex-direction: column; gap: 4px; font-size: 12px; color: #aeb9c6; }
+#bhMountPanel .bh-mount-stock input { width: 9.5em; }
+#bhMountPanel .bh-mount-stock .bh-mount-remnants input { width: 18em; }
+#bhMountPanel .mount-unit-note { align-self: center; color: #aeb9c6; }
+#bhMountPanel .mount-unit-invalid { border-color: #ff6b7a; }
+#bhMountPanel .bh-mount-actions { display: flex; flex-wrap: wrap; gap: 8px; }
+#bhMountPages { flex: 1; min-height: 0; overflow: auto; display: flex; flex-direction: column; align-items: center; gap: 16px; padding: 12px 0 32px; }
+#bhMountPages:empty { display: none; }
+.bh-mount-a4 { width: min(297mm, 100%); flex: none; }
+.bh-mount-a4 svg { display: block; width: 100%; height: auto; background: #fff; box-shadow: 0 4px 18px #0009; }
 `;
 
   function install() {
@@ -388,30 +428,34 @@
     const panel = document.createElement('div');
     panel.id = 'bhMountPanel';
     panel.hidden = true;
+    // The mounting layers translate this panel; the workbench's own dictionary keeps out.
+    panel.setAttribute('translate', 'no');
     panel.innerHTML = PANEL;
     document.body.append(panel);
-    for (const [id, key] of [['bhMountStock', 'stock'], ['bhMountKerf', 'kerf'], ['bhMountTrim', 'trim'], ['bhMountMinRemnant', 'minimum']]) $(id).value = String(STOCK_DEFAULTS[key]);
-    for (const id of ['bhMountStock', 'bhMountKerf', 'bhMountTrim', 'bhMountMinRemnant', 'bhMountRemnants']) {
+    fillStockFields(null);
+    for (const [id] of STOCK_FIELDS) {
       $(id).addEventListener('input', () => {
         showPages([]);
-        status(translate(TEXT.changed));
+        status(TEXT.changed);
       });
     }
     $('bhMountGeometryView').addEventListener('click', () => view(false));
-    $('bhMountStockView').addEventListener('click', () => view(true));
-    $('bhMountSend').addEventListener('click', () => global.BrennholtAPI?.mounting?.send('active'));
-    $('bhMountNewCorel').addEventListener('click', () => global.BrennholtAPI?.mounting?.send('new'));
-    $('bhMountSvg').addEventListener('click', () => global.BrennholtAPI?.mounting?.send('svg'));
-    $('bhMountToNesting').addEventListener('click', () => global.BrennholtAPI?.mounting?.toNesting());
+    $('bhMountStockView').addEventListener('click', () => production(false));
+    $('bhMountSend').addEventListener('click', () => global.BrennholtAPI.mounting.send('active'));
+    $('bhMountNewCorel').addEventListener('click', () => global.BrennholtAPI.mounting.send('new'));
+    $('bhMountSvg').addEventListener('click', () => global.BrennholtAPI.mounting.send('svg'));
+    $('bhMountToNesting').addEventListener('click', () => global.BrennholtAPI.mounting.toNesting());
     $('bhMountMenuBtn').addEventListener('click', () => setMenu($('bhMountMenu').hidden));
     document.addEventListener('click', (event) => {
       if (!event.target?.closest?.('.bh-mount-send')) setMenu(false);
     });
-    paintHead();
     global.addEventListener('resize', position);
     $('bhMountPack').addEventListener('click', () => production(false));
     $('bhMountPrint').addEventListener('click', () => production(true));
     $('bhMountStockCsv').addEventListener('click', csv);
+    global.BrennholtMountingI18n.setLanguage(language());
+    global.BrennholtMountingI18n.bind(panel);
+    global.BrennholtMountingUnits.start();
     setInterval(controls, 500);
   }
 
@@ -424,16 +468,24 @@
     panel.style.height = `calc(100vh - ${height}px)`;
   }
 
-  // Shows the tab for the selected source.
+  // Shows the tab for the selected source. The design of the source shown before is kept first;
+  // the cutting fields take the new source's settings only when the source changes.
   async function enter() {
     install();
     $('bhMountPanel').hidden = false;
     position();
     const selected = selectedSource();
-    if (!selected) {
+    if (!mountable(selected)) {
+      keepShown();
       clear();
-      status(translate(TEXT.pick));
+      status(TEXT.pick);
       return;
+    }
+    const changed = state.shown?.id !== selected.id;
+    if (changed) {
+      keepShown();
+      showPages([]);
+      view(false);
     }
     let desktopInput;
     try {
@@ -441,13 +493,23 @@
       desktopInput = input(letters.parts(selected), displayName(selected), letters.geometryKey(selected));
     } catch (error) {
       clear();
-      status(String(error?.message ?? error), 'bad');
+      status(failure(error), 'bad');
       return;
     }
-    const stock = selected.mounting?.stockSettings ?? STOCK_DEFAULTS;
-    for (const [id, key] of [['bhMountStock', 'stock'], ['bhMountKerf', 'kerf'], ['bhMountTrim', 'trim'], ['bhMountMinRemnant', 'minimum'], ['bhMountRemnants', 'remnants']]) $(id).value = String(stock[key] ?? STOCK_DEFAULTS[key]);
-    const m = selected.mounting ?? {};
-    await open(desktopInput, { enabled: m.enabled ?? true, diameterMm: m.diameterMm ?? 4, stepMm: m.stepMm ?? 150, edgeMm: m.edgeMm ?? 5, density: m.density ?? 100, editor: m.editor }, language(), selected.id);
+    if (changed) fillStockFields(selected.mounting?.stockSettings);
+    const m = { ...HOLE_DEFAULTS, ...(selected.mounting ?? {}) };
+    await open(desktopInput, { enabled: Boolean(m.enabled), diameterMm: m.diameterMm, stepMm: m.stepMm, edgeMm: m.edgeMm, density: m.density, editor: m.editor }, language(), selected.id);
+  }
+
+  // The source shown before, when it still exists unchanged and the editor holds its design.
+  function keepShown() {
+    const previous = source();
+    if (!previous || !ready() || global.BrennholtMountingLetters.geometryKey(previous) !== state.shown.key) return;
+    try {
+      store();
+    } catch (error) {
+      status(failure(error), 'bad');
+    }
   }
 
   // Keeps the editor's design with its source: the result in source coordinates, checked, with
@@ -474,12 +536,12 @@
     try {
       store();
     } catch (error) {
-      status(String(error?.message ?? error), 'bad');
+      status(failure(error), 'bad');
     }
   }
 
   function setLanguage(language) {
-    paintHead();
+    global.BrennholtMountingI18n.setLanguage(language);
     $('bhMountEditorFrame')?.contentWindow?.postMessage({ type: 'BRENNHOLT_MOUNTING_LANGUAGE', language }, global.location.origin);
   }
 
@@ -491,7 +553,7 @@
     ready,
     setLanguage,
     snapshot,
-    owner: () => (state.shown ? { ...state.shown } : null),
+    owner: () => (state.shown ? { sourceId: state.shown.id, inputKey: state.shown.key } : null),
     input,
     result,
     frameSvg,

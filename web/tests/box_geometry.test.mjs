@@ -171,12 +171,22 @@ describe('frame and cutting list', () => {
     assert.deepEqual(Cut.parseTubeRemnants('20x20: 2400; 20 × 30: 2X1500', two).byKey, { '20x20': [2400], '20x30': [1500, 1500] });
   });
 
-  test('a bar is kept only when something is left and it is long enough', () => {
+  test('the remnant is the free room less the saw cut after the last piece; kept only from the minimum', () => {
     const pieces = [{ length: 994 }, { length: 994 }];
     const settings = { tubeEndTrim: 0, tubeKerf: 3, tubeMinRemnant: 0 };
-    assert.equal(Cut.cutBar({ stockLength: 1991, indices: [0, 1] }, pieces, settings).keep, false);
-    assert.equal(Cut.cutBar({ stockLength: 2000, indices: [0, 1] }, pieces, settings).keep, true);
-    assert.equal(Cut.cutBar({ stockLength: 2000, indices: [0, 1] }, pieces, { ...settings, tubeMinRemnant: 10 }).keep, false);
+    // [stock length, minimum remnant, free, remnant, keep]: filled to the end, filled to within
+    // a kerf (2.8 mm of room leave no offcut), an offcut, one at the minimum, one below it.
+    const cases = [
+      [1991, 0, 0, 0, false],
+      [1993.8, 0, 2.8, 0, false],
+      [2000, 0, 9, 6, true],
+      [2000, 6, 9, 6, true],
+      [2000, 6.1, 9, 6, false],
+    ];
+    for (const [stockLength, minimum, free, remnant, keep] of cases) {
+      const bar = Cut.cutBar({ stockLength, indices: [0, 1] }, pieces, { ...settings, tubeMinRemnant: minimum });
+      assert.deepEqual([Number(bar.free.toFixed(6)), Number(bar.remnant.toFixed(6)), bar.keep], [free, remnant, keep], `${stockLength} / ${minimum}`);
+    }
   });
 
   test('pieces by profile with marks and quantities; settings changed mid-run', async () => {

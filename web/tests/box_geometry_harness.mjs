@@ -12,6 +12,7 @@ export const BOX_SCRIPTS = [
   'boxes/frame.js',
   'boxes/holes.js',
   'boxes/production_svg.js',
+  'shared/label_layout.js',
   'boxes/tube_cutting.js',
   'boxes/a4_pages.js',
   'boxes/3d/preview_geometry.js',

@@ -61,7 +61,8 @@ describe('A4 production pages', () => {
     const full = await sheets([{ id: 'box-1', number: 1, fields: box() }], planOf(1, { free: false }));
     assert.doesNotMatch(full.pages[0], /ЗБЕРЕГТИ/);
     const offcut = await sheets([{ id: 'box-1', number: 1, fields: box() }], planOf(1));
-    assert.match(offcut.pages[0], /залишиться 1006 мм · ЗБЕРЕГТИ/);
+    // 1006 mm of room, less the 3.2 mm saw cut after the piece.
+    assert.match(offcut.pages[0], /залишиться 1002.8 мм · ЗБЕРЕГТИ/);
   });
 
   test('refusals and skipped boxes', async () => {
@@ -71,6 +72,29 @@ describe('A4 production pages', () => {
     assert.deepEqual(none.skipped, ['К1 без труби']);
     const mixed = await sheets([{ id: 'box-1', number: 1, fields: box() }, { id: 'box-2', number: 2, fields: box({ material: 600 }) }], planOf(1));
     assert.deepEqual(mixed.skipped, ['К2 — некоректна рама']);
+  });
+
+  test('every piece of a bar is labelled once and no two labels overlap, short pieces under the bar', { skip: !has('inkscape'), timeout: 120000 }, async () => {
+    const lengths = [1200, 1000, ...Array.from({ length: 12 }, () => 60), 400, 25, 25];
+    const pieces = lengths.map((length, i) => ({ length, boxNumber: 7, mark: `К7.${i + 1}` }));
+    const bar = g.BrennholtBoxCutting.cutBar({ stockLength: 6000, isRemnant: false, indices: pieces.map((_, i) => i) }, pieces, { tubeEndTrim: 10, tubeKerf: 3.2, tubeMinRemnant: 0 });
+    const plan = { groups: [{ key: '20x20', profile: '20 × 20 мм', bars: [bar, bar, bar] }], kerf: 3.2 };
+    const result = await sheets([{ id: 'box-1', number: 1, fields: box() }], plan);
+    const text = result.pages.join('');
+    for (const piece of pieces) assert.equal(text.split(`>${piece.mark} · `).length - 1, 3, piece.mark);
+    const folder = mkdtempSync(path.join(tmpdir(), 'boxes-labels-'));
+    try {
+      for (const [i, page] of result.pages.entries()) {
+        const file = path.join(folder, `page${i}.svg`);
+        writeFileSync(file, page);
+        const boxes = execFileSync('inkscape', ['--query-all', file], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, HOME: folder } })
+          .trim().split('\n').map((row) => row.split(',')).filter(([id]) => id.startsWith('text')).map(([id, x, y, w, h]) => ({ id, x0: +x, y0: +y, x1: +x + +w, y1: +y + +h }));
+        assert.ok(boxes.length > 10);
+        for (const a of boxes) for (const b of boxes) if (a !== b) assert.ok(!(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1), `page ${i + 1}: ${a.id} over ${b.id}`);
+      }
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 
   test('box names are escaped into the page XML', { skip: !has('xmllint') }, async () => {

@@ -43,20 +43,41 @@ const frameOf = (members) => ({ bounds: { x: 0, y: 0, width: 1000, height: 200 }
 const settings = { stock: 6000, kerf: 3.2, trim: 10, minimum: 0, remnants: '' };
 
 describe('frame production data', () => {
-  const window = scriptWindow(['mounting/production.js'], { before: (w) => packer(w) });
+  const window = scriptWindow(['shared/label_layout.js', 'mounting/production.js'], { before: (w) => packer(w) });
   const P = window.BrennholtMountingProduction;
   const attempt = (promise) => promise.then(() => 'planned', (error) => error.message);
 
-  test('a bar: cut starts with trim and kerf, its free length, and when to keep the rest', async () => {
+  test('a bar: cut starts with trim and kerf, its free room, and the remnant one saw cut shorter', async () => {
     const plan = await P.plan(frameOf([member(1, 1000), member(2, 2000)]), settings, 1);
     assert.equal(plan.bars.length, 1);
-    assert.deepEqual(plan.bars[0].cuts.map((c) => Number(c.start.toFixed(6))), [10, 1013.2]);
-    assert.equal(Number(plan.bars[0].free.toFixed(6)), 2976.8);
-    assert.equal(plan.bars[0].keepRemnant, true);
-    const full = await P.plan(frameOf([member(1, 2990), member(2, 2986.8)]), { ...settings, trim: 10 }, 1);
-    assert.equal(full.bars[0].free, 0);
-    const pages = P.pages(frameOf([member(1, 2990), member(2, 2986.8)]), full, 'Sign');
-    assert.ok(!pages.some((p) => p.includes('зберегти')));
+    const [bar] = plan.bars;
+    assert.deepEqual(bar.cuts.map((c) => Number(c.start.toFixed(6))), [10, 1013.2]);
+    assert.equal(Number(bar.used.toFixed(6)), 3003.2);
+    assert.equal(Number(bar.free.toFixed(6)), 2976.8);
+    assert.equal(Number(bar.remnant.toFixed(6)), 2973.6);
+    assert.equal(bar.keepRemnant, true);
+    const page = P.pages(frameOf([member(1, 1000), member(2, 2000)]), plan, 'Sign').find((p) => p.includes('Карта розкрою'));
+    assert.match(page, />Хлист 1 · 6000,00 мм · вільно 2973,60 мм · зберегти</);
+
+    // [lengths, minimum, remnant, keep]: a bar filled to the trims, one filled to within a
+    // kerf (2.8 mm of room is no offcut once the saw has cut), one at the minimum, one below it.
+    const cases = [
+      [[2990, 2986.8], 0, 0, false],
+      [[2990, 2984], 0, 0, false],
+      [[2990, 2483.6], 500, 500, true],
+      [[2990, 2483.7], 500, 499.9, false],
+    ];
+    for (const [lengths, minimum, remnant, keep] of cases) {
+      const frame = frameOf(lengths.map((length, i) => member(i + 1, length)));
+      const result = await P.plan(frame, { ...settings, minimum }, 1);
+      const label = `${lengths} / ${minimum}`;
+      assert.equal(Number(result.bars[0].remnant.toFixed(6)), remnant, label);
+      assert.equal(result.bars[0].keepRemnant, keep, label);
+      const bars = P.pages(frame, result, 'Sign').find((p) => p.includes('Карта розкрою'));
+      assert.equal(bars.includes('зберегти'), keep, label);
+      const row = P.csv(result).split('\r\n')[1].split(';');
+      assert.equal(row[9], `"${remnant.toFixed(2)}"`, label);
+    }
   });
 
   test('refusals of the settings, the remnants, the profiles and the lengths', async () => {
@@ -104,21 +125,23 @@ describe('frame production data', () => {
     assert.deepEqual(P.reformat(), named);
   });
 
-  test('the CSV: one row per cut, bar lengths add up, a remnant names its own length', async () => {
+  test('the CSV: one row per cut, the bar lengths add up with the saw cut before the remnant', async () => {
     const frame = frameOf([member(1, 1500), member(2, 1200), member(3, 5000)]);
     const plan = await P.plan(frame, { ...settings, remnants: '3000' }, 1);
     const text = P.csv(plan);
     assert.ok(text.startsWith('\ufeff"Хлист";"Заготовка мм";"Марка"'));
     const rows = text.slice(1).split('\r\n').slice(1).map((line) => line.split(';').map((f) => f.slice(1, -1)));
     assert.equal(rows.length, 3);
+    // A remnant bar names its own length, a stock bar the stock setting.
     assert.equal(rows[0][1], '3000');
     assert.equal(rows[2][1], '6000');
     const byBar = new Map();
     for (const row of rows) byBar.set(row[0], [...(byBar.get(row[0]) ?? []), row]);
     for (const [, list] of byBar) {
       const bar = Number(list[0][1]);
-      const total = 2 * 10 + list.reduce((s, r) => s + Number(r[4]), 0) + (list.length - 1) * 3.2 + Number(list[0][9]);
-      assert.ok(Math.abs(total - bar) < 0.02, `${total} vs ${bar}`);
+      const remnant = Number(list[0][9]);
+      const total = 2 * 10 + list.reduce((s, r) => s + Number(r[4]), 0) + (list.length - 1) * 3.2 + 3.2 + remnant;
+      assert.ok(remnant > 0 && Math.abs(total - bar) < 0.02, `${total} vs ${bar}`);
     }
   });
 });

@@ -419,11 +419,14 @@
     const rows = frame.members.map((m, i) => {
       const tr = document.createElement('tr');
       const cells = [fill(KIND_LABEL[m.kind] ?? '{0}', i + 1), String(m.profileWidthMm), m.lengthMm.toFixed(1), `${m.startCutDeg.toFixed(1)} / ${m.endCutDeg.toFixed(1)}`, String(m.quantity)];
-      for (const text of cells) {
+      cells.forEach((text, k) => {
         const td = document.createElement('td');
+        // The profile and length cells are lengths: the units layer shows them in inches too.
+        if (k === 1) td.dataset.mountLengthMm = String(m.profileWidthMm);
+        if (k === 2) td.dataset.mountLengthMm = String(m.lengthMm);
         td.textContent = text;
         tr.append(td);
-      }
+      });
       return tr;
     });
     $('cutRows').replaceChildren(...rows);

@@ -402,16 +402,7 @@
         });
         const answer = candidates[parts.indexOf(part)];
         const memberRows = [{ points: answer.features, extra: [] }, ...railRows, ...answer.connections, answer.overhangs];
-        const distribution = {
-          rails: distributionRails,
-          polys: part.polys,
-          diameterMm: settings.diameterMm,
-          edgeMm: settings.edgeMm,
-          stepMm: settings.stepMm,
-          profileMm: profile,
-          frameEdgeMm: frame.edgeMm,
-          minSupportMm: frame.minSupportMm,
-        };
+        const distribution = S().request(distributionRails, part, settings, frame);
         const [chosen] = await S().choose([{ required: group.required, rows: memberRows, seed, distribution }], spacing, signal);
         let count = 0;
         for (const p of chosen) {

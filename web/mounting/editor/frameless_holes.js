@@ -58,11 +58,7 @@
 
   // settings: {diameterMm, stepMm, edgeMm, density, endOffsetMm, minSupportMm}.
   async function build(parts, settings, progress, signal) {
-    G().checkHoleSettings(settings);
-    G().checkLetterCount(parts);
-    const groups = await G().groupLetters(parts, signal);
-    const spacing = (settings.stepMm * 100) / settings.density;
-    const margin = settings.diameterMm / 2 + settings.edgeMm + 0.1;
+    const { groups, spacing, margin } = await G().holeGroups(parts, settings, signal);
     const holes = [];
     const diagnostics = [];
     const supports = [];

@@ -1,5 +1,6 @@
 // Requests of the rail command's rail modes and the checks of their answers:
-// `BrennholtLabRailSpacing` (heights, candidates, rails, choose, drilling).
+// `BrennholtLabRailSpacing` (heights, candidates, rails, choose, drilling, and the spacing
+// distribution of a letter's holes along its rails: `request` builds it, `distribute` runs it).
 (function installRailSpacing(global) {
   'use strict';
 
@@ -8,6 +9,9 @@
   const UNAVAILABLE = 'Native rail selection unavailable';
   const CANDIDATE_FLAGS = ['terminal', 'anchor', 'freeEnd', 'offAxis'];
   const SELECTION_FLAGS = ['terminal', 'anchor', 'freeEnd', 'junction', 'corner', 'minFill', 'offAxis'];
+  const DISTRIBUTED_FLAGS = ['terminal', 'anchor', 'freeEnd', 'minFill', 'railDistributed'];
+  const SPACING_UNAVAILABLE = 'Native rail spacing unavailable';
+  const SPACING_INVALID = 'Invalid native rail distribution';
 
   const rails = (request, signal, check) =>
     N().call('native_frame_rails', request, { name: 'rails', signal, check, unavailable: UNAVAILABLE });
@@ -64,6 +68,50 @@
     });
   }
 
+  // The distribution of one letter: `rails` the page's rails ({y, runs, poly: the rail piece's
+  // outline}), `part` the letter, `settings` the drilling settings, `frame` the frame settings.
+  // Also the `distribution` of the letter's choose request.
+  function request(rails, part, settings, frame) {
+    return {
+      rails: rails.map((rail) => ({ y: rail.y, runs: rail.runs ?? [], poly: rail.poly })),
+      polys: part.polys,
+      diameterMm: settings.diameterMm,
+      edgeMm: settings.edgeMm,
+      stepMm: settings.stepMm,
+      profileMm: frame.profileMm,
+      frameEdgeMm: frame.edgeMm,
+      minSupportMm: frame.minSupportMm,
+    };
+  }
+
+  function cancelled() {
+    const error = new Error('Cancelled');
+    error.name = 'AbortError';
+    return error;
+  }
+
+  // The letter's selected holes spread again along its rail runs: at most as many as were
+  // selected, ascending by y, then x.
+  async function distribute(selected, rails, part, settings, frame, requiredCount, signal) {
+    const item = { selected, required: requiredCount, distribution: request(rails, part, settings, frame) };
+    try {
+      const [answer] = await N().call('native_frame_rails', { mode: 'distribute', items: [item] }, {
+        name: 'spacing',
+        signal,
+        unavailable: SPACING_UNAVAILABLE,
+        check: (a) => {
+          const { require, railPoint, ascending } = K();
+          const ok = Array.isArray(a) && a.length === 1 && Array.isArray(a[0]) && a[0].length <= selected.length &&
+            a[0].every((p) => railPoint(p, DISTRIBUTED_FLAGS, [])) && ascending(a[0]);
+          require(ok, SPACING_INVALID);
+        },
+      });
+      return answer;
+    } catch (error) {
+      throw N().isAbort(error) ? cancelled() : error;
+    }
+  }
+
   // Per item, per segment, the drilling positions: at most 2001 points with rising axis
   // positions within the segment.
   function drilling(items, signal) {
@@ -93,5 +141,5 @@
     });
   }
 
-  global.BrennholtLabRailSpacing = Object.freeze({ heights, candidates, select, choose, drilling });
+  global.BrennholtLabRailSpacing = Object.freeze({ heights, candidates, select, choose, request, distribute, drilling });
 })(typeof window !== 'undefined' ? window : globalThis);
