@@ -201,7 +201,9 @@ describe('guided help', () => {
     await page.click('[data-bh-manual="en"]');
     await page.waitForFunction(() => document.getElementById('bhManualDialog').open);
     assert.match(await page.getAttribute('#bhManualFrame', 'src'), /help\/manual-en\.html$/);
+    // The manual loads into the frame after the dialog opens.
     const manual = page.frameLocator('#bhManualFrame');
+    await manual.locator('#tube-frame').waitFor({ state: 'attached' });
     assert.equal(await manual.locator('#tube-frame').count(), 1);
     await page.click('#bhManualClose');
     assert.equal(await page.evaluate(() => document.activeElement.dataset.bhManual), 'en');
