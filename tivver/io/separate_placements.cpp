@@ -368,13 +368,13 @@ class Separation {
 PlacementSeparation separate_placements(const ExtSPInstance& instance, ExtSPSolution& solution) {
   PlacementSeparation result = Separation(instance, solution).run();
   if (result.overlapping_pairs > 0) {
-    spdlog::info("[IO] {} pairs of items shared area once posed from the written placements; "
-                 "{} items moved by at most {:.3g}",
+    spdlog::info("[IO] #{} pairs of items shared area as posed from the written placements: "
+                 "#{} items moved by up to {:.3g}",
                  result.overlapping_pairs, result.moved_items, result.largest_move);
   }
   if (result.items_moved_to_end > 0) {
-    spdlog::warn("[IO] {} items found no free place nearby and were moved past the layout's end; "
-                 "the strip is now {}", result.items_moved_to_end, solution.strip_width);
+    spdlog::warn("[IO] #{} items had no free place nearby and were moved past the layout's end: "
+                 "strip width {}", result.items_moved_to_end, solution.strip_width);
   }
   return result;
 }
