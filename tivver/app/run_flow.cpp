@@ -3,6 +3,7 @@
 #include "tivver/io/export_solution.hpp"
 #include "tivver/io/instance_json.hpp"
 #include "tivver/io/output_files.hpp"
+#include "tivver/io/separate_placements.hpp"
 #include "tivver/io/svg_exporter.hpp"
 #include "tivver/io/warm_start.hpp"
 #include "tivver/layout/sp_problem.hpp"
@@ -127,8 +128,9 @@ std::expected<void, Error> run_flow(const EngineConfig& config, const MainCli& c
                                             config.exploration, config.compression, warm_start);
   if (!final_solution) return std::unexpected(refusal(terminator, std::move(final_solution.error())));
 
-  const ExtSPOutput output{std::move(document->instance),
-                           export_solution(*instance, *final_solution, epoch())};
+  ExtSPSolution solution = export_solution(*instance, *final_solution, epoch());
+  separate_placements(document->instance, solution);
+  const ExtSPOutput output{std::move(document->instance), std::move(solution)};
   if (auto written = write_json_file(output, final_json_path(kOutputFolder, name)); !written) {
     return std::unexpected(written.error());
   }

@@ -18,11 +18,6 @@ namespace tivver::geometry {
 
 namespace {
 
-// A clearance squares corners whose miter would reach more than this many distances (those
-// sharper than about 1.1 degrees): a needle then grows by its distance, not by a miter
-// thousands of times longer; other corners keep their vertex count.
-constexpr double kClearanceMiterLimit = 100.0;
-
 std::expected<SimplePolygon, std::string> offset_shape(const SimplePolygon& shape, float offset,
                                                        ShapeModifyMode mode,
                                                        double miter_limit = kSharpMiterLimit) {
@@ -102,14 +97,6 @@ std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shap
       working = close_narrow_concavities(working, mode, *config.narrow_concavity_cutoff_limit, stop);
       working = simplify_shape(working, mode, tolerance / 10.0f, stop);
     }
-  }
-  // Last, on the fewest vertices: the offset's union sweeps every edge (a spiky outline of
-  // many vertices costs it minutes), and a stopped run's caller refuses the shape anyway.
-  if (config.clearance > 0.0f && mode == ShapeModifyMode::inflate && !stop_requested(stop)) {
-    auto grown = offset_unless_stopped(working, config.clearance, mode, kClearanceMiterLimit, stop);
-    if (!grown) return working;
-    if (!*grown) return std::move(*grown);
-    working = std::move(**grown);
   }
   return working;
 }

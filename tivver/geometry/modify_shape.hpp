@@ -1,8 +1,7 @@
 #pragma once
 // The preparation every item and the container pass through before nesting: pose with a
-// pre-transformation, offset, simplify, close narrow concavities, add the clearance (items).
-// The engine then works only with the modified shapes; the caller keeps the
-// pre-transformation to map results back.
+// pre-transformation, offset, simplify, close narrow concavities. The engine then works only
+// with the modified shapes; the caller keeps the pre-transformation to map results back.
 
 #include <expected>
 #include <string>

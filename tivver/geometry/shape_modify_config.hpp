@@ -22,10 +22,6 @@ struct ShapeModifyConfig {
   std::optional<float> simplify_tolerance;  // largest relative area change (0.001 is 0.1 %)
   std::optional<float> offset;              // distance in model units
   std::optional<NarrowConcavityCutoff> narrow_concavity_cutoff_limit;
-  // Growth (inflate only), after every other step, that keeps items apart by more than the rounding
-  // of their placements; corners sharper than about 1.1 degrees are squared off at this
-  // distance from their vertex instead of running out to a long miter. 0 leaves the shape.
-  float clearance = 0;
 };
 
 }  // namespace tivver::geometry

@@ -21,7 +21,6 @@
 #include "tivver/geometry/modify_shape.hpp"
 #include "tivver/geometry/rect.hpp"
 #include "tivver/io/angle_units.hpp"
-#include "tivver/io/placement_margin.hpp"
 
 namespace tivver {
 
@@ -110,7 +109,6 @@ geometry::ShapeModifyConfig item_modify_config(const ImportSettings& settings) {
   geometry::ShapeModifyConfig config;
   config.simplify_tolerance = settings.poly_simplification_tolerance;
   config.offset = settings.shape_offset;
-  config.clearance = settings.placement_margin;
   if (settings.narrow_concavity_cutoff) {
     config.narrow_concavity_cutoff_limit =
         geometry::NarrowConcavityCutoff{*settings.narrow_concavity_cutoff,
@@ -264,11 +262,7 @@ std::expected<layout::SPInstance, std::string> import_instance(const ExtSPInstan
   if (auto copies = check_copy_count(instance); !copies) {
     return std::unexpected(std::move(copies.error()));
   }
-  // Items keep a clearance of a few float steps at the layout's coordinates, so that the
-  // rounding of single-precision placements cannot turn touching into overlapping.
-  ImportSettings item_settings = settings;
-  item_settings.placement_margin = placement_margin(instance);
-  auto converted = import_items(instance.items, item_settings, stop);
+  auto converted = import_items(instance.items, settings, stop);
   if (!converted) return std::unexpected(std::move(converted.error()));
   std::vector<layout::ItemDemand> items = std::move(*converted);
 

@@ -1,7 +1,7 @@
 #pragma once
 // Turns the instance of the input document into the engine's items and strip: every shape
 // becomes a cleaned polygon centred on its centroid, grown by half the item separation,
-// simplified, grown by the clearance of placement_margin.hpp and given its fail-fast surrogate; orientations become radians; items without
+// simplified and given its fail-fast surrogate; orientations become radians; items without
 // demand are dropped, and ids, demands, qualities, sizes and the strip are checked.
 
 #include <cstdint>
@@ -23,9 +23,6 @@ struct ImportSettings {
   std::optional<float> shape_offset;  // half the minimum item separation; absent without one
   std::optional<float> narrow_concavity_cutoff;
   float narrow_concavity_max_area = 0.0f;
-  // Growth of every item against the rounding of placements (placement_margin.hpp); set by
-  // import_instance from the instance's size.
-  float placement_margin = 0.0f;
 };
 
 // Qualities index the drawing's ten quality-zone colours.

@@ -151,35 +151,6 @@ TEST(ModifyShape, CutoffNeedsSimplificationAndLeavesConvexContainers) {
   EXPECT_EQ(log.text().find("EXPERIMENTAL"), std::string::npos);
 }
 
-// The clearance grows items last, by at least its distance everywhere; a spike is squared
-// off near its tip instead of running out to a long miter; containers and a clearance of 0
-// are left alone.
-TEST(ModifyShape, ClearanceGrowsItemsWithoutLongMiters) {
-  const ShapeModifyConfig clearance{.simplify_tolerance = {}, .offset = {},
-                                    .narrow_concavity_cutoff_limit = {}, .clearance = 0.5f};
-  const auto square = modify_shape(polygon({{0, 0}, {4, 0}, {4, 2}, {0, 2}}), clearance, {},
-                                   ShapeModifyMode::inflate);
-  ASSERT_TRUE(square);
-  EXPECT_EQ(square->bbox(), (Rect{-0.5f, -0.5f, 4.5f, 2.5f}));
-
-  // A tip of about 0.57 degrees: a miter would reach 200 distances beyond it.
-  const std::vector<Point> spike{{0, 0}, {100, 0.5f}, {0, 1}};
-  const auto squared = modify_shape(polygon(spike), clearance, {}, ShapeModifyMode::inflate);
-  ASSERT_TRUE(squared);
-  EXPECT_GE(squared->bbox().x_max, 100.5f);
-  EXPECT_LE(squared->bbox().x_max, 100.5f + 1e-4f);
-  for (const Point& corner : spike) EXPECT_TRUE(squared->contains_point(corner));
-
-  for (const auto& [mode, distance] : {std::pair{ShapeModifyMode::deflate, 0.5f},
-                                       std::pair{ShapeModifyMode::inflate, 0.0f}}) {
-    ShapeModifyConfig config = clearance;
-    config.clearance = distance;
-    const auto unchanged = modify_shape(polygon(spike), config, {}, mode);
-    ASSERT_TRUE(unchanged);
-    EXPECT_EQ(unchanged->points(), spike);
-  }
-}
-
 TEST(PolygonBuffer, RefusesNonFiniteInput) {
   const std::vector<DPoint> ring{{0, 0}, {1, 0}, {1, 1}};
   EXPECT_FALSE(buffer_polygon(ring, std::nan("")));

@@ -48,13 +48,13 @@ TEST(LayoutToSvg, DrawsTheGoldenDocument) {
 <path d="M 0,0 L 100,0 L 100,50 L 0,50 z" fill="#7A7A7A" fill-opacity="0.5" fill-rule="nonzero" stroke="black" stroke-width="1.2750001"/>
 </g>
 <g id="cd_shape_0">
-<path d="M 100.00012,50.000122 L -0.00012207031,50.000122 L -0.00012207031,-0.00012207031 L 100.00012,-0.00012207031 z" fill="none" stroke="black" stroke-dasharray="1.2750001 2.5500002" stroke-linecap="round" stroke-linejoin="round" stroke-opacity="0.3" stroke-width="0.63750005"/>
+<path d="M 0,0 L 100,0 L 100,50 L 0,50 z" fill="none" stroke="black" stroke-dasharray="1.2750001 2.5500002" stroke-linecap="round" stroke-linejoin="round" stroke-opacity="0.3" stroke-width="0.63750005"/>
 </g>
 <g id="item_1">
 <path d="M 0,0 L 40,0 L 40,40 L 0,40 z" fill="#6E6E6E" fill-opacity="0.5" fill-rule="nonzero" stroke="black" stroke-width="1.2750001"/>
 </g>
 <g id="cd_shape_1">
-<path d="M 40.000122,40.000122 L -0.00012207031,40.000122 L -0.00012207031,-0.00012207031 L 40.000122,-0.00012207031 z" fill="none" stroke="black" stroke-dasharray="1.2750001 2.5500002" stroke-linecap="round" stroke-linejoin="round" stroke-opacity="0.3" stroke-width="0.63750005"/>
+<path d="M 0,0 L 40,0 L 40,40 L 0,40 z" fill="none" stroke="black" stroke-dasharray="1.2750001 2.5500002" stroke-linecap="round" stroke-linejoin="round" stroke-opacity="0.3" stroke-width="0.63750005"/>
 </g>
 </defs>
 <use href="#item_0" transform="translate(12.5 10), rotate(0)">
