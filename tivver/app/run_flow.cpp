@@ -129,7 +129,12 @@ std::expected<void, Error> run_flow(const EngineConfig& config, const MainCli& c
   if (!final_solution) return std::unexpected(refusal(terminator, std::move(final_solution.error())));
 
   ExtSPSolution solution = export_solution(*instance, *final_solution, epoch());
-  separate_placements(document->instance, solution);
+  const PlacementSeparation separation = separate_placements(document->instance, solution);
+  if (separation.moved_items > 0 || separation.items_moved_to_end > 0) {
+    auto separated = import_warm_start(*instance, solution);
+    if (!separated) return std::unexpected(Error{std::move(separated.error()), {}});
+    svg_exporter_redraw_final(exporter, *separated, *instance);
+  }
   const ExtSPOutput output{std::move(document->instance), std::move(solution)};
   if (auto written = write_json_file(output, final_json_path(kOutputFolder, name)); !written) {
     return std::unexpected(written.error());

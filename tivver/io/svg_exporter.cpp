@@ -88,11 +88,15 @@ void svg_exporter_submit(SvgExporter& exporter, SvgExportKind kind,
                    LogLevel::trace, "failed to write intermediate svg", false);
     ++exporter.n_exported;
   }
-  if (kind == SvgExportKind::final && exporter.final_path) {
-    const std::string title = exporter.final_path->stem().string();
-    draw_and_write(*exporter.final_path, solution, instance, title, LogLevel::info,
-                   "failed to write final svg", true);
-  }
+  if (kind == SvgExportKind::final) svg_exporter_redraw_final(exporter, solution, instance);
+}
+
+void svg_exporter_redraw_final(const SvgExporter& exporter, const layout::SPSolution& solution,
+                               const layout::SPInstance& instance) {
+  if (!exporter.final_path) return;
+  const std::string title = exporter.final_path->stem().string();
+  draw_and_write(*exporter.final_path, solution, instance, title, LogLevel::info,
+                 "failed to write final svg", true);
 }
 
 }  // namespace tivver

@@ -44,4 +44,10 @@ SvgExporter make_svg_exporter(const std::filesystem::path& output_folder, std::s
 void svg_exporter_submit(SvgExporter& exporter, SvgExportKind kind,
                          const layout::SPSolution& solution, const layout::SPInstance& instance);
 
+// Draws the final drawing again from a solution that changed after the optimiser ended (items
+// separated at export), so that the drawing, which the caller takes as the result, and the
+// written solution agree. Failing to write it is fatal, as for the first final drawing.
+void svg_exporter_redraw_final(const SvgExporter& exporter, const layout::SPSolution& solution,
+                               const layout::SPInstance& instance);
+
 }  // namespace tivver
