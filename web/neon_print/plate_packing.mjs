@@ -208,7 +208,8 @@ export function checkPlate(S, placed, bed) {
 
 // Packs the pieces ({id, mesh: {vertices, indices, volume}, footprint, rotationDegrees,
 // translation, volume, connections}). `solve(request)` runs one engine job and answers its plan;
-// `progress` gets {placed, total, plate}. Answers the packing result with the combined STL.
+// `progress` gets {stage: "pack", placed, total, plate} when the packing starts and after every
+// batch, then {stage: "stl"}. Answers the packing result with the combined STL.
 export async function packPlates(S, pieces, bed, { solve, progress = () => {}, isCancelled = () => false } = {}) {
   if (typeof solve !== 'function') throw new Error(PACK_TEXTS.noEngine);
   const grid = rasterGrid(bed);
@@ -221,6 +222,7 @@ export async function packPlates(S, pieces, bed, { solve, progress = () => {}, i
   });
   let remaining = [...entries].sort((a, b) => b.area - a.area || a.index - b.index);
   const plates = [];
+  progress({ stage: 'pack', placed: 0, total: entries.length, plate: 1 });
   while (remaining.length) {
     const blocked = Array.from({ length: grid.GH }, () => []);
     const onPlate = [];
@@ -244,7 +246,7 @@ export async function packPlates(S, pieces, bed, { solve, progress = () => {}, i
         stamp(blocked, placement, grid);
         onPlate.push({ entry: placement.entry, angle: placement.variant.angle, offset: [placement.x * grid.res + placement.variant.shift[0], placement.y * grid.res + placement.variant.shift[1]] });
       }
-      progress({ placed: entries.length - remaining.length + onPlate.length, total: entries.length, plate: plates.length + 1 });
+      progress({ stage: 'pack', placed: entries.length - remaining.length + onPlate.length, total: entries.length, plate: plates.length + 1 });
     }
     // A plate on which nothing fitted the grid takes the first remaining piece alone at angle 0.
     if (!onPlate.length) {
@@ -257,10 +259,12 @@ export async function packPlates(S, pieces, bed, { solve, progress = () => {}, i
     checkPlate(S, onPlate.map((p) => ({ id: p.entry.piece.id, outline: placedOutline(p.entry.piece, p.angle, p.offset) })), bed);
     plates.push(onPlate);
   }
+  progress({ stage: 'stl' });
   return assemblePlates(plates, bed);
 }
 
-// A piece's mesh turned by `angle` degrees and moved by `at`, in double precision, then audited
+// A piece's mesh turned by `angle` degrees and moved by `at` ([x, y] or [x, y, z]), in double
+// precision, then audited
 // on the float32 coordinates the STL holds there. Far from the origin that rounding can lay a
 // thin triangle flat; such triangles are turned away first, on exactly those coordinates.
 export function placedPieceMesh(mesh, angle, at) {
@@ -270,7 +274,7 @@ export function placedPieceMesh(mesh, angle, at) {
   for (let i = 0; i < v.length; i += 3) {
     moved[i] = v[i] * c - v[i + 1] * s + at[0];
     moved[i + 1] = v[i] * s + v[i + 1] * c + at[1];
-    moved[i + 2] = v[i + 2];
+    moved[i + 2] = v[i + 2] + (at[2] ?? 0);
   }
   const welded = weldedFaces(moved, mesh.indices);
   return auditMesh(welded.positions, flipSlivers(welded.positions, welded.faces));
