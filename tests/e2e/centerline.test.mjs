@@ -100,7 +100,7 @@ describe('centreline pipeline in Chromium', { timeout: 600000 }, () => {
       assets: window.BrennholtCenterlineClient.versionAssets,
     }));
     assert.equal(assets.length, 16);
-    const texts = assets.map((name) => readFileSync(path.join(root, 'web/centerline', name), 'utf8'));
+    const texts = assets.map((name) => readFileSync(path.join(root, 'web/centerline/analysis', name), 'utf8'));
     assert.equal(fingerprint, `centerline-1-${fnv1a(texts).toString(16)}`);
     const missing = await page.evaluate(async () => {
       const client = window.BrennholtCenterlineClient;
