@@ -88,40 +88,40 @@ window.BrennholtModuleTours = Object.freeze({
         "target": "#generate|#neonGenerate",
         "ukTitle": "Побудова та зупинка",
         "enTitle": "Build and stop",
-        "uk": "Запустіть побудову центральної лінії; тією ж кнопкою її можна зупинити.",
-        "en": "Start building the centre line; the same button stops it."
+        "uk": "«Побудувати траєкторію» будує центральні лінії всіх літер і зберігає їх для цього джерела; «Зупинити» перериває побудову.",
+        "en": "Build paths makes the centre lines of all letters and keeps them for this source; Stop interrupts the build."
       },
       {
         "id": "edit",
         "target": "#editCurves",
         "ukTitle": "Редагування кривої",
         "enTitle": "Edit a curve",
-        "uk": "Увімкніть редагування, щоб рухати вузли й ручки кривої.",
-        "en": "Switch on editing to move the nodes and handles of the curve."
+        "uk": "З «Редагувати вузли» тягніть вузли й ручки кривої; подвійний клік на кривій додає вузол, на вузлі — видаляє. Shift тримає одну вісь, Alt вимикає прилипання.",
+        "en": "With Edit nodes, drag the nodes and handles of a curve; a double click on a curve adds a node, on a node deletes it. Shift keeps one axis, Alt switches snapping off."
       },
       {
         "id": "nodes",
         "target": "#showNodes",
         "ukTitle": "Вибір, видалення та історія",
         "enTitle": "Selection, deletion and history",
-        "uk": "Виділяйте вузли, видаляйте їх клавішею Delete, скасовуйте й повторюйте Ctrl+Z і Ctrl+Shift+Z.",
-        "en": "Select nodes, delete them with Delete, undo and redo with Ctrl+Z and Ctrl+Shift+Z."
+        "uk": "Виділяйте вузли рамкою й рухайте разом, Delete видаляє вибрані. «Скасувати» й «Повторити» (Ctrl+Z, Ctrl+Y або Ctrl+Shift+Z, також в українській розкладці) крокують історією правок.",
+        "en": "Select nodes with a box and move them together; Delete removes them. Undo and Redo (Ctrl+Z, Ctrl+Y or Ctrl+Shift+Z, in the Ukrainian layout too) step through the edits."
       },
       {
         "id": "split",
         "target": "#nodeTool",
         "ukTitle": "Розділення та з’єднання",
         "enTitle": "Split and join",
-        "uk": "Розділіть лінію у вузлі або з’єднайте два кінці в одну траєкторію.",
-        "en": "Split a line at a node or join two ends into one path."
+        "uk": "Правий клік на вузлі й «Розділити» роз’єднує лінію там; вільний кінець, перетягнутий до іншого кінця, з’єднує дві лінії в одну.",
+        "en": "Right-click a node and choose Split to cut the line there; a free end dragged onto another end joins the two lines into one."
       },
       {
         "id": "line",
         "target": "#lineTool",
         "ukTitle": "Нова лінія",
         "enTitle": "New line",
-        "uk": "Намалюйте нову лінію там, де автоматична побудова її не знайшла.",
-        "en": "Draw a new line where the automatic build found none."
+        "uk": "Інструмент «Нова лінія»: два кліки ставлять пряму там, де побудова лінії не знайшла.",
+        "en": "The New line tool: two clicks draw a straight line where the build found none."
       },
       {
         "id": "repeats",
