@@ -4,7 +4,6 @@
 // `BrennholtNeonPrint` (shortcuts, visibility, language, sources) and `NeonPrintLab` (ready,
 // help views).
 
-import { profilesFromPaths } from './custom_outlines.mjs';
 import { checkedDiffuserFit, parseClearanceText, startingEnvelope } from './diffuser_housing.mjs';
 import { HOST_TEXTS, createDesktop, findPrintingHost, trackInput } from './host_adapter.mjs';
 import { createPrintWorkspace } from './print_workspace.mjs';
@@ -19,12 +18,12 @@ import { PROJECT_PAGE_TEXTS, curveSourceOf, projectStateOf, readPageProject } fr
 import { loadWiring } from './wiring.mjs';
 import { cornerPanel, cornersOf, qualityControl } from './quality_panel.mjs';
 import { RecentByKey, housingKey, loadPreference, savePreference } from './preferences.mjs';
-import { LIBRARY_FILE_NAME, LIBRARY_TEXTS, canonicalJson, importLibraryFile, libraryDocument } from './profile_library_file.mjs';
+import { canonicalJson } from './profile_library_file.mjs';
+import { HOUSING_NAMES, installProfileControls } from './profile_controls.mjs';
 import { drawSection } from './section_drawing.mjs';
 import {
-  applyDimension, buildSection, defaultSection, libraryEntryOf, resetDimensions, sectionFromLibrary, setNeonWidth,
+  applyDimension, buildSection, defaultSection, resetDimensions, sectionFromLibrary, setNeonWidth,
 } from './section_editor.mjs';
-import { sectionPathsOfSvg } from './svg_sections.mjs';
 import { TRAJECTORY_TEXTS, loadQuality, prepareTrajectories, repeatPlan, saveQuality } from './trajectories.mjs';
 import { applyLanguage, observeLanguage } from './translations.mjs';
 import { historyShortcut, typingTarget } from '../shared/editor-shortcuts.mjs';
@@ -32,15 +31,9 @@ import { historyShortcut, typingTarget } from '../shared/editor-shortcuts.mjs';
 export const PAGE_TEXTS = {
   loading: 'Завантажую бібліотеку профілів…',
   libraryFailed: 'Бібліотека профілів недоступна: ',
-  nameMissing: 'Введи назву профілю.',
-  nameTaken: 'Зміни назву на нову.',
-  saved: 'Профіль збережено в бібліотеці.',
-  deleted: 'Профіль видалено з бібліотеки.',
-  sectionsFound: (count) => `Знайдено перерізів: ${count}`,
   inputLoaded: 'Ввід завантажено.',
   busy: 'Дочекайся завершення поточної операції.',
 };
-const HOUSING_NAMES = { u: 'U-профіль', foot: 'U з підошвою', retainer: 'U з фіксаторами' };
 const REMEMBERED_LAYOUTS = 3;
 
 const $ = (id) => document.getElementById(id);
@@ -67,7 +60,6 @@ function status(text, kind = '') {
   line.dataset.kind = kind;
 }
 
-const nameKey = (name) => String(name ?? '').trim().normalize('NFKC').toLocaleLowerCase();
 
 async function startPage() {
   const host = findPrintingHost();
@@ -275,62 +267,21 @@ async function startPage() {
   });
   $('resetDimensions').addEventListener('click', () => change((s) => resetDimensions(wasm, s), { restart: true }));
 
-  $('saveProfile').addEventListener('click', () =>
-    whileBusy(async () => {
-      const name = $('profileName').value.trim();
-      if (!name) throw new Error(PAGE_TEXTS.nameMissing);
-      const taken = [section.customName, ...Object.values(HOUSING_NAMES), ...library.map((e) => e.name)].map(nameKey);
-      if (taken.includes(nameKey(name))) throw new Error(PAGE_TEXTS.nameTaken);
-      await libraryCall('POST', null, libraryEntryOf(wasm, section, name));
-      const entry = library.at(-1);
-      section = { ...section, customName: entry.name, libraryId: entry.id };
+  installProfileControls({
+    wasm,
+    desktop,
+    whileBusy,
+    libraryCall,
+    change,
+    status,
+    library: () => library,
+    section: () => section,
+    // A section stored in or removed from the library becomes the page's section as it stands.
+    adopt(next) {
+      section = next;
       started = canonicalJson(section);
-      $('profileName').value = '';
-      status(PAGE_TEXTS.saved, 'good');
-    }),
-  );
-  $('deleteProfile').addEventListener('click', () =>
-    whileBusy(async () => {
-      await libraryCall('DELETE', section.libraryId, null);
-      section = { ...section, type: 'u', custom: null, customReference: null, customName: '', libraryId: null };
-      started = canonicalJson(section);
-      status(PAGE_TEXTS.deleted, 'good');
-    }),
-  );
-  $('sectionSvg').addEventListener('change', (event) =>
-    whileBusy(async () => {
-      const file = event.target.files?.[0];
-      event.target.value = '';
-      if (!file) return;
-      const found = profilesFromPaths(wasm, sectionPathsOfSvg(await file.text()));
-      const base = file.name.replace(/\.svg$/i, '') || 'SVG';
-      let first = null;
-      for (const [i, profile] of found.entries()) {
-        const name = found.length > 1 ? `${base} ${i + 1}` : base;
-        const stored = { width: profile.width, height: profile.height, loops: profile.loops, scaleWithWidth: true };
-        const same = library.find((e) => e.name === name && canonicalJson(e.profile?.loops) === canonicalJson(stored.loops));
-        if (!same) await libraryCall('POST', null, { name, profile: stored });
-        first ??= same ?? library.at(-1);
-      }
-      if (first) change((s) => sectionFromLibrary(wasm, s, first), { restart: true });
-      status(PAGE_TEXTS.sectionsFound(found.length), 'good');
-    }),
-  );
-  $('exportLibrary').addEventListener('click', () =>
-    whileBusy(async () => {
-      await desktop.save(libraryDocument(library), LIBRARY_FILE_NAME, 'application/json');
-      status(LIBRARY_TEXTS.exported, 'good');
-    }),
-  );
-  $('importLibrary').addEventListener('change', (event) =>
-    whileBusy(async () => {
-      const file = event.target.files?.[0];
-      event.target.value = '';
-      if (!file) return;
-      const { count } = await importLibraryFile(wasm, file, library, (entry) => libraryCall('POST', null, entry));
-      status(LIBRARY_TEXTS.imported(count), 'good');
-    }),
-  );
+    },
+  });
   for (const [id, key] of [['baseColor', 'baseColor'], ['neonColor', 'neonColor']]) {
     $(id).value = appearance[key];
     $(id).addEventListener('input', (event) => {
