@@ -49,11 +49,12 @@ try {
       if (prepared.plan !== 'draft') throw new Error(prepared.status);
       await frame.click('#printConfirm');
       // The progress bar's values, as the page shows them.
+      // (A page without the bar, such as an older build measured for comparison, records none.)
       await frame.evaluate(() => {
         window.__progress = [];
         const bar = document.getElementById('printPackingBar');
         const line = document.getElementById('printPackingLine');
-        new MutationObserver(() => window.__progress.push({ at: performance.now(), value: bar.value, max: bar.max, text: line.textContent })).observe(line, { childList: true, characterData: true, subtree: true });
+        if (bar && line) new MutationObserver(() => window.__progress.push({ at: performance.now(), value: bar.value, max: bar.max, text: line.textContent })).observe(line, { childList: true, characterData: true, subtree: true });
       });
       const runs = [];
       for (let run = 0; run < RUNS; run++) {
