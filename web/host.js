@@ -202,8 +202,11 @@
   const SHARED_MARK = 'brennholt-shared-json:' + Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16)).join('') + ':';
   const SHARED_MARKER = new RegExp('"' + SHARED_MARK + '(\\d+)"', 'g');
 
+  // A Blob is taken as the JSON text itself, serialised elsewhere (in a worker, say), so that
+  // the page's thread neither copies nor serialises it.
   function sharedJson(value) {
-    return Object.freeze({ [SHARED]: new Blob([JSON.stringify(value) ?? 'null']) });
+    const text = Object.prototype.toString.call(value) === '[object Blob]' ? value : new Blob([JSON.stringify(value) ?? 'null']);
+    return Object.freeze({ [SHARED]: text });
   }
 
   // The body of a call: its JSON text, or a Blob of that text's pieces and the shared values.

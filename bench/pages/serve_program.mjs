@@ -23,11 +23,11 @@ export function launchChromium(extraArgs = []) {
   });
 }
 
-// Starts the program with its per-user files in `userFolder`; `url` resolves with the one-time
-// launch link it prints.
+// Starts the program with its per-user files in `userFolder` (and the variables `extraEnv`);
+// `url` resolves with the one-time launch link it prints.
 
-export function startProgram(binary, userFolder) {
-  const env = { ...process.env, LOCALAPPDATA: userFolder, ASAN_OPTIONS: 'detect_leaks=0' };
+export function startProgram(binary, userFolder, extraEnv = {}) {
+  const env = { ...process.env, LOCALAPPDATA: userFolder, ASAN_OPTIONS: 'detect_leaks=0', ...extraEnv };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'inherit'] });
@@ -56,10 +56,11 @@ export async function timedPageStep(page, cdp, step, argument) {
 
 // A benchmark in the workbench page: starts the program with a fresh per-user folder, opens the
 // page in Chromium (with garbage collection on call) once the source session is restored, runs
-// `measure(page, cdp)` and writes the result it answers to `output` as JSON.
-export async function runPageBenchmark(binary, output, measure) {
+// `measure(page, cdp)` and writes the result it answers to `output` as JSON. `env` adds variables
+// of the program (its scripted save dialog, for example).
+export async function runPageBenchmark(binary, output, measure, { env = {} } = {}) {
   const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-bench-'));
-  const { child, url } = startProgram(binary, userFolder);
+  const { child, url } = startProgram(binary, userFolder, env);
   const launchUrl = await url;
   const browser = await launchChromium(['--js-flags=--expose-gc']);
   try {

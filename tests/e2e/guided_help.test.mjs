@@ -6,10 +6,11 @@ import { after, before, describe, test } from 'node:test';
 
 import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
 
+// The third step's section lies in a box that clips it away: no scroll brings it into view.
 const boxesFixture = `<!doctype html><html><head><meta charset="utf-8"><style>
-aside { height: 300px; overflow: auto; } section { height: 260px; margin: 8px; border: 1px solid #555; }</style></head>
+aside { height: 300px; overflow: auto; } section { height: 260px; margin: 8px; border: 1px solid #555; } .clipped { height: 0; overflow: hidden; }</style></head>
 <body><aside>${['boxSetupSettings', 'boxFaceSettings', 'boxBendSettings', 'boxMountSettings', 'previewTabs', 'boxOutputSettings', 'tubeStockSettings']
-  .map((id) => `<section id="${id}">${id}</section>`)
+  .map((id) => (id === 'boxBendSettings' ? `<div class="clipped"><section id="${id}">${id}</section></div>` : `<section id="${id}">${id}</section>`))
   .join('')}<button id="printTubeSchemeBtn">print</button></aside></body></html>`;
 const neonFixture = `<!doctype html><html><head><meta charset="utf-8"></head><body><aside><h1>Centreline
 <button class="bh-module-help" data-module-help="input">?</button></h1><select id="mode"></select><button id="generate">go</button></aside>
@@ -155,7 +156,15 @@ describe('guided help', () => {
     await page.click('#compositeModeBtn');
     await page.waitForFunction(() => document.getElementById('bhTourCard').dataset.section === 'composite' && !document.getElementById('bhTourCard').hidden);
     await page.click('#bhTourNext');
+    // The clipped third step is passed over; every step lit lies in view.
     await page.click('#bhTourNext');
+    assert.deepEqual([(await card()).title, (await card()).progress], ['Каркас і монтажні отвори', '4 / 8']);
+    const lit = await page.evaluate(() => {
+      const spot = document.getElementById('bhTourSpotlight').getBoundingClientRect();
+      const frame = document.getElementById('compositeModeFrame').getBoundingClientRect();
+      return spot.height > 20 && spot.top >= frame.top - 8 && spot.bottom <= frame.bottom + 8;
+    });
+    assert.equal(lit, true);
     await page.click('#bhTourNext');
     const moved = await frame.locator('aside').evaluate((aside) => aside.scrollTop);
     assert.notEqual(moved, 40);
@@ -191,7 +200,14 @@ describe('guided help', () => {
     const step = await card();
     assert.deepEqual([step.section, step.title, step.progress, step.next, step.optOut], ['neon', 'Вибери джерело', '', 'OK', false]);
     await page.click('#bhTourNext');
+    // A click beside a hint shown on its own closes it, as does leaving the tab.
+    await frame.locator('[data-module-help="input"]').click();
+    assert.equal((await card()).shown, true);
+    await page.mouse.click(1300, 800);
+    assert.equal((await card()).shown, false);
+    await frame.locator('[data-module-help="input"]').click();
     await page.click('#nestingModeBtn');
+    assert.equal((await card()).shown, false);
   });
 
   test('the help dialog opens the manual in either language and gives the focus back', async () => {

@@ -214,6 +214,39 @@ describe('the centreline page in the workbench', { timeout: 600000 }, () => {
       assert.deepEqual(joined.segments[1].p.at(-1), [60, 30]);
     });
 
+    test('after a node drag "Скасувати" is enabled and undoes it, "Повторити" redoes it; Ctrl+Я undoes in the Ukrainian layout', async () => {
+      const buttons = () => frame().evaluate(() => ({ undo: !document.getElementById('neonUndo').disabled, redo: !document.getElementById('neonRedo').disabled }));
+      const edges = async () => (await neonDocument()).edges;
+      // Built afresh, the curves have no history.
+      assert.equal(await generate(), 'Траєкторія готова.');
+      const built = await edges();
+      assert.deepEqual(await buttons(), { undo: false, redo: false });
+      await drag([10, 30], [10, 22]);
+      await saved();
+      const dragged = await edges();
+      assert.notDeepEqual(dragged, built);
+      assert.deepEqual(await buttons(), { undo: true, redo: false });
+      await frame().click('#neonUndo');
+      await saved();
+      assert.deepEqual(await edges(), built);
+      assert.deepEqual(await buttons(), { undo: false, redo: true });
+      await frame().click('#neonRedo');
+      await saved();
+      assert.deepEqual(await edges(), dragged);
+      assert.deepEqual(await buttons(), { undo: true, redo: false });
+      // Ctrl with the Ukrainian letter of the Z key, told by its letter alone (no key code).
+      await frame().click('#neonStatus');
+      const cdp = await page.context().newCDPSession(page);
+      for (const type of ['keyDown', 'keyUp']) await cdp.send('Input.dispatchKeyEvent', { type, modifiers: 2, key: 'я', code: '', windowsVirtualKeyCode: 0 });
+      await cdp.detach();
+      await saved();
+      assert.deepEqual(await edges(), built);
+      // A new edit after an undo leaves nothing to redo.
+      await drag([90, 30], [90, 24]);
+      await saved();
+      assert.deepEqual(await buttons(), { undo: true, redo: false });
+    });
+
     test('an edited document is restored when the page opens again', async () => {
       const before = await neonDocument();
       await page.reload();

@@ -67,6 +67,12 @@ describe('3-D print page: manual cut editor', () => {
     await frame.click('#printApply');
     await frame.waitForFunction(() => window.NeonPrintLab.printWorkspace.state.plan === 'draft' && window.NeonPrintLab.printWorkspace.state.settings.joints.enabled === false, null, { timeout: 60000 });
     assert.deepEqual((await workspace()).parts.map((p) => p.id), ['1']);
+    // The cut editor shows on demand.
+    assert.equal((await workspace()).editing, false);
+    assert.equal(await frame.isHidden('#printCutView'), true);
+    await frame.click('#printEditCuts');
+    assert.equal(await frame.isVisible('#printCutView'), true);
+    assert.equal(await frame.getAttribute('#printEditCuts', 'aria-pressed'), 'true');
 
     // The model's 0, 0 is the stroke's start, so the hole's centre lies at (s, 0).
     await dblclickAt([middle, 0.5]);
@@ -102,6 +108,8 @@ describe('3-D print page: manual cut editor', () => {
     assert.deepEqual(state.parts.map((p) => p.id), ['1.1', '1.2']);
     assert.deepEqual(state.cuts.map((c) => [c.part, c.offset, c.children]), [['1', back.offset, ['1.1', '1.2']]]);
     assert.deepEqual(state.drafts, []);
+    await frame.click('#printEditCuts');
+    assert.equal(await frame.isHidden('#printCutView'), true);
     await frame.click('#printClose');
   });
 });

@@ -25,19 +25,24 @@ export const LETTERS = {
   L: () => [open([[0, 0], [0, 100], [45, 100]])],
   T: () => [open([[0, 0], [56, 0]]), open([[28, 0], [28, 100]])],
   S: () => [open([...arc(25, 25, 25, -0.2, -1.5 * Math.PI), ...arc(25, 75, 25, -Math.PI / 2, Math.PI - 0.2).slice(1)])],
+  // Letters with counters: a closed bowl, a closed loop, and a crossbar that closes a triangle.
+  P: () => [open([[0, 0], [0, 100]]), open([[0, 0], [20, 0], ...arc(20, 25, 25, -Math.PI / 2, Math.PI / 2).slice(1), [0, 50]])],
+  D: () => [closed([[0, 0], [0, 100], ...arc(10, 50, 50, Math.PI / 2, -Math.PI / 2).map(([x, y]) => [10 + (x - 10) * 0.8, y])])],
+  A: () => [open([[0, 100], [28, 0], [56, 100]]), open([[12, 57], [44, 57]])],
 };
 
-// A sign of letters `word` at an 80 mm pitch; paths, one element per letter, a countersunk
-// mounting hole on every letter's first path 20 mm from its start, and a repeat plan copying
-// every later letter of the same kind from its first.
-export function sign(word = 'BRENNHOLTS', { holes = true } = {}) {
+// A sign of letters `word` at an 80 mm pitch (both times `scale`); paths, one element per letter,
+// a countersunk mounting hole on every letter's first path 20 mm from its start, and a repeat
+// plan copying every later letter of the same kind from its first.
+export function sign(word = 'BRENNHOLTS', { holes = true, scale = 1 } = {}) {
   const paths = [];
   const elements = [];
   const placed = [];
   const copies = [];
   const first = new Map();
   [...word].forEach((letter, i) => {
-    const own = shift(LETTERS[letter](), i * 80, 10);
+    const drawn = LETTERS[letter]().map((p) => ({ closed: p.closed, points: p.points.map(([x, y]) => [x * scale, y * scale]) }));
+    const own = shift(drawn, i * 80 * scale, 10);
     const indices = own.map((_, k) => paths.length + k);
     paths.push(...own);
     elements.push({ indices });
@@ -52,7 +57,7 @@ export function sign(word = 'BRENNHOLTS', { holes = true } = {}) {
         angle: Math.atan2(b[1] - a[1], b[0] - a[0]), width: 4, length: 4, countersink: { angle: 90, diameter: 5.9, depth: 0.95 },
       });
     }
-    copies.push(first.has(letter) ? { reference: first.get(letter), shift: [(i - first.get(letter)) * 80, 0], error: 0 } : null);
+    copies.push(first.has(letter) ? { reference: first.get(letter), shift: [(i - first.get(letter)) * 80 * scale, 0], error: 0 } : null);
     if (!first.has(letter)) first.set(letter, i);
   });
   return { paths, elements, holes: placed, repeatPlan: { copies } };

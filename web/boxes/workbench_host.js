@@ -112,7 +112,11 @@ async function bhCompositeAdd(request) {
 
 function bhCompositePrint(request) {
   const pages = stageCompositePrint(request.pages);
-  return { message: bhCompositeTranslate(`Підготовлено ${pages} сторінок A4 до друку.`) };
+  const message =
+    bhLanguage === 'en'
+      ? `Prepared ${pages} A4 ${pages === 1 ? 'page' : 'pages'} for printing.`
+      : `Підготовлено ${pages} ${bhUkrainianPlural(pages, ['сторінку', 'сторінки', 'сторінок'])} A4 до друку.`;
+  return { message };
 }
 
 const BH_COMPOSITE_REQUESTS = {

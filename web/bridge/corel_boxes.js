@@ -219,5 +219,10 @@ async function bhAddCompositeBoxesToNesting(items) {
   }
   bhScheduleSave();
   const copies = added.reduce((sum, source) => sum + source.qty, 0);
-  return { count: copies, message: bhBoxText(`Додано ${added.length} коробів · ${copies} деталей. CUT, отвори й V-CUT збережено.`) };
+  const boxes = added.length;
+  const message =
+    bhLanguage === 'en'
+      ? `Added ${boxes} ${boxes === 1 ? 'box' : 'boxes'} · ${copies} ${copies === 1 ? 'part' : 'parts'}. CUT, holes and V-CUT kept.`
+      : `Додано ${boxes} ${bhUkrainianPlural(boxes, ['короб', 'короби', 'коробів'])} · ${copies} ${bhUkrainianPlural(copies, ['деталь', 'деталі', 'деталей'])}. CUT, отвори й V-CUT збережено.`;
+  return { count: copies, message };
 }

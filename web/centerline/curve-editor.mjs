@@ -6,6 +6,9 @@
 import { t } from './i18n.mjs';
 import * as G from './edit-geometry.mjs';
 
+// The history keys and the typing test are the module editors' shared ones.
+export { historyShortcut, typingTarget } from '../shared/editor-shortcuts.mjs';
+
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const DRAG_START_PX = 2;
 const SNAP_PX = 10;
@@ -28,8 +31,9 @@ const dist = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1]);
 export class NeonCurveEditor {
   // page: {view, layer (overlay group), getView() → {x, y, scale}, getDocument() → {edges} or
   // null, preview(edges, selection), begin(info), commit(edges | null, before, error) →
-  // Promise<saved>, changed(), pathD(edge), captureHistory(), restoreHistory(entry),
-  // expandSelection(edges, selection), repeatBoxes(edge), guides, status(text)}
+  // Promise<saved>, changed(), historyChanged() (the undo or redo list changed), pathD(edge),
+  // captureHistory(), restoreHistory(entry), expandSelection(edges, selection),
+  // repeatBoxes(edge), guides, status(text)}
   constructor(page) {
     this.page = page;
     this.enabled = true;
@@ -102,6 +106,7 @@ export class NeonCurveEditor {
     this.selection = [];
     this.undo = [];
     this.redo = [];
+    this.page.historyChanged?.();
     this.draw();
   }
 
@@ -434,6 +439,7 @@ export class NeonCurveEditor {
     this.undo.push(entry);
     this.redo = [];
     this.trimHistory();
+    this.page.historyChanged?.();
   }
 
   // At most 60 entries and 8,000,000 characters: the oldest undo entries go first, then the
@@ -462,6 +468,7 @@ export class NeonCurveEditor {
       this.trimHistory();
       this.selection = [];
     } else this.page.restoreHistory(current);
+    this.page.historyChanged?.();
     this.draw();
     return saved;
   }

@@ -24,6 +24,9 @@ const EN = new Map(
     'Вивід виконано.': 'Output completed.',
     'Вибраний ввід або траєкторія неону змінилися.': 'The selected input or neon paths changed.',
     'Дочекайся завершення поточної операції.': 'Wait for the current operation.',
+    'Джерело більше не доступне.': 'The source is no longer available.',
+    'Джерело недоступне.': 'The source is unavailable.',
+    'Траєкторії ще завантажуються.': 'The paths are still loading.',
     // Controls.
     'Центральна лінія': 'Centerline',
     'Ввід': 'Input',

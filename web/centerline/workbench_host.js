@@ -6,12 +6,12 @@
 // centreline back into the sources.
 
 const BH_NEON_TEXT = {
-  gone: { uk: 'Джерело більше не доступне.', en: 'Джерело більше не доступне.' },
-  unavailable: { uk: 'Джерело недоступне.', en: 'Джерело недоступне.' },
-  loading: { uk: 'Траєкторії ще завантажуються.', en: 'Траєкторії ще завантажуються.' },
+  gone: { uk: 'Джерело більше не доступне.', en: 'The source is no longer available.' },
+  unavailable: { uk: 'Джерело недоступне.', en: 'The source is unavailable.' },
+  loading: { uk: 'Траєкторії ще завантажуються.', en: 'The paths are still loading.' },
   changed: { uk: 'Вибраний ввід або траєкторія неону змінилися.', en: 'The selected input or neon paths changed.' },
   busy: { uk: 'Дочекайся завершення поточної операції.', en: 'Wait for the current operation.' },
-  radius: { uk: 'Радіус скруглення: від 0,1 до 1000 мм.', en: 'Радіус скруглення: від 0,1 до 1000 мм.' },
+  radius: { uk: 'Радіус скруглення: від 0,1 до 1000 мм.', en: 'Corner radius: 0.1 to 1000 mm.' },
   destination: { uk: 'Invalid neon output destination', en: 'Invalid neon output destination' },
   centreline: { uk: ' · центральна лінія.svg', en: ' · centreline.svg' },
 };

@@ -402,7 +402,7 @@ function bhPPSync() {
     document.getElementById('bhPPStale').hidden = true;
     return;
   }
-  __bhPPLastSourceId = source.id;
+  bhPPRememberSource(source.id);
   panel.hidden = false;
   for (const control of controls) control.disabled = false;
   const cfg = bhPPCfg(source);
@@ -481,7 +481,7 @@ function bhPPSync() {
       if (!row) return;
       const id = row.dataset.sourceId;
       setTimeout(() => {
-        __bhPPLastSourceId = bhSourceState.selectedId ?? id;
+        bhPPRememberSource(bhSourceState.selectedId ?? id);
         bhPPSync();
       }, 80);
     },

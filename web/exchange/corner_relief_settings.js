@@ -15,7 +15,26 @@ const BH_PP_EXTRA_MM = 0.05; // fixed compensation along the bisector
 const BH_PP_MODEL = 'centerline-shift-r-r-v2';
 const BH_PP_SETTING_EPS = 1e-9;
 
-var __bhPPLastSourceId = null;
+// The source last shown by the preparation, kept across reloads: with several sources enabled
+// and none selected, the module pages stay on the source the user last picked.
+const BH_PP_LAST_SOURCE_KEY = 'brennholt_prepared_source_v1';
+var __bhPPLastSourceId = (() => {
+  try {
+    return window.localStorage?.getItem(BH_PP_LAST_SOURCE_KEY) ?? null;
+  } catch {
+    return null;
+  }
+})();
+
+function bhPPRememberSource(id) {
+  if (!id || id === __bhPPLastSourceId) return;
+  __bhPPLastSourceId = id;
+  try {
+    window.localStorage?.setItem(BH_PP_LAST_SOURCE_KEY, id);
+  } catch {
+    // Storage refused: the choice lives for this page only.
+  }
+}
 
 const bhPPClamp = (value, low, high) => Math.min(high, Math.max(low, value));
 
@@ -141,7 +160,7 @@ function bhPPActiveSource() {
   const sources = bhSourceState?.sources ?? [];
   const byId = (id) => sources.find((source) => source.id === id) ?? null;
   const remember = (source) => {
-    if (source) __bhPPLastSourceId = source.id;
+    if (source) bhPPRememberSource(source.id);
     return source;
   };
   const enabled = typeof window.bhEnabledSources === 'function' ? window.bhEnabledSources() : sources.filter((source) => source.enabled);

@@ -51,7 +51,7 @@ function planRoot(S, part, context, incumbent) {
       const index = state.pieces.findIndex(unfinished);
       if (index < 0) continue;
       const piece = state.pieces[index];
-      for (const cut of pathCutCandidates(piece, context.bed, { limit: POOL })) {
+      for (const cut of pathCutCandidates(piece, context.bed, { limit: POOL }).cuts) {
         if (++evaluations > MAX_EVALUATIONS) break;
         const children = cutProjected(S, piece, cut, template);
         // Progress: no child keeps (almost) the whole piece unless the cut is pending.

@@ -6,6 +6,9 @@ import { convexHull, fitOnBed } from './bed_fit.mjs';
 import { checkCutGuards, insideRings, materialSpans } from './bed_cutting.mjs';
 
 const ENVELOPE_CLEARANCE = 1;
+// A position refused only because a hole or countersink lies within 1 mm of the joint envelope.
+const NEAR_HOLE = Symbol('hole near the joint');
+export const CANDIDATE_TEXTS = { nearHole: 'Недостатній відступ від краю отвору або потаю до стику (1 мм).' };
 
 const dot = (a, b) => a[0] * b[0] + a[1] * b[1];
 
@@ -30,7 +33,9 @@ function junctionsOf(paths) {
   return out;
 }
 
-// The cut candidates across the part's paths (`limit` 24, or 64 with the finer second pass).
+// The cut candidates across the part's paths (`limit` 24, or 64 with the finer second pass):
+// {cuts, refusal}, where a part left without candidates because every position that passed the
+// other guards lay too near a hole for its joint has the refusal that says so.
 export function pathCutCandidates(part, bed, { limit = 24 } = {}) {
   const second = limit > 24;
   const step = Math.min(...bed) * (second ? 0.09 : 0.18);
@@ -66,9 +71,11 @@ export function pathCutCandidates(part, bed, { limit = 24 } = {}) {
   }
   positions.sort((x, y) => x.score - y.score);
   const valid = [];
+  let nearHole = false;
   for (const q of positions) {
     const cut = candidateCut(part, q, junctions);
-    if (cut) valid.push({ ...q, cut });
+    if (cut === NEAR_HOLE) nearHole = true;
+    else if (cut) valid.push({ ...q, cut });
   }
   // One per trajectory first, then by score, keeping the step spacing between chosen positions.
   const chosen = [];
@@ -76,10 +83,11 @@ export function pathCutCandidates(part, bed, { limit = 24 } = {}) {
   const seen = new Set();
   for (const q of valid) if (!seen.has(q.trajectory) && spaced(q)) seen.add(q.trajectory), chosen.push(q);
   for (const q of valid) if (chosen.length < limit && !chosen.includes(q) && spaced(q)) chosen.push(q);
-  return chosen.slice(0, limit).map((q) => q.cut);
+  return { cuts: chosen.slice(0, limit).map((q) => q.cut), refusal: !valid.length && nearHole ? CANDIDATE_TEXTS.nearHole : null };
 }
 
-// The cut perpendicular to the path at a position, or null when a guard refuses it.
+// The cut perpendicular to the path at a position, or null when a guard refuses it (NEAR_HOLE
+// when that guard is the hole's clearance to the joint).
 function candidateCut(part, q, junctions) {
   const w = part.pathWidth;
   for (const path of part.labelPaths) {
@@ -133,7 +141,7 @@ function candidateCut(part, q, junctions) {
     for (const ring of part.cutObstacles) {
       const t = ring.map((p) => dot(tn, p));
       if (Math.max(...t) < range[0] || Math.min(...t) > range[1]) continue;
-      if (Math.min(...ring.map((p) => Math.abs(dot(normal, p) - offset))) < part.jointAllowance + ENVELOPE_CLEARANCE) return null;
+      if (Math.min(...ring.map((p) => Math.abs(dot(normal, p) - offset))) < part.jointAllowance + ENVELOPE_CLEARANCE) return NEAR_HOLE;
     }
   const keep = Math.max(20, 2 * w);
   for (const pending of part.pendingCuts) {
@@ -161,10 +169,13 @@ function estimateScore(part, cut, bed) {
   return worst;
 }
 
-// The candidates of a part (`limit` 24, or 64 for the second pass), best estimated fit first.
+// The candidates of a part (`limit` 24, or 64 for the second pass), best estimated fit first,
+// with the refusal of a part left without any (see pathCutCandidates).
 export function rankedCuts(part, bed, limit) {
-  return pathCutCandidates(part, bed, { limit })
+  const { cuts, refusal } = pathCutCandidates(part, bed, { limit });
+  const ranked = cuts
     .map((cut) => ({ cut, score: estimateScore(part, cut, bed) }))
     .sort((a, b) => a.score - b.score)
     .map((c) => c.cut);
+  return { cuts: ranked, refusal };
 }

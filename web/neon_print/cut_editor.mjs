@@ -147,12 +147,13 @@ export function createCutEditor(host) {
 
   return {
     element: box,
-    // Shows the workspace's parts; drafts belong to the parts they were drawn on and go with them.
-    show(next) {
+    // Takes the workspace's parts, shown when `open`; drafts belong to the parts they were drawn
+    // on and go with them.
+    show(next, open = true) {
       if (next !== parts) (drafts = []), (estimate = null);
       parts = next;
-      box.hidden = !parts.length;
-      draw();
+      box.hidden = !open || !parts.length;
+      if (!box.hidden) draw();
     },
     get drafts() {
       return drafts.map((d) => ({ part: d.part, cut: d.cut }));

@@ -37,10 +37,12 @@ export function searchCuts(parts, bed, attempt, { stage = 'mesh', depth = Infini
     if (state.cuts.length >= MAX_CUTS) throw new Error(AUTO_TEXTS.cutLimit);
     if (part.id.length + 2 > MAX_ID) throw new Error(AUTO_TEXTS.idLimit);
     const deepest = state.cuts.length >= depth;
-    let options = deepest ? [] : rankedCuts(part, bed, 24);
+    let ranked = deepest ? { cuts: [], refusal: null } : rankedCuts(part, bed, 24);
+    let options = ranked.cuts;
     let applied = tryOptions(state, part, options, 0, attempt);
     if (!applied.next && !deepest) {
-      options = rankedCuts(part, bed, 64);
+      ranked = rankedCuts(part, bed, 64);
+      options = ranked.cuts;
       applied = tryOptions(state, part, options, 0, attempt);
     }
     if (applied.next) {
@@ -64,7 +66,7 @@ export function searchCuts(parts, bed, attempt, { stage = 'mesh', depth = Infini
         break;
       }
     }
-    if (!resumed) throw Object.assign(new Error(AUTO_TEXTS.failed(part.id, applied.error ?? AUTO_TEXTS.noCandidate)), { backtracks });
+    if (!resumed) throw Object.assign(new Error(AUTO_TEXTS.failed(part.id, applied.error ?? ranked.refusal ?? AUTO_TEXTS.noCandidate)), { backtracks });
   }
   return { parts: state.parts, cuts: state.cuts, backtracks };
 }

@@ -5,7 +5,7 @@
 // the last 8 inputs.
 //
 // Use: const editor = new HolesEditor(canvas, {onChange(doc), onMessage(text, kind),
-//   onCoverage(coverage)}); editor.setInput({key, paths, housing, elements?, groups?,
+//   onCoverage(coverage), onHistory()}); editor.setInput({key, paths, housing, elements?, groups?,
 //   construction?}); editor.document is the current hole document (see holes.mjs).
 
 import {
@@ -13,6 +13,7 @@ import {
 } from './holes.mjs';
 import { measurePath, pathBounds, pointAtLength, projectOnPath } from './trajectories.mjs';
 import { checkWiring, loadWiring, wiringCoverage } from './wiring.mjs';
+import { historyShortcut } from '../shared/editor-shortcuts.mjs';
 
 export const HISTORY_LIMIT = 50;
 export const REMEMBERED_INPUTS = 8;
@@ -27,9 +28,10 @@ const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 const copy = (v) => JSON.parse(JSON.stringify(v));
 
 export class HolesEditor {
-  constructor(canvas, { onChange = () => {}, onMessage = () => {}, onCoverage = () => {}, services = {}, storage = globalThis.localStorage } = {}) {
+  constructor(canvas, { onChange = () => {}, onMessage = () => {}, onCoverage = () => {}, onHistory = () => {}, services = {}, storage = globalThis.localStorage } = {}) {
     this.canvas = canvas;
     this.onChange = onChange;
+    this.onHistory = onHistory;
     this.onMessage = onMessage;
     this.onCoverage = onCoverage;
     this.services = services;
@@ -119,10 +121,12 @@ export class HolesEditor {
     return true;
   }
 
+  // A step into the history; the page's undo and redo buttons follow it.
   record(before) {
     this.past.push(copy(before));
     if (this.past.length > HISTORY_LIMIT) this.past.shift();
     this.future = [];
+    this.onHistory();
   }
 
   undo() {
@@ -355,7 +359,6 @@ export class HolesEditor {
 
   keyDown(event) {
     const key = event.key;
-    const mod = event.ctrlKey || event.metaKey;
     if (key === 'Escape' && this.drag) {
       if (this.drag.kind === 'hole') {
         this.doc = this.drag.start;
@@ -372,8 +375,12 @@ export class HolesEditor {
       this.selected = null;
       return true;
     }
-    if (mod && (key === 'z' || key === 'Z')) return event.shiftKey ? this.redo() || true : this.undo() || true;
-    if (mod && (key === 'y' || key === 'Y')) return this.redo() || true;
+    const history = historyShortcut(event);
+    if (history) {
+      if (history === 'redo') this.redo();
+      else this.undo();
+      return true;
+    }
     return false;
   }
 

@@ -4,7 +4,6 @@
 // `BrennholtNeonPrint` (shortcuts, visibility, language, sources) and `NeonPrintLab` (ready,
 // help views).
 
-import { profilesFromPaths } from './custom_outlines.mjs';
 import { checkedDiffuserFit, parseClearanceText, startingEnvelope } from './diffuser_housing.mjs';
 import { HOST_TEXTS, createDesktop, findPrintingHost, trackInput } from './host_adapter.mjs';
 import { createPrintWorkspace } from './print_workspace.mjs';
@@ -19,27 +18,23 @@ import { PROJECT_PAGE_TEXTS, curveSourceOf, projectStateOf, readPageProject } fr
 import { loadWiring } from './wiring.mjs';
 import { cornerPanel, cornersOf, qualityControl } from './quality_panel.mjs';
 import { RecentByKey, housingKey, loadPreference, savePreference } from './preferences.mjs';
-import { LIBRARY_FILE_NAME, LIBRARY_TEXTS, canonicalJson, importLibraryFile, libraryDocument } from './profile_library_file.mjs';
+import { canonicalJson } from './profile_library_file.mjs';
+import { HOUSING_NAMES, installProfileControls } from './profile_controls.mjs';
 import { drawSection } from './section_drawing.mjs';
 import {
-  applyDimension, buildSection, defaultSection, libraryEntryOf, resetDimensions, sectionFromLibrary, setNeonWidth,
+  applyDimension, buildSection, defaultSection, resetDimensions, sectionFromLibrary, setNeonWidth,
 } from './section_editor.mjs';
-import { sectionPathsOfSvg } from './svg_sections.mjs';
-import { TRAJECTORY_TEXTS, loadQuality, prepareTrajectories, repeatPlan } from './trajectories.mjs';
+import { TRAJECTORY_TEXTS, loadQuality, prepareTrajectories, repeatPlan, saveQuality } from './trajectories.mjs';
 import { applyLanguage, observeLanguage } from './translations.mjs';
+import { historyShortcut, typingTarget } from '../shared/editor-shortcuts.mjs';
 
 export const PAGE_TEXTS = {
   loading: 'Завантажую бібліотеку профілів…',
   libraryFailed: 'Бібліотека профілів недоступна: ',
-  nameMissing: 'Введи назву профілю.',
-  nameTaken: 'Зміни назву на нову.',
-  saved: 'Профіль збережено в бібліотеці.',
-  deleted: 'Профіль видалено з бібліотеки.',
-  sectionsFound: (count) => `Знайдено перерізів: ${count}`,
   inputLoaded: 'Ввід завантажено.',
   busy: 'Дочекайся завершення поточної операції.',
 };
-const HOUSING_NAMES = { u: 'U-профіль', foot: 'U з підошвою', retainer: 'U з фіксаторами' };
+const REMEMBERED_LAYOUTS = 3;
 
 const $ = (id) => document.getElementById(id);
 
@@ -65,7 +60,6 @@ function status(text, kind = '') {
   line.dataset.kind = kind;
 }
 
-const nameKey = (name) => String(name ?? '').trim().normalize('NFKC').toLocaleLowerCase();
 
 async function startPage() {
   const host = findPrintingHost();
@@ -106,7 +100,9 @@ async function startPage() {
   let chosenElement = 0;
   let failedElements = new Set();
   let display = { model: null, key: null, scope: null, stlBytes: 0, state: BUILD_TEXTS.stl.needs };
-  let layoutCache = null;
+  // The last whole layouts built, by build key: coming back to an input (or to its settings)
+  // shows its layout again instead of building it anew.
+  const layouts = new RecentByKey([], REMEMBERED_LAYOUTS);
   let rebuildTimer = null;
   let elapsedTimer = null;
   // The curve quality and the corner panel: another quality prepares the trajectories again.
@@ -118,20 +114,25 @@ async function startPage() {
     corners.show(cornerList);
     markCorners();
   };
-  const qualityChoice = qualityControl($('curveQuality'), (value) => {
+  // Another quality prepares the trajectories again; answers whether they could be.
+  const changeQuality = (value) => {
     quality = value;
     fellBack = false;
-    if (!input) return;
+    if (!input) return false;
+    let prepared = true;
     try {
       trajectories = trajectoriesOf(input, quality);
       plan?.setTrajectories(planKey(input), trajectories, housingNow());
     } catch (error) {
       trajectories = null;
+      prepared = false;
       status(String(error?.message ?? error), 'bad');
     }
     renderElements();
     invalidate();
-  });
+    return prepared;
+  };
+  const qualityChoice = qualityControl($('curveQuality'), changeQuality);
   qualityChoice.set(quality);
 
   // Runs a change of the section; a refusal leaves the section as it was.
@@ -266,62 +267,21 @@ async function startPage() {
   });
   $('resetDimensions').addEventListener('click', () => change((s) => resetDimensions(wasm, s), { restart: true }));
 
-  $('saveProfile').addEventListener('click', () =>
-    whileBusy(async () => {
-      const name = $('profileName').value.trim();
-      if (!name) throw new Error(PAGE_TEXTS.nameMissing);
-      const taken = [section.customName, ...Object.values(HOUSING_NAMES), ...library.map((e) => e.name)].map(nameKey);
-      if (taken.includes(nameKey(name))) throw new Error(PAGE_TEXTS.nameTaken);
-      await libraryCall('POST', null, libraryEntryOf(wasm, section, name));
-      const entry = library.at(-1);
-      section = { ...section, customName: entry.name, libraryId: entry.id };
+  installProfileControls({
+    wasm,
+    desktop,
+    whileBusy,
+    libraryCall,
+    change,
+    status,
+    library: () => library,
+    section: () => section,
+    // A section stored in or removed from the library becomes the page's section as it stands.
+    adopt(next) {
+      section = next;
       started = canonicalJson(section);
-      $('profileName').value = '';
-      status(PAGE_TEXTS.saved, 'good');
-    }),
-  );
-  $('deleteProfile').addEventListener('click', () =>
-    whileBusy(async () => {
-      await libraryCall('DELETE', section.libraryId, null);
-      section = { ...section, type: 'u', custom: null, customReference: null, customName: '', libraryId: null };
-      started = canonicalJson(section);
-      status(PAGE_TEXTS.deleted, 'good');
-    }),
-  );
-  $('sectionSvg').addEventListener('change', (event) =>
-    whileBusy(async () => {
-      const file = event.target.files?.[0];
-      event.target.value = '';
-      if (!file) return;
-      const found = profilesFromPaths(wasm, sectionPathsOfSvg(await file.text()));
-      const base = file.name.replace(/\.svg$/i, '') || 'SVG';
-      let first = null;
-      for (const [i, profile] of found.entries()) {
-        const name = found.length > 1 ? `${base} ${i + 1}` : base;
-        const stored = { width: profile.width, height: profile.height, loops: profile.loops, scaleWithWidth: true };
-        const same = library.find((e) => e.name === name && canonicalJson(e.profile?.loops) === canonicalJson(stored.loops));
-        if (!same) await libraryCall('POST', null, { name, profile: stored });
-        first ??= same ?? library.at(-1);
-      }
-      if (first) change((s) => sectionFromLibrary(wasm, s, first), { restart: true });
-      status(PAGE_TEXTS.sectionsFound(found.length), 'good');
-    }),
-  );
-  $('exportLibrary').addEventListener('click', () =>
-    whileBusy(async () => {
-      await desktop.save(libraryDocument(library), LIBRARY_FILE_NAME, 'application/json');
-      status(LIBRARY_TEXTS.exported, 'good');
-    }),
-  );
-  $('importLibrary').addEventListener('change', (event) =>
-    whileBusy(async () => {
-      const file = event.target.files?.[0];
-      event.target.value = '';
-      if (!file) return;
-      const { count } = await importLibraryFile(wasm, file, library, (entry) => libraryCall('POST', null, entry));
-      status(LIBRARY_TEXTS.imported(count), 'good');
-    }),
-  );
+    },
+  });
   for (const [id, key] of [['baseColor', 'baseColor'], ['neonColor', 'neonColor']]) {
     $(id).value = appearance[key];
     $(id).addEventListener('input', (event) => {
@@ -374,7 +334,6 @@ async function startPage() {
   };
   function invalidate() {
     showCorners();
-    layoutCache = null;
     display = { ...display, state: BUILD_TEXTS.stl.needs };
     renderReport();
     scheduleBuild();
@@ -405,25 +364,40 @@ async function startPage() {
     const curves = trajectories.construction?.map((p) => p.fillets.map(({ centre, radius, from, to }) => ({ centre, radius, from, to })));
     return { paths, holes, curves, repeatPlan: repeatPlan(trajectories.elements, trajectories.paths, { construction: trajectories.construction, holes }) };
   }
+  // Who waits for the whole layout (the export workspace's rebuild at another quality): settled
+  // when a build of the whole layout ends, fails, is stopped or replaced.
+  let wholeWaiters = [];
+  const settleWhole = (error, model) => {
+    const waiting = wholeWaiters;
+    wholeWaiters = [];
+    for (const waiter of waiting) error ? waiter.reject(error) : waiter.resolve(model);
+  };
   function build(scope) {
     clearTimeout(rebuildTimer);
-    if (!trajectories?.paths.length) return;
+    if (!trajectories?.paths.length) return settleWhole(new Error(BUILD_TEXTS.noPaths));
     let geometry;
     try {
       geometry = jobGeometry();
     } catch (error) {
       status(String(error?.message ?? error), 'bad');
-      return;
+      return settleWhole(error);
     }
     const key = JSON.stringify([buildKey(), geometry.holes]);
     const single = trajectories.elements.length < 2;
     const wanted = single ? 'all' : scope;
     const runKey = JSON.stringify([key, wanted, wanted === 'all' ? null : chosenElement]);
     if (runner.running === runKey) return;
-    if (wanted === 'all' && layoutCache?.key === key) {
-      show(layoutCache.model, 'all', BUILD_TEXTS.stl.ok, key);
-      display.stl = layoutCache.stl;
-      return;
+    // A whole layout built before for the same key answers any build of it.
+    const known = layouts.get(key);
+    if (known) {
+      runner.stop();
+      show(known.model, 'all', BUILD_TEXTS.stl.ok, key);
+      display.stl = known.stl;
+      display.stlBytes = known.stl.byteLength;
+      $('buildStatus').textContent = statusText(known.model, { fallback: fellBack });
+      renderElements();
+      frameOnce('all');
+      return settleWhole(null, known.model);
     }
     const job = {
       paths: geometry.paths,
@@ -466,6 +440,7 @@ async function startPage() {
       },
       overlapCancelled() {
         // "Back": the previous model stays as it was.
+        settleWhole(new Error(BUILD_TEXTS.stopped));
         stopElapsed();
         $('progressLine').textContent = '';
         $('buildStatus').textContent = '';
@@ -491,6 +466,7 @@ async function startPage() {
           build(scope);
           return;
         }
+        settleWhole(new Error(failure.error));
         corners.open();
         failedElements = new Set(failure.failed ?? []);
         display = { ...display, state: BUILD_TEXTS.stl.blocked, scope: wanted === 'all' ? 'all' : display.scope };
@@ -509,18 +485,25 @@ async function startPage() {
         display.stlBytes = stl.byteLength;
         show(model, wanted, state, key);
         display.stl = stl;
-        if (wanted === 'all') layoutCache = { key, model, stl };
+        if (wanted === 'all') {
+          layouts.set(key, { model, stl });
+          settleWhole(null, model);
+        }
         renderElements();
         $('buildStatus').textContent = statusText(model, { fallback: fellBack });
-        if (!viewerFitted) {
-          viewer?.fit();
-          viewerFitted = true;
-        }
+        frameOnce(wanted);
       },
     });
     renderElements();
   }
-  let viewerFitted = false;
+  let viewerFitted = null;
+  // A new input, scope or element is framed once; rebuilds of the same keep the user's view.
+  function frameOnce(scope) {
+    const framing = JSON.stringify([input?.id ?? null, scope, scope === 'all' ? null : chosenElement]);
+    if (viewerFitted === framing) return;
+    viewer?.fit();
+    viewerFitted = framing;
+  }
   // A question of a build that was stopped or replaced is withdrawn.
   function closeOverlapDialog() {
     if ($('overlapDialog').open) $('overlapDialog').close();
@@ -532,6 +515,7 @@ async function startPage() {
   $('generateAll').addEventListener('click', () => build('all'));
   $('stopBuild').addEventListener('click', () => {
     runner.stop();
+    settleWhole(new Error(BUILD_TEXTS.stopped));
     closeOverlapDialog();
     stopElapsed();
     $('progressLine').textContent = '';
@@ -587,15 +571,15 @@ async function startPage() {
       line.dataset.sourceId = source?.id ?? '';
       line.textContent = source ? source.name : HOST_TEXTS.noInput;
       runner.stop();
+      settleWhole(new Error(BUILD_TEXTS.stopped));
       stopElapsed();
       trajectories = null;
-      layoutCache = null;
-      failedElements = new Set();
+        failedElements = new Set();
       chosenElement = 0;
       quality = loadQuality();
       qualityChoice.set(quality);
       fellBack = false;
-      viewerFitted = false;
+      viewerFitted = null;
       $('progressLine').textContent = '';
       $('buildStatus').textContent = '';
       show(null, null, BUILD_TEXTS.stl.needs, null);
@@ -635,6 +619,7 @@ async function startPage() {
       clearTimeout(rebuildTimer);
       if (runner.busy) {
         runner.stop();
+        settleWhole(new Error(BUILD_TEXTS.stopped));
         stopElapsed();
         closeOverlapDialog();
       }
@@ -650,6 +635,20 @@ async function startPage() {
     isCurrent: (key) => display.key === key && display.scope === 'all',
     confirmInput: () => tracker.confirm(),
     generationKey,
+    quality: () => quality,
+    // The whole layout at another quality: chosen as in the generation card, then built whole.
+    rebuild(value) {
+      const done = new Promise((resolve, reject) => wholeWaiters.push({ resolve, reject }));
+      saveQuality(value);
+      qualityChoice.set(value);
+      if (!changeQuality(value)) settleWhole(new Error(BUILD_TEXTS.noPaths));
+      else build('all');
+      return done;
+    },
+    async screenshot() {
+      if (!viewer || view !== '3d') throw new Error(BUILD_TEXTS.noView);
+      return viewer.screenshot();
+    },
   });
   $('openExport').addEventListener('click', () => workspace.open());
 
@@ -662,6 +661,7 @@ async function startPage() {
   let openedProjects = 0;
   function takeProject(project, name) {
     runner.stop();
+    settleWhole(new Error(BUILD_TEXTS.stopped));
     stopElapsed();
     closeOverlapDialog();
     savePreference('rounding', project.rounding);
@@ -681,10 +681,9 @@ async function startPage() {
     $('inputName').toggleAttribute('data-no-translate', true);
     $('inputName').textContent = name;
     trajectories = project.trajectories;
-    layoutCache = null;
     failedElements = new Set();
     chosenElement = 0;
-    viewerFitted = false;
+    viewerFitted = null;
     $('progressLine').textContent = '';
     $('buildStatus').textContent = '';
     show(null, null, BUILD_TEXTS.stl.needs, null);
@@ -717,8 +716,23 @@ async function startPage() {
     }),
   );
 
+  // Undo and redo of the hole plan, from the workbench (a key pressed outside this frame) or from
+  // this page; the plan's canvas answers the keys itself while it has the focus.
+  const planShortcut = (event) => {
+    if (view === '3d' || !plan || typingTarget(event.target)) return false;
+    const history = historyShortcut(event);
+    if (!history) return false;
+    event.preventDefault();
+    if (history === 'redo') plan.editor.redo();
+    else plan.editor.undo();
+    return true;
+  };
+  window.addEventListener('keydown', (event) => {
+    if (!event.defaultPrevented) planShortcut(event);
+  });
+
   window.BrennholtNeonPrint = {
-    handleShortcut: () => false,
+    handleShortcut: (event) => planShortcut(event),
     setVisible,
     setLanguage(next) {
       setLanguage(next);

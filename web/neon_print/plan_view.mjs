@@ -53,7 +53,7 @@ export function createPlanView(container, { onMessage = () => {}, onChange = () 
   canvas.setAttribute('aria-label', PLAN_TEXTS.hint);
   const repeats = el('p', { id: 'planRepeats', className: 'plan-repeats' });
   const wiringBox = el('div', { id: 'wiringPanel', className: 'wiring-panel' });
-  const bar = el('div', { className: 'plan-toolbar row' }, ...kindButtons, place, undo, redo, mountOn.label, cableOn.label, sink.label, link.label);
+  const bar = el('div', { id: 'holeTools', className: 'plan-toolbar row' }, ...kindButtons, place, undo, redo, mountOn.label, cableOn.label, sink.label, link.label);
   // The canvas takes the room the tool bar and the footer leave; placed absolutely, its own
   // size never pushes the view larger.
   const area = el('div', { className: 'plan-area' }, canvas);
@@ -74,6 +74,7 @@ export function createPlanView(container, { onMessage = () => {}, onChange = () 
       if (coverage) wiring.update(coverage);
       wiringBox.hidden = !coverage;
     },
+    onHistory: () => sync(),
   });
   const sync = () => {
     const d = editor.doc;

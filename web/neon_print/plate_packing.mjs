@@ -85,30 +85,36 @@ function mergeRuns(runs) {
 
 // The rows of inclusive column runs of every w × h grid cell that the rings (placed at the grid's
 // origin) touch: the cells each edge passes through, and the interior by the even-odd rule at
-// each row's centre.
+// each row's centre. Each edge visits only the rows it spans, so a footprint costs its outline,
+// not its outline times its rows.
 export function rasterRows(rings, res, w, h) {
   const rows = Array.from({ length: h }, () => []);
-  const mark = (cx, cy) => {
-    if (cy >= 0 && cy < h) rows[cy].push([Math.max(0, Math.min(w - 1, cx)), Math.max(0, Math.min(w - 1, cx))]);
-  };
+  const crossings = Array.from({ length: h }, () => []);
+  const cell = (x) => Math.max(0, Math.min(w - 1, Math.floor(x / res)));
   for (const ring of rings)
     for (let i = 0; i < ring.length; i++) {
       const a = ring[i], b = ring[(i + 1) % ring.length];
-      const steps = Math.max(1, Math.ceil((Math.hypot(b[0] - a[0], b[1] - a[1]) / res) * 4));
-      for (let k = 0; k <= steps; k++) {
-        const x = a[0] + ((b[0] - a[0]) * k) / steps, y = a[1] + ((b[1] - a[1]) * k) / steps;
-        mark(Math.floor(x / res), Math.floor(y / res));
+      const low = Math.min(a[1], b[1]), high = Math.max(a[1], b[1]);
+      const xAt = (y) => (b[1] === a[1] ? a[0] : a[0] + ((y - a[1]) * (b[0] - a[0])) / (b[1] - a[1]));
+      // The cells of the edge in each row band it touches (its ends included).
+      const first = Math.max(0, Math.floor(low / res)), last = Math.min(h - 1, Math.floor(high / res));
+      for (let r = first; r <= last; r++) {
+        let x0, x1;
+        if (b[1] === a[1]) (x0 = a[0]), (x1 = b[0]);
+        else {
+          x0 = xAt(Math.max(low, r * res));
+          x1 = xAt(Math.min(high, (r + 1) * res));
+        }
+        const c0 = cell(Math.min(x0, x1)), c1 = cell(Math.max(x0, x1));
+        rows[r].push([c0, c1]);
       }
+      // Where the edge crosses the centre lines of rows (half-open in y, for the even-odd rule).
+      if (b[1] === a[1]) continue;
+      const from = Math.max(0, Math.ceil(low / res - 0.5)), to = Math.min(h - 1, Math.ceil(high / res - 0.5) - 1);
+      for (let r = from; r <= to; r++) crossings[r].push(xAt((r + 0.5) * res));
     }
   for (let r = 0; r < h; r++) {
-    const y = (r + 0.5) * res;
-    const xs = [];
-    for (const ring of rings)
-      for (let i = 0; i < ring.length; i++) {
-        const a = ring[i], b = ring[(i + 1) % ring.length];
-        if (a[1] > y !== b[1] > y) xs.push(a[0] + ((y - a[1]) * (b[0] - a[0])) / (b[1] - a[1]));
-      }
-    xs.sort((u, v) => u - v);
+    const xs = crossings[r].sort((u, v) => u - v);
     for (let i = 0; i + 1 < xs.length; i += 2) {
       const from = Math.max(0, Math.floor(xs[i] / res)), to = Math.min(w - 1, Math.floor(xs[i + 1] / res));
       if (to >= from) rows[r].push([from, to]);
@@ -208,7 +214,8 @@ export function checkPlate(S, placed, bed) {
 
 // Packs the pieces ({id, mesh: {vertices, indices, volume}, footprint, rotationDegrees,
 // translation, volume, connections}). `solve(request)` runs one engine job and answers its plan;
-// `progress` gets {placed, total, plate}. Answers the packing result with the combined STL.
+// `progress` gets {stage: "pack", placed, total, plate} when the packing starts and after every
+// batch, then {stage: "stl"}. Answers the packing result with the combined STL.
 export async function packPlates(S, pieces, bed, { solve, progress = () => {}, isCancelled = () => false } = {}) {
   if (typeof solve !== 'function') throw new Error(PACK_TEXTS.noEngine);
   const grid = rasterGrid(bed);
@@ -221,6 +228,7 @@ export async function packPlates(S, pieces, bed, { solve, progress = () => {}, i
   });
   let remaining = [...entries].sort((a, b) => b.area - a.area || a.index - b.index);
   const plates = [];
+  progress({ stage: 'pack', placed: 0, total: entries.length, plate: 1 });
   while (remaining.length) {
     const blocked = Array.from({ length: grid.GH }, () => []);
     const onPlate = [];
@@ -244,7 +252,7 @@ export async function packPlates(S, pieces, bed, { solve, progress = () => {}, i
         stamp(blocked, placement, grid);
         onPlate.push({ entry: placement.entry, angle: placement.variant.angle, offset: [placement.x * grid.res + placement.variant.shift[0], placement.y * grid.res + placement.variant.shift[1]] });
       }
-      progress({ placed: entries.length - remaining.length + onPlate.length, total: entries.length, plate: plates.length + 1 });
+      progress({ stage: 'pack', placed: entries.length - remaining.length + onPlate.length, total: entries.length, plate: plates.length + 1 });
     }
     // A plate on which nothing fitted the grid takes the first remaining piece alone at angle 0.
     if (!onPlate.length) {
@@ -257,10 +265,12 @@ export async function packPlates(S, pieces, bed, { solve, progress = () => {}, i
     checkPlate(S, onPlate.map((p) => ({ id: p.entry.piece.id, outline: placedOutline(p.entry.piece, p.angle, p.offset) })), bed);
     plates.push(onPlate);
   }
+  progress({ stage: 'stl' });
   return assemblePlates(plates, bed);
 }
 
-// A piece's mesh turned by `angle` degrees and moved by `at`, in double precision, then audited
+// A piece's mesh turned by `angle` degrees and moved by `at` ([x, y] or [x, y, z]), in double
+// precision, then audited
 // on the float32 coordinates the STL holds there. Far from the origin that rounding can lay a
 // thin triangle flat; such triangles are turned away first, on exactly those coordinates.
 export function placedPieceMesh(mesh, angle, at) {
@@ -270,7 +280,7 @@ export function placedPieceMesh(mesh, angle, at) {
   for (let i = 0; i < v.length; i += 3) {
     moved[i] = v[i] * c - v[i + 1] * s + at[0];
     moved[i + 1] = v[i] * s + v[i + 1] * c + at[1];
-    moved[i + 2] = v[i + 2];
+    moved[i + 2] = v[i + 2] + (at[2] ?? 0);
   }
   const welded = weldedFaces(moved, mesh.indices);
   return auditMesh(welded.positions, flipSlivers(welded.positions, welded.faces));

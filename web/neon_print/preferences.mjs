@@ -74,8 +74,9 @@ export function savePreference(name, value, storage = globalThis.localStorage) {
 
 // Up to 64 values by key, the oldest dropped first; a value set again becomes the newest.
 export class RecentByKey {
-  constructor(entries = []) {
+  constructor(entries = [], limit = MAX_REMEMBERED) {
     this.map = new Map(entries);
+    this.limit = limit;
   }
   get(key) {
     return this.map.get(key);
@@ -83,7 +84,7 @@ export class RecentByKey {
   set(key, value) {
     this.map.delete(key);
     this.map.set(key, value);
-    while (this.map.size > MAX_REMEMBERED) this.map.delete(this.map.keys().next().value);
+    while (this.map.size > this.limit) this.map.delete(this.map.keys().next().value);
   }
   entries() {
     return [...this.map.entries()];

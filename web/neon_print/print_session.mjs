@@ -115,8 +115,9 @@ export async function runPrintAction(wasm, session, request, host) {
         return { pieces: pieces.map(({ mesh, ...rest }) => rest) };
       }
       case 'exportCombined': {
-        const pieces = exportPrintParts(S, session.parts, session.bed);
-        return packPlates(S, pieces, session.bed, { solve: host.solve, progress: (p) => host.post({ packingProgress: p }) });
+        const progress = (p) => host.post({ packingProgress: p });
+        const pieces = exportPrintParts(S, session.parts, session.bed, (p) => progress({ stage: 'prepare', ...p }));
+        return packPlates(S, pieces, session.bed, { solve: host.solve, progress });
       }
       case 'manualPlace': {
         // A drafted cut: placed at a double-clicked point, or a dragged cut cleared of the holes.

@@ -14,7 +14,8 @@ function solveThroughPage(request) {
   const solverId = ++solverCounter;
   return new Promise((resolve, reject) => {
     waiting.set(solverId, { resolve, reject });
-    self.postMessage({ packing: { solverId, request } });
+    // Serialised here, off the page's thread: the page hands the text to the host unread.
+    self.postMessage({ packing: { solverId, request: new Blob([JSON.stringify(request)], { type: 'application/json' }) } });
   });
 }
 

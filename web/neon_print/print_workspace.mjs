@@ -11,7 +11,9 @@ import { layoutAssemblyPaper, paperPageScene } from './assembly_paper.mjs';
 import { assemblyPDF } from './assembly_pdf.mjs';
 import { createCutEditor } from './cut_editor.mjs';
 import { checkCutPlan, checkPlanCurrent, contextSignature } from './cut_plan.mjs';
+import { createPackingProgress, PROGRESS_TEXTS } from './packing_progress.mjs';
 import { PLATES_FILE, UNCUT_FILE } from './print_export.mjs';
+import { checkQuality, QUALITY_PRESETS, qualityLabel } from './trajectories.mjs';
 
 export const WORKSPACE_TEXTS = {
   title: 'Експорт і підготовка до друку',
@@ -20,10 +22,17 @@ export const WORKSPACE_TEXTS = {
   applyFirst: 'Застосуй налаштування, щоб оновити підготовку.',
   noLayout: 'Повний макет не згенеровано. Натисни «Згенерувати всі».',
   recut: 'Перерахувати різи',
+  editCuts: 'Редагувати різи',
   confirm: 'Підтвердити підготовку',
   save: 'Зберегти STL',
   finish: 'Завершити порізку',
   close: 'Закрити',
+  screenshot: 'Скріншот',
+  screenshotFailed: 'Не вдалося створити PNG.',
+  screenshotSaved: 'Скріншот збережено.',
+  quality: 'Якість STL',
+  rebuilding: 'Перебудовую макет із новою точністю…',
+  rebuildFailed: 'Не вдалося перебудувати макет. Зміни точність або повтори побудову.',
   wholeSaved: 'Цілий STL збережено.',
   packing: 'Розкладаю деталі по столах…',
   finished: 'Порізку збережено. Схема збірки доступна у виводі Corel.',
@@ -43,13 +52,13 @@ export const WORKSPACE_TEXTS = {
   modes: { balanced: 'Основний', fast: 'Швидкий' },
   analysing: 'Аналізую деталі…',
   cutting: 'Ріжу та перевіряю шипи, отвори й номери…',
-  cutProgress: (p) => `Різів: ${p.cuts} · готових деталей: ${p.ready} / ${p.total}`,
-  packProgress: (p) => `Розкладено: ${p.placed} / ${p.total} · стіл ${p.plate}`,
+  cutProgress: (p) => `Шукаю різи… Різів: ${p.cuts}`,
   parts: (parts, ready) => `Деталей: ${parts} · вміщуються: ${ready}`,
   plates: (parts, plates) => `Збережено: деталей ${parts}, столів ${plates}, проміжок 3 мм.`,
 };
 
 export const ASSEMBLY_PDF_FILE = 'brennholt-neon-assembly-a4.pdf';
+export const SCREENSHOT_FILE = 'neon-print-preview.png';
 const PROJECTION_LIMIT_MS = 60_000;
 const KEYS = { joints: 'neon-print-joints', search: 'neon-print-cut-search' };
 
@@ -85,8 +94,17 @@ function element(tag, attributes = {}, children = []) {
   return node;
 }
 
+// The options of the quality select: the presets, and a quality from a project that is none.
+function qualityOptions(current) {
+  const options = QUALITY_PRESETS.map((p) => [p.value, p.label]);
+  if (!QUALITY_PRESETS.some((p) => p.value === current)) options.push([current, qualityLabel(current)]);
+  return options.map(([value, text]) => element('option', { value: String(value), text }));
+}
+
 // `page`: {desktop, model() → {model, stl} or null, isCurrent(key) → boolean, key() → model key,
-// generationKey() → what the cut plan's signature covers (default: the model key), confirmInput()}.
+// generationKey() → what the cut plan's signature covers (default: the model key), confirmInput(),
+// quality() → the STL quality the layout was built at, rebuild(quality) → a promise of the whole
+// layout built again at another quality, screenshot() → a promise of the 3-D view as a PNG Blob}.
 export function createPrintWorkspace(page) {
   let settings = loadPrintSettings();
   let worker = null;
@@ -99,7 +117,8 @@ export function createPrintWorkspace(page) {
   // the workspace closes).
   let kept = null;
 
-  const dialog = element('dialog', { id: 'printWorkspace', class: 'print-workspace' });
+  let editing = false;
+  const dialog = element('dialog', { id: 'printExportDialog', class: 'print-workspace' });
   const field = (id, label, value) => element('label', {}, [label + ' ', element('input', { id, type: 'text', inputmode: 'decimal', value: String(value), autocomplete: 'off' })]);
   const check = (id, label, checked) => {
     const input = element('input', { id, type: 'checkbox' });
@@ -108,19 +127,23 @@ export function createPrintWorkspace(page) {
   };
   const button = (id, text) => element('button', { id, type: 'button', text });
   const select = element('select', { id: 'printSearch' }, Object.entries(WORKSPACE_TEXTS.modes).map(([value, text]) => element('option', { value, text })));
+  const qualitySelect = element('select', { id: 'printQuality' });
+  const progress = createPackingProgress();
   dialog.append(
-    element('h2', { text: WORKSPACE_TEXTS.title }),
-    element('div', { class: 'grid2' }, [
+    element('h2', { class: 'print-head', text: WORKSPACE_TEXTS.title }),
+    element('div', { id: 'exportPrintSettings', class: 'grid2' }, [
       field('printBedX', WORKSPACE_TEXTS.bedX, settings.bed[0]),
       field('printBedY', WORKSPACE_TEXTS.bedY, settings.bed[1]),
       element('label', {}, [WORKSPACE_TEXTS.search + ' ', select]),
+      element('label', {}, [WORKSPACE_TEXTS.quality + ' ', qualitySelect]),
       check('printJoints', WORKSPACE_TEXTS.joints, settings.joints.enabled),
       field('printClearance', WORKSPACE_TEXTS.clearance, settings.joints.clearance),
       check('printCutToBed', WORKSPACE_TEXTS.cutToBed, true),
     ]),
-    element('div', { class: 'row' }, [button('printApply', WORKSPACE_TEXTS.apply), button('printRecut', WORKSPACE_TEXTS.recut), button('printConfirm', WORKSPACE_TEXTS.confirm), button('printSave', WORKSPACE_TEXTS.save), button('printFinish', WORKSPACE_TEXTS.finish), button('printClose', WORKSPACE_TEXTS.close)]),
-    element('div', { class: 'row' }, [button('printA4', WORKSPACE_TEXTS.a4), ...Object.entries(WORKSPACE_TEXTS.outputs).map(([d, text]) => element('button', { type: 'button', 'data-output': d, text }))]),
+    element('div', { class: 'row' }, [button('printApply', WORKSPACE_TEXTS.apply), button('printRecut', WORKSPACE_TEXTS.recut), element('button', { id: 'printEditCuts', type: 'button', 'aria-pressed': 'false', text: WORKSPACE_TEXTS.editCuts }), button('printConfirm', WORKSPACE_TEXTS.confirm), button('printSave', WORKSPACE_TEXTS.save), button('printFinish', WORKSPACE_TEXTS.finish), button('printClose', WORKSPACE_TEXTS.close)]),
+    element('div', { id: 'baseProjectionExport', class: 'row' }, [button('printA4', WORKSPACE_TEXTS.a4), ...Object.entries(WORKSPACE_TEXTS.outputs).map(([d, text]) => element('button', { type: 'button', 'data-output': d, text })), button('printScreenshot', WORKSPACE_TEXTS.screenshot)]),
     element('p', { id: 'printParts', class: 'note' }),
+    progress.element,
   );
   // The manual cut editor works on the parts of the current preparation.
   const editor = createCutEditor({
@@ -132,6 +155,7 @@ export function createPrintWorkspace(page) {
       say('');
     },
   });
+  editor.element.id = 'printCutView';
   dialog.append(
     editor.element,
     element('p', { id: 'printProgress', class: 'note' }),
@@ -139,6 +163,11 @@ export function createPrintWorkspace(page) {
   );
   document.body.append(dialog);
   select.value = settings.search;
+  const showQuality = (value) => {
+    qualitySelect.replaceChildren(...qualityOptions(value));
+    qualitySelect.value = String(value);
+  };
+  showQuality(page.quality());
   const $ = (id) => dialog.querySelector(`#${id}`);
   const say = (text, kind = '') => {
     $('printStatus').textContent = text;
@@ -150,13 +179,17 @@ export function createPrintWorkspace(page) {
     const combined = mode() === 'combined';
     const ready = plan.state === 'ready';
     $('printRecut').hidden = !combined;
+    // The cut editor is shown on demand, on the parts of a preparation not yet confirmed.
+    const editable = combined && plan.parts.length > 0 && !ready;
+    $('printEditCuts').hidden = !editable;
+    $('printEditCuts').setAttribute('aria-pressed', String(editing && editable));
     $('printConfirm').hidden = !combined || plan.state !== 'draft';
     $('printFinish').hidden = !combined || !ready;
     $('printA4').hidden = !combined || !ready;
     $('printSave').hidden = combined && !ready;
     const fitting = plan.parts.filter((p) => p.fit.fits && !p.pendingCuts.length).length;
     $('printParts').textContent = combined && plan.parts.length ? WORKSPACE_TEXTS.parts(plan.parts.length, fitting) : '';
-    editor.show(combined ? plan.parts : []);
+    editor.show(combined ? plan.parts : [], editing && editable);
   }
 
   function startWorker() {
@@ -166,7 +199,7 @@ export function createPrintWorkspace(page) {
     worker.onmessage = ({ data }) => {
       if (data.autoCutProgress) return void ($('printProgress').textContent = WORKSPACE_TEXTS.cutProgress(data.autoCutProgress));
       if (data.manualCutProgress) return;
-      if (data.packingProgress) return void ($('printProgress').textContent = WORKSPACE_TEXTS.packProgress(data.packingProgress));
+      if (data.packingProgress) return void progress.update(data.packingProgress);
       if (data.packing) return void relaySolve(data.packing);
       const entry = pending.get(data.id);
       pending.delete(data.id);
@@ -209,6 +242,8 @@ export function createPrintWorkspace(page) {
       if (!stillCurrent()) return say(WORKSPACE_TEXTS.cancelled, 'bad');
       say(String(error?.message ?? error), 'bad');
     } finally {
+      // Progress belongs to the step that ends here; the part count stays.
+      $('printProgress').textContent = '';
       render();
     }
   }
@@ -247,11 +282,13 @@ export function createPrintWorkspace(page) {
     });
   }
 
-  function applySettings() {
+  async function applySettings() {
+    let quality;
     try {
       const bed = checkBed([Number($('printBedX').value.replace(',', '.')), Number($('printBedY').value.replace(',', '.'))]);
       const joints = checkJointSettings({ enabled: $('printJoints').checked, clearance: Number($('printClearance').value.replace(',', '.')) });
       const search = checkCutSearch(select.value);
+      quality = checkQuality(qualitySelect.value);
       settings = { bed, joints, search };
       store(KEYS.joints, joints);
       store(KEYS.search, search);
@@ -262,6 +299,19 @@ export function createPrintWorkspace(page) {
     plan = { state: 'none', parts: [], cuts: [], context: null };
     kept = null;
     render();
+    // Another STL quality builds the whole layout again first; the parts come from that model.
+    if (quality !== page.quality()) {
+      const mine = epoch;
+      say(WORKSPACE_TEXTS.rebuilding);
+      try {
+        await page.rebuild(quality);
+      } catch {
+        if (mine === epoch) say(WORKSPACE_TEXTS.rebuildFailed, 'bad');
+        return;
+      }
+      if (mine !== epoch || !dialog.open) return;
+      showQuality(page.quality());
+    }
     return prepare();
   }
 
@@ -275,14 +325,44 @@ export function createPrintWorkspace(page) {
         return say(WORKSPACE_TEXTS.wholeSaved, 'good');
       }
       say(WORKSPACE_TEXTS.packing);
-      packing = new AbortController();
-      const result = await ask('exportCombined');
-      packing = null;
+      const own = (packing = new AbortController());
+      progress.start(() => {
+        own.abort();
+        progress.stopping();
+      });
+      let result;
+      try {
+        result = await ask('exportCombined');
+      } catch (error) {
+        if (own.signal.aborted && stillCurrent()) return say(PROGRESS_TEXTS.stopped, 'warn');
+        throw error;
+      } finally {
+        progress.end();
+        if (packing === own) packing = null;
+      }
       if (!stillCurrent()) throw new Error(WORKSPACE_TEXTS.cancelled);
+      // A stop that came after the last solve still keeps the file from being written.
+      if (own.signal.aborted) return say(PROGRESS_TEXTS.stopped, 'warn');
       await page.desktop.save(result.stl, PLATES_FILE, 'model/stl', stillCurrent);
       plan = { ...plan, plates: result.plates, packed: result.parts };
       say(WORKSPACE_TEXTS.plates(result.parts.length, result.plates.length), 'good');
     });
+  }
+
+  // The 3-D view as a PNG, through the checked save.
+  async function screenshot() {
+    let picture;
+    try {
+      picture = await page.screenshot();
+    } catch {
+      return say(WORKSPACE_TEXTS.screenshotFailed, 'bad');
+    }
+    try {
+      await page.desktop.save(picture, SCREENSHOT_FILE, 'image/png');
+      say(WORKSPACE_TEXTS.screenshotSaved, 'good');
+    } catch (error) {
+      say(String(error?.message ?? error), 'bad');
+    }
   }
 
   // The assembly documents of the confirmed cuts, with the cut plan record they rest on.
@@ -348,6 +428,11 @@ export function createPrintWorkspace(page) {
     kept = null;
     prepare();
   });
+  on('printEditCuts', () => {
+    editing = !editing;
+    render();
+  });
+  on('printScreenshot', screenshot);
   on('printConfirm', () => {
     plan = { ...plan, state: 'ready', key: page.key() };
     render();
@@ -368,11 +453,12 @@ export function createPrintWorkspace(page) {
   });
   for (const id of ['printBedX', 'printBedY', 'printClearance']) $(id).addEventListener('input', () => say(WORKSPACE_TEXTS.applyFirst));
   for (const id of ['printJoints']) $(id).addEventListener('change', () => say(WORKSPACE_TEXTS.applyFirst));
-  select.addEventListener('change', () => say(WORKSPACE_TEXTS.applyFirst));
+  for (const control of [select, qualitySelect]) control.addEventListener('change', () => say(WORKSPACE_TEXTS.applyFirst));
 
   function open() {
     epoch++;
     if (!dialog.open) dialog.show();
+    showQuality(page.quality());
     say('');
     // The parts live in the worker: a closed workspace or a changed model prepares them again.
     if (plan.state !== 'pending' && (!worker || (plan.state === 'ready' && plan.key !== page.key()))) plan = { state: 'none', parts: [], cuts: [], context: null };
@@ -426,6 +512,7 @@ export function createPrintWorkspace(page) {
     epoch++;
     packing?.abort();
     packing = null;
+    progress.end();
     worker?.terminate();
     worker = null;
     for (const entry of pending.values()) entry.reject(new Error(WORKSPACE_TEXTS.cancelled));
@@ -443,7 +530,7 @@ export function createPrintWorkspace(page) {
       return { bed: settings.bed, joints: settings.joints, search: settings.search, record };
     },
     get state() {
-      return { open: dialog.open, drafts: editor.drafts, estimate: editor.estimate, plan: plan.state, record: plan.record ?? null, paper: plan.paper ?? null, parts: plan.parts, cuts: plan.cuts, plates: plan.plates ?? null, packed: plan.packed ?? null, settings, mode: mode(), saveShown: !$('printSave').hidden, status: $('printStatus').textContent };
+      return { open: dialog.open, drafts: editor.drafts, estimate: editor.estimate, editing: !editor.element.hidden, plan: plan.state, record: plan.record ?? null, paper: plan.paper ?? null, parts: plan.parts, cuts: plan.cuts, plates: plan.plates ?? null, packed: plan.packed ?? null, settings, mode: mode(), saveShown: !$('printSave').hidden, status: $('printStatus').textContent };
     },
   };
 }

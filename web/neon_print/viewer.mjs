@@ -3,8 +3,10 @@
 // space or right drag rotates, middle drag pans, the wheel zooms; "Вписати" frames what is shown.
 // The housing is drawn in the base colour with edges that follow its brightness; the display
 // neon in the neon colour, glowing when switched on (a half-resolution render of the neon,
-// blurred by a separable 9-tap Gaussian and added on top). It renders only while the page is
-// shown.
+// blurred by a separable 9-tap Gaussian and added on top). It draws a frame only when something
+// changed (the camera, the model, its look or the view's size) and only while the page is shown:
+// a view redrawn every frame kept a software renderer busy on both cores of a small machine
+// while the plates were being packed.
 
 import * as THREE from 'three';
 import { OrbitControls } from '../vendor/three/OrbitControls.js';
@@ -36,24 +38,30 @@ export function createViewer(container) {
   const glow = createGlow(renderer);
 
   let running = false;
+  let pending = false;
+  const draw = () => {
+    if (appearance.neonOn && neon?.visible) glow.render(scene, camera, model, neon, housing, edges, grid);
+    else renderer.render(scene, camera);
+  };
+  // One frame on the next animation frame, however many changes ask for it meanwhile.
+  const redraw = () => {
+    if (pending || !running) return;
+    pending = true;
+    requestAnimationFrame(() => {
+      pending = false;
+      if (running) draw();
+    });
+  };
   const resize = () => {
     const { clientWidth: w, clientHeight: h } = container;
     if (!w || !h) return;
     renderer.setSize(w, h, false);
     camera.aspect = w / h;
     camera.updateProjectionMatrix();
-  };
-  const draw = () => {
-    controls.update();
-    if (appearance.neonOn && neon?.visible) glow.render(scene, camera, model, neon, housing, edges, grid);
-    else renderer.render(scene, camera);
-  };
-  const frame = () => {
-    if (!running) return;
-    draw();
-    requestAnimationFrame(frame);
+    redraw();
   };
   new ResizeObserver(resize).observe(container);
+  controls.addEventListener('change', redraw);
 
   // Left drag that starts on the model moves its preview placement in the bed plane.
   const pointer = new THREE.Vector2();
@@ -78,6 +86,7 @@ export function createViewer(container) {
     if (!dragFrom) return;
     const { at } = bedPoint(event);
     if (at) model.position.set(dragFrom.position.x + at.x - dragFrom.at.x, dragFrom.position.y + at.y - dragFrom.at.y, 0);
+    redraw();
   });
   const endDrag = () => {
     dragFrom = null;
@@ -112,6 +121,7 @@ export function createViewer(container) {
       neon.material.emissive.set(appearance.neonColor);
       neon.material.emissiveIntensity = on ? 1.2 : 0.15;
     }
+    redraw();
   };
 
   return {
@@ -128,6 +138,8 @@ export function createViewer(container) {
       camera.position.copy(centre).addScaledVector(direction, distance);
       camera.far = Math.max(2000, distance * 10);
       camera.updateProjectionMatrix();
+      controls.update();
+      redraw();
     },
     // Shows a model of the worker ({vertices, indices, neonPreview?}); null clears the view.
     show(result) {
@@ -162,16 +174,36 @@ export function createViewer(container) {
         ring.position.set(point[0] - origin[0], -(point[1] - origin[1]), z + 1);
         markers.add(ring);
       }
+      redraw();
     },
     get placement() {
       return [model.position.x, model.position.y];
     },
     render: draw,
+    // The view as a PNG of its own size: without the bed grid, on a dark gradient.
+    screenshot() {
+      const hidden = grid.visible;
+      const background = scene.background;
+      grid.visible = false;
+      scene.background = gradientTexture();
+      try {
+        draw();
+        return new Promise((resolve, reject) => renderer.domElement.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('empty picture'))), 'image/png'));
+      } finally {
+        scene.background.dispose?.();
+        scene.background = background;
+        grid.visible = hidden;
+        redraw();
+      }
+    },
+    get size() {
+      return [renderer.domElement.width, renderer.domElement.height];
+    },
     resume() {
       if (running) return;
       running = true;
       resize();
-      requestAnimationFrame(frame);
+      redraw();
     },
     suspend() {
       running = false;
@@ -180,6 +212,22 @@ export function createViewer(container) {
 }
 
 const CORNER_COLOURS = { red: '#e53935', amber: '#ffb300', blue: '#42a5f5' };
+
+// The screenshot's background: #1d2936 at the top to #0e151e at the bottom.
+function gradientTexture() {
+  const canvas = document.createElement('canvas');
+  canvas.width = 2;
+  canvas.height = 256;
+  const context = canvas.getContext('2d');
+  const fill = context.createLinearGradient(0, 0, 0, canvas.height);
+  fill.addColorStop(0, '#1d2936');
+  fill.addColorStop(1, '#0e151e');
+  context.fillStyle = fill;
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  const texture = new THREE.CanvasTexture(canvas);
+  texture.colorSpace = THREE.SRGBColorSpace;
+  return texture;
+}
 
 function geometryOf(vertices, indices) {
   const geometry = new THREE.BufferGeometry();

@@ -11,6 +11,9 @@ function bhPrintPackingId(jobId) {
   return jobId;
 }
 
+const bhPrintSerialised = (request) =>
+  Object.prototype.toString.call(request) === '[object Blob]' ? window.__BRENNHOLT__.core.sharedJson(request) : request;
+
 const bhPrintingFrameShown = () => bhActiveSection === 'printing' && bhModuleFrame('printing')?.hidden === false;
 
 function bhInstallPrintingHost() {
@@ -20,7 +23,8 @@ function bhInstallPrintingHost() {
     library: (method, id, entry) =>
       bhInvokeNative('neon_print_library', { request: { method, id: id || null, entry: entry ?? null } }),
     save: (request) => bhInvokeNative('neon_print_save', { request }),
-    packSheet: async (jobId, request) => bhInvokeNative('native_fullnest_fresh', { jobId: bhPrintPackingId(jobId), request }),
+    // A request the page serialised already (a Blob of its JSON text) travels as it stands.
+    packSheet: async (jobId, request) => bhInvokeNative('native_fullnest_fresh', { jobId: bhPrintPackingId(jobId), request: bhPrintSerialised(request) }),
     stopPacking: async (jobId) => bhInvokeNative('native_fullnest_stop', { jobId: bhPrintPackingId(jobId) }),
     outputProjection: (data, destination, isCurrent) => bhPrintOutputProjection(data, destination, isCurrent),
   });

@@ -56,7 +56,7 @@ window.BrennholtModuleTours = Object.freeze({
         "en": "Set the bar length and the saw kerf: the frames are cut from bars with the least waste."
       },
       {
-        "target": "#printTubeSchemeBtn",
+        "target": "#printTubeSchemeBtn|#printA4",
         "ukTitle": "Друк розкрою на А4",
         "enTitle": "Print the A4 cutting plan",
         "uk": "Надрукуйте план розкрою труби на аркушах A4 для цеху.",
@@ -69,7 +69,7 @@ window.BrennholtModuleTours = Object.freeze({
     "steps": [
       {
         "id": "input",
-        "target": "aside h1",
+        "target": "aside h1|#neonInputGroup",
         "ukTitle": "Вибери джерело",
         "enTitle": "Choose the input",
         "uk": "Сторінка працює з джерелом, вибраним у розкладці. Виберіть там літери для неону.",
@@ -77,7 +77,7 @@ window.BrennholtModuleTours = Object.freeze({
       },
       {
         "id": "mode",
-        "target": "#mode",
+        "target": "#mode|#neonMode",
         "ukTitle": "Тип входу",
         "enTitle": "Input type",
         "uk": "Силует будує лінію всередині контурів, лінія бере готові відкриті криві.",
@@ -85,43 +85,43 @@ window.BrennholtModuleTours = Object.freeze({
       },
       {
         "id": "generate",
-        "target": "#generate",
+        "target": "#generate|#neonGenerate",
         "ukTitle": "Побудова та зупинка",
         "enTitle": "Build and stop",
-        "uk": "Запустіть побудову центральної лінії; тією ж кнопкою її можна зупинити.",
-        "en": "Start building the centre line; the same button stops it."
+        "uk": "«Побудувати траєкторію» будує центральні лінії всіх літер і зберігає їх для цього джерела; «Зупинити» перериває побудову.",
+        "en": "Build paths makes the centre lines of all letters and keeps them for this source; Stop interrupts the build."
       },
       {
         "id": "edit",
         "target": "#editCurves",
         "ukTitle": "Редагування кривої",
         "enTitle": "Edit a curve",
-        "uk": "Увімкніть редагування, щоб рухати вузли й ручки кривої.",
-        "en": "Switch on editing to move the nodes and handles of the curve."
+        "uk": "З «Редагувати вузли» тягніть вузли й ручки кривої; подвійний клік на кривій додає вузол, на вузлі — видаляє. Shift тримає одну вісь, Alt вимикає прилипання.",
+        "en": "With Edit nodes, drag the nodes and handles of a curve; a double click on a curve adds a node, on a node deletes it. Shift keeps one axis, Alt switches snapping off."
       },
       {
         "id": "nodes",
         "target": "#showNodes",
         "ukTitle": "Вибір, видалення та історія",
         "enTitle": "Selection, deletion and history",
-        "uk": "Виділяйте вузли, видаляйте їх клавішею Delete, скасовуйте й повторюйте Ctrl+Z і Ctrl+Shift+Z.",
-        "en": "Select nodes, delete them with Delete, undo and redo with Ctrl+Z and Ctrl+Shift+Z."
+        "uk": "Виділяйте вузли рамкою й рухайте разом, Delete видаляє вибрані. «Скасувати» й «Повторити» (Ctrl+Z, Ctrl+Y або Ctrl+Shift+Z, також в українській розкладці) крокують історією правок.",
+        "en": "Select nodes with a box and move them together; Delete removes them. Undo and Redo (Ctrl+Z, Ctrl+Y or Ctrl+Shift+Z, in the Ukrainian layout too) step through the edits."
       },
       {
         "id": "split",
         "target": "#nodeTool",
         "ukTitle": "Розділення та з’єднання",
         "enTitle": "Split and join",
-        "uk": "Розділіть лінію у вузлі або з’єднайте два кінці в одну траєкторію.",
-        "en": "Split a line at a node or join two ends into one path."
+        "uk": "Правий клік на вузлі й «Розділити» роз’єднує лінію там; вільний кінець, перетягнутий до іншого кінця, з’єднує дві лінії в одну.",
+        "en": "Right-click a node and choose Split to cut the line there; a free end dragged onto another end joins the two lines into one."
       },
       {
         "id": "line",
         "target": "#lineTool",
         "ukTitle": "Нова лінія",
         "enTitle": "New line",
-        "uk": "Намалюйте нову лінію там, де автоматична побудова її не знайшла.",
-        "en": "Draw a new line where the automatic build found none."
+        "uk": "Інструмент «Нова лінія»: два кліки ставлять пряму там, де побудова лінії не знайшла.",
+        "en": "The New line tool: two clicks draw a straight line where the build found none."
       },
       {
         "id": "repeats",
@@ -149,7 +149,7 @@ window.BrennholtModuleTours = Object.freeze({
       },
       {
         "id": "source",
-        "target": "#addSource",
+        "target": "#addSource|#neonAddSource",
         "ukTitle": "Передача до 3D-друку",
         "enTitle": "Use the line for 3D printing",
         "uk": "Додайте центральну лінію як джерело, щоб надрукувати для неї корпус.",
@@ -203,7 +203,7 @@ window.BrennholtModuleTours = Object.freeze({
       },
       {
         "id": "appearance",
-        "target": "#visualControls|#view3d",
+        "target": "#visualControls|#appearanceCard|#view3d",
         "ukTitle": "Скруглення та вигляд",
         "enTitle": "Rounding and appearance",
         "uk": "Налаштуйте скруглення і кольори 3D-вигляду.",
@@ -212,7 +212,7 @@ window.BrennholtModuleTours = Object.freeze({
       },
       {
         "id": "plan",
-        "target": "#holeTools|#view2d",
+        "target": "#holeTools|#view2d|#planView",
         "ukTitle": "Кріплення та підключення",
         "enTitle": "Mounting and wiring",
         "uk": "На плані розставте кріпильні отвори та отвори для кабелю.",
@@ -221,7 +221,7 @@ window.BrennholtModuleTours = Object.freeze({
       },
       {
         "id": "mount",
-        "target": "#mountHoleSettings|#holesMount|#view2d",
+        "target": "#mountHoleSettings|#holesMount|#view2d|#planView",
         "ukTitle": "Кріпильні отвори",
         "enTitle": "Mounting holes",
         "uk": "Задайте діаметр і крок кріпильних отворів.",
@@ -231,7 +231,7 @@ window.BrennholtModuleTours = Object.freeze({
       },
       {
         "id": "cable",
-        "target": "#cableHoleSettings|#holesCable|#view2d",
+        "target": "#cableHoleSettings|#holesCable|#view2d|#planView",
         "ukTitle": "Отвори для кабелю",
         "enTitle": "Cable holes",
         "uk": "Поставте отвори для кабелю там, де неон живиться.",
@@ -240,7 +240,7 @@ window.BrennholtModuleTours = Object.freeze({
       },
       {
         "id": "wiring",
-        "target": "#wiringPanel|#cableHoleSettings|#view2d",
+        "target": "#wiringPanel|#cableHoleSettings|#view2d|#planView",
         "ukTitle": "Довжина та живлення",
         "enTitle": "Length and power",
         "uk": "Перевірте довжину неону й потрібну потужність живлення.",
@@ -249,7 +249,7 @@ window.BrennholtModuleTours = Object.freeze({
       },
       {
         "id": "holes",
-        "target": "#holeTools|#view2d",
+        "target": "#holeTools|#view2d|#planView",
         "ukTitle": "Редагування отворів",
         "enTitle": "Edit holes",
         "uk": "Пересувайте, додавайте й видаляйте отвори вручну.",
@@ -258,7 +258,7 @@ window.BrennholtModuleTours = Object.freeze({
       },
       {
         "id": "export",
-        "target": "#exportSTL",
+        "target": "#exportSTL|#openExport",
         "ukTitle": "Експорт і налаштування друку",
         "enTitle": "Export and print settings",
         "uk": "Експортуйте STL і задайте стіл принтера та параметри друку.",
@@ -268,7 +268,7 @@ window.BrennholtModuleTours = Object.freeze({
       },
       {
         "id": "cutting",
-        "target": "#exportSTL",
+        "target": "#exportSTL|#openExport",
         "ukTitle": "Вибір та редагування різів",
         "enTitle": "Choose and edit cuts",
         "uk": "Довгі елементи ріжуться на частини під стіл принтера; різи можна переставити.",
@@ -278,7 +278,7 @@ window.BrennholtModuleTours = Object.freeze({
       },
       {
         "id": "projection",
-        "target": "#exportSTL",
+        "target": "#exportSTL|#openExport",
         "ukTitle": "STL та схема складання",
         "enTitle": "STL and assembly drawing",
         "uk": "Разом із STL збережіть схему складання з номерами стиків.",

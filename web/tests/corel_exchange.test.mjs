@@ -273,7 +273,7 @@ describe('box transfers', () => {
     window.bhSourceState.selectedId = 'keep';
     window.bhSourceState.viewMode = 'source';
     const added = await window.bhAddCompositeBoxesToNesting([boxItem({ name: 'A<1>', quantity: 2 })]);
-    assert.equal(JSON.stringify(added), JSON.stringify({ count: 2, message: 'Додано 1 коробів · 2 деталей. CUT, отвори й V-CUT збережено.' }));
+    assert.equal(JSON.stringify(added), JSON.stringify({ count: 2, message: 'Додано 1 короб · 2 деталі. CUT, отвори й V-CUT збережено.' }));
     const box = window.bhSourceState.sources.at(-1);
     assert.deepEqual([box.type, box.displayName, box.qty, window.bhSourceState.viewMode], ['composite-box', 'A_1_', 2, 'all']);
 

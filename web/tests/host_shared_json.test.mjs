@@ -15,6 +15,9 @@ test('a call carries shared values exactly as their whole serialisation would', 
     // A page value that spells the marker's fixed part is sent as itself.
     [{ text: 'brennholt-shared-json:0:0', items: shared }, { text: 'brennholt-shared-json:0:0', items }],
   ];
+  // JSON text serialised elsewhere (in a worker) and handed over as a Blob travels as it stands.
+  const { Blob } = globalThis;
+  cases.push([{ jobId: 'b', request: host.core.sharedJson(new Blob([JSON.stringify(items)])) }, { jobId: 'b', request: items }]);
   for (const [args] of cases) await host.core.invoke('native_fullnest_fresh', args);
   cases.forEach(([, plain], i) => {
     assert.equal(bodies[i].kind, 'blob');

@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { before, describe, test } from 'node:test';
 
-import { autoCutParts, MAX_BACKTRACKS, safeCut } from '../neon_print/auto_cut.mjs';
+import { AUTO_TEXTS, autoCutParts, MAX_BACKTRACKS, safeCut } from '../neon_print/auto_cut.mjs';
+import { CANDIDATE_TEXTS } from '../neon_print/cut_candidates.mjs';
 import { balancedCutParts, SEED_DEPTH, seedPlan } from '../neon_print/balanced_cut.mjs';
 import { convexHull, fitOnBed, suggestCut } from '../neon_print/bed_fit.mjs';
 import { CUT_TEXTS, cutPart } from '../neon_print/bed_cutting.mjs';
@@ -110,6 +111,9 @@ describe('cutting a part', () => {
         () => autoCutParts(S, analyseParts(S, meshOf(channel(S, 600)), hostile), hostile),
         (error) => error.backtracks === MAX_BACKTRACKS && error.message.endsWith('Повернись до ручної порізки.'),
       );
+      // With joints, holes every 8 mm leave no position 1 mm clear of the joint: the refusal says so.
+      const crowded = { ...context, jointAllowance: TAB_DEPTH, obstacles: Array.from({ length: 75 }, (_, i) => circle(4 + 8 * i, 5.6, 1)) };
+      assert.throws(() => autoCutParts(S, analyseParts(S, meshOf(channel(S, 600)), crowded), crowded), { message: AUTO_TEXTS.failed('1', CANDIDATE_TEXTS.nearHole) });
     }));
 });
 

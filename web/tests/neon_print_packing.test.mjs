@@ -5,6 +5,7 @@ import { before, describe, test } from 'node:test';
 
 import { AUDIT_TEXTS, auditMesh } from '../neon_print/mesh_audit.mjs';
 import { checkPlate, packPlates, PACK_TEXTS, placedPieceMesh, rasterGrid, rasterRows } from '../neon_print/plate_packing.mjs';
+import { meshAtTranslation } from '../neon_print/print_export.mjs';
 import { firstFit, loadSolids, meshOf, withScope } from './neon_print_solids_harness.mjs';
 
 let wasm;
@@ -61,12 +62,13 @@ describe('plate packing', () => {
     });
   });
 
+  // A 20 × 10 × 5 box whose top fans from a corner 0.00003 mm inside its far edge: sound at the
+  // origin, flat in float32 beyond 1024 mm.
+  const e = 3e-5;
+  const vertices = [0, 0, 0, 20, 0, 0, 20, 10, 0, 0, 10, 0, 0, 0, 5, 20, 0, 5, 20, 10, 5, 0, 10, 5, 10, 10 - e, 5];
+  const indices = [0, 2, 1, 0, 3, 2, 4, 5, 8, 5, 6, 8, 6, 7, 8, 7, 4, 8, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7];
+
   test('a thin triangle that single precision lays flat on a far plate: the plain move is refused, the placed piece stays closed with its volume', () => {
-    // A 20 × 10 × 5 box whose top fans from a corner 0.00003 mm inside its far edge: sound at the
-    // origin, flat in float32 beyond 1024 mm.
-    const e = 3e-5;
-    const vertices = [0, 0, 0, 20, 0, 0, 20, 10, 0, 0, 10, 0, 0, 0, 5, 20, 0, 5, 20, 10, 5, 0, 10, 5, 10, 10 - e, 5];
-    const indices = [0, 2, 1, 0, 3, 2, 4, 5, 8, 5, 6, 8, 6, 7, 8, 7, 4, 8, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7];
     const mesh = { vertices: Float32Array.from(vertices), indices: Uint32Array.from(indices) };
     assert.equal(auditMesh(mesh.vertices, mesh.indices).volume, 1000);
     for (const [angle, at] of [[0, [1320, -1056]], [90, [1340, -1300]], [270, [1500.5, -1250.25]]]) {
@@ -83,6 +85,27 @@ describe('plate packing', () => {
       assert.equal(auditMesh(placed.positions, placed.indices).volume, placed.volume);
     }
   });
+
+  test('a piece whose mesh fails the audit only once moved is moved as its audited mesh, recorded as the agreement "closed-translation"', () =>
+    withScope(wasm, (S) => {
+      // The same box as a solid of the kernel's interface, moved in double precision.
+      const solid = (v) => ({
+        numTri: () => indices.length / 3,
+        simplify() {
+          return this;
+        },
+        getMesh: () => ({ numProp: 3, vertProperties: Float32Array.from(v), triVerts: Uint32Array.from(indices) }),
+        translate: (by) => solid(v.map((c, i) => c + by[i % 3])),
+        delete() {},
+      });
+      assert.equal(meshAtTranslation(S, solid(vertices), [5, 5, 0]).agreement, undefined);
+      const far = meshAtTranslation(S, solid(vertices), [1320, -1056, 0]);
+      assert.equal(far.agreement, 'closed-translation');
+      assert.ok(Math.abs(far.mesh.volume - 1000) <= 1e-5, String(far.mesh.volume));
+      assert.equal(auditMesh(far.mesh.vertices, far.mesh.indices).volume, far.mesh.volume);
+      // A mesh that fails where it stands gets no agreement.
+      assert.throws(() => meshAtTranslation(S, solid(vertices.map((c, i) => c + (i % 3 === 0 ? 1320 : i % 3 === 1 ? -1056 : 0))), [1, 1, 0]), { message: AUDIT_TEXTS.degenerate });
+    }));
 });
 
 // The positions and triangles of a binary STL.

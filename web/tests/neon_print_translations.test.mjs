@@ -12,6 +12,8 @@ const { EXPORT_TEXTS } = await import('../neon_print/print_export.mjs');
 const { EDITOR_TEXTS } = await import('../neon_print/cut_editor.mjs');
 const { CUT_TEXTS } = await import('../neon_print/bed_cutting.mjs');
 const { WORKSPACE_TEXTS } = await import('../neon_print/print_workspace.mjs');
+const { progressLine } = await import('../neon_print/packing_progress.mjs');
+const { CANDIDATE_TEXTS } = await import('../neon_print/cut_candidates.mjs');
 const { REBUILD_TEXTS } = await import('../neon_print/path_rebuild.mjs');
 const { translateText } = await import('../neon_print/translations.mjs');
 
@@ -24,8 +26,11 @@ test('texts with part ids and numbers read in English with their values kept; Uk
     [EXPORT_TEXTS.notFitting('4.2'), 'Piece 4.2 does not fit the bed yet.'],
     [EXPORT_TEXTS.grew('7'), 'Part 7 exceeds the bed after the STL preparation.'],
     [WORKSPACE_TEXTS.a4Info(3, 6.5, 297, 210), 'A4: 3 · 1:6.5 · 297 × 210 mm'],
-    [WORKSPACE_TEXTS.cutProgress({ cuts: 9, ready: 20, total: 31 }), 'Cuts: 9 · parts ready: 20 / 31'],
-    [WORKSPACE_TEXTS.packProgress({ placed: 12, total: 31, plate: 2 }), 'Placed: 12 / 31 · plate 2'],
+    [WORKSPACE_TEXTS.cutProgress({ cuts: 9, ready: 20, total: 31 }), 'Searching for cuts… Cuts: 9'],
+    [progressLine({ stage: 'prepare', done: 4, total: 31 }, 0), 'Preparing parts: 4 / 31'],
+    [progressLine({ stage: 'pack', placed: 0, total: 31, plate: 1 }, 0), 'Placed parts: 0 / 31 · plate 1'],
+    [progressLine({ stage: 'pack', placed: 12, total: 31, plate: 2 }, 24000), 'Placed parts: 12 / 31 · plate 2 · about 0:38 left'],
+    [AUTO_TEXTS.failed('3', CANDIDATE_TEXTS.nearHole), 'Could not cut part 3 automatically. Not enough room between the hole or countersink edge and the joint (1 mm). Go back to manual cutting.'],
     [WORKSPACE_TEXTS.parts(31, 31), 'Parts: 31 · fitting: 31'],
     [EDITOR_TEXTS.estimate(2, 3, 4), 'Lines: 2 · parts that will fit: 3 of 4'],
     [CUT_TEXTS.hole + AUTO_TEXTS.noShift, 'The cut touches a hole or countersink. Move the cut away from the hole. No safe shift within 10 mm found. Move or turn the line by hand.'],

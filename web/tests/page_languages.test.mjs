@@ -206,4 +206,11 @@ describe('result progress label translation', () => {
     assert.equal(label.textContent, 'Fast estimate · sheet 3 · preparing');
     assert.equal(document.getElementById('resultProgressWrap').getAttribute('aria-valuetext'), 'Fast estimate · sheet 3 · preparing');
   });
+
+  test('Ukrainian counts take the noun form of their number: 1 and 21 one form, 2–4 and 22–24 another, 5–20 and 11–14 the third', async () => {
+    page = await languagePage();
+    const forms = ['короб', 'короби', 'коробів'];
+    const cases = [[1, 'короб'], [2, 'короби'], [4, 'короби'], [5, 'коробів'], [11, 'коробів'], [12, 'коробів'], [14, 'коробів'], [21, 'короб'], [22, 'короби'], [111, 'коробів'], [0, 'коробів']];
+    for (const [count, form] of cases) assert.equal(page.window.bhUkrainianPlural(count, forms), form, String(count));
+  });
 });

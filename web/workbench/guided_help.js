@@ -10,6 +10,7 @@ const BH_TOUR_FIRST_START_MS = 420;
 const BH_TOUR_READY_POLL_MS = 150;
 const BH_TOUR_REPOSITION_MS = 220;
 const BH_TOUR_PAD = 7;
+const BH_TOUR_MIN_VISIBLE_PX = 4;
 
 const BH_GUIDED_HELP = [
   {
@@ -210,6 +211,10 @@ function bhEnsureTourElements() {
   };
   const blocker = make('div', 'bhTourBlocker', document.body);
   blocker.hidden = true;
+  // A click beside a hint shown on its own closes it; a tour waits for its buttons.
+  blocker.addEventListener('click', () => {
+    if (bhTourState.single && !bhTourState.welcome) bhCloseTour(false);
+  });
   const spotlight = make('div', 'bhTourSpotlight', document.body);
   spotlight.hidden = true;
   const card = make('div', 'bhTourCard', document.body, { role: 'dialog', 'aria-live': 'polite', 'aria-labelledby': 'bhTourTitle' });
@@ -263,6 +268,28 @@ function bhTourNext() {
 }
 
 // --- showing -----------------------------------------------------------------------------
+
+// Whether at least a few pixels of the element lie inside its window and inside every ancestor
+// that clips what overflows it.
+function bhTourElementInView(element) {
+  const win = element.ownerDocument?.defaultView;
+  if (!win) return false;
+  const box = element.getBoundingClientRect();
+  let left = Math.max(box.left, 0);
+  let top = Math.max(box.top, 0);
+  let right = Math.min(box.right, win.innerWidth);
+  let bottom = Math.min(box.bottom, win.innerHeight);
+  for (let node = element.parentElement; node && node !== element.ownerDocument.documentElement; node = node.parentElement) {
+    const style = win.getComputedStyle(node);
+    if (!/(auto|scroll|hidden|clip)/.test(`${style.overflowX} ${style.overflowY}`)) continue;
+    const clip = node.getBoundingClientRect();
+    left = Math.max(left, clip.left);
+    top = Math.max(top, clip.top);
+    right = Math.min(right, clip.right);
+    bottom = Math.min(bottom, clip.bottom);
+  }
+  return right - left >= BH_TOUR_MIN_VISIBLE_PX && bottom - top >= BH_TOUR_MIN_VISIBLE_PX;
+}
 
 function bhTourTargetBox(element) {
   let box = element.getBoundingClientRect();
@@ -348,15 +375,23 @@ function bhShowTourStep(index, single = false, direction = 1) {
     }
   };
   bhTourState.single = single;
-  prepare(steps[at]);
-  let element = bhResolveTourStep(at);
+  // A step's element is scrolled into view before it is lit; a module page's element that no
+  // scroll brings into view counts as unavailable, so the spotlight never rests on something
+  // the user cannot see while the blocker holds the clicks.
+  const revealed = (i) => {
+    prepare(steps[i]);
+    const element = bhResolveTourStep(i);
+    if (!element) return null;
+    element.scrollIntoView?.({ block: 'center', behavior: context ? 'auto' : 'smooth' });
+    return !context || bhTourElementInView(element) ? element : null;
+  };
+  let element = revealed(at);
   if (!element && !single) {
     while (!element) {
       window.__bhDebugLog?.('ui', `GUIDED HELP · skip unavailable step ${at + 1} · ${steps[at]?.id ?? 'unknown'}`);
       at += direction < 0 ? -1 : 1;
       if (at < 0 || at >= steps.length) break;
-      prepare(steps[at]);
-      element = bhResolveTourStep(at);
+      element = revealed(at);
     }
   }
   if (!element) {
@@ -365,7 +400,6 @@ function bhShowTourStep(index, single = false, direction = 1) {
   }
   bhTourState.index = at;
   bhTourState.welcome = null;
-  element.scrollIntoView?.({ block: 'center', behavior: context ? 'auto' : 'smooth' });
   bhRenderTourStep();
   const blocker = bhTourById('bhTourBlocker');
   const headerBottom = document.querySelector('header.top')?.getBoundingClientRect().bottom ?? 0;

@@ -224,10 +224,52 @@ function placeScrew(time) {
   state.currentFastener = target[0];
 }
 
+// The share of the field of view that a fitted view fills.
+const FIT_MARGIN = 0.9;
+
+// The panels' extent at the given moments of the assembly (0: the flat sheet, total(): the
+// finished box); the pose of the current moment is restored.
+function extentAt(times) {
+  const box = new THREE.Box3();
+  for (const time of times) {
+    pose(time);
+    model.group.updateMatrixWorld(true);
+    for (const entry of model.panels.values()) box.expandByObject(entry.mesh);
+  }
+  pose(state.view === 'flat' && !state.playing ? 0 : state.elapsed);
+  return box;
+}
+
+// The camera looking along `direction` (from the target towards the camera) at the centre of
+// `box`, just far enough for every corner of the box to lie within the field of view.
+function fitted(direction, box) {
+  const target = box.getCenter(new THREE.Vector3());
+  const back = new THREE.Vector3(...direction).normalize();
+  const right = new THREE.Vector3().crossVectors(new THREE.Vector3(0, 1, 0), back);
+  if (right.lengthSq() < 1e-12) right.set(1, 0, 0);
+  right.normalize();
+  const up = new THREE.Vector3().crossVectors(back, right).normalize();
+  const stage = document.getElementById('stage');
+  const aspect = (stage.clientWidth || 640) / (stage.clientHeight || 420);
+  const tanV = Math.tan(THREE.MathUtils.degToRad(camera.fov / 2)) * FIT_MARGIN;
+  const tanH = tanV * aspect;
+  let distance = 1;
+  for (const x of [box.min.x, box.max.x])
+    for (const y of [box.min.y, box.max.y])
+      for (const z of [box.min.z, box.max.z]) {
+        const r = new THREE.Vector3(x, y, z).sub(target);
+        const depth = r.dot(back);
+        distance = Math.max(distance, depth + Math.abs(r.dot(right)) / tanH, depth + Math.abs(r.dot(up)) / tanV);
+      }
+  return { position: target.clone().addScaledVector(back, distance).toArray(), target: target.toArray() };
+}
+
+// The whole box fits its view both as the flat sheet and folded, so that the view holds while
+// the assembly plays; the flat view fits the sheet seen from above.
 const VIEWS = {
-  whole: (d) => ({ position: [d.width * 0.9, d.side + Math.max(d.width, d.height) * 0.9, d.height * 1.2], target: [0, d.side / 2, 0] }),
+  whole: (d) => fitted([d.width * 0.9, d.side / 2 + Math.max(d.width, d.height) * 0.9, d.height * 1.2], extentAt([0, total()])),
   corner: (d) => ({ position: [-d.width / 2 - d.side * 3, d.side * 4, -d.height / 2 + d.side * 4], target: [-d.width / 2 + d.side, d.side / 2, -d.height / 2 + d.side] }),
-  flat: (d) => ({ position: [0, Math.max(d.width, d.height) * 1.6 + 200, 1], target: [0, 0, 0] }),
+  flat: () => fitted([0, 1, 0.001], extentAt([0])),
 };
 
 function setCamera(view) {
