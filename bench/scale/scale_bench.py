@@ -11,7 +11,10 @@ A run "on time" ends within the limit plus one second. Prints one table (wall ti
 resident memory, result) and keeps the latest run of each case in results/scale_bench.json.
 
 Usage: scale_bench.py [--build DIR] [--time SECONDS] [--cores LIST] [--only NAME ...]
-                      [--tivver PROGRAM]
+                      [--tivver PROGRAM] [--busy]
+
+--busy runs a busy loop on each of the cores beside every engine run, so that the engine gets
+about half of each core: the limits must hold on a loaded machine too.
 
 Exits 1 when a run is late, crashes or gives an invalid answer.
 """
@@ -92,6 +95,15 @@ def tivver_star(vertices):
             "items": [strip_item(0, star(vertices, 1000.0, 800.0))]}
 
 
+def tivver_detailed_item(vertices, small):
+    """A traced logo of a sign shop: a star of vertices / 2 spikes 20 deep (radius 100) beside
+    small parts, in a strip of 400."""
+    rng = random.Random(SEED + 5)
+    items = [strip_item(0, star(vertices, 100.0, 80.0))]
+    items += [strip_item(i + 1, random_polygon(rng, 10, rng.uniform(5.0, 20.0))) for i in range(small)]
+    return {"name": "detailed%d" % vertices, "strip_height": 400.0, "items": items}
+
+
 def tivver_demand(demand):
     rng = random.Random(SEED + 2)
     return {"name": "demand%d" % demand, "strip_height": 4000.0,
@@ -116,7 +128,8 @@ CASES = [
     ("rect-knapsack-100k-types-1s", "rectangle", lambda: rectangle_knapsack(100000), 1.0),
     ("rect-bin-packing-100k-copies", "rectangle", lambda: rectangle_bin_packing_copies(100000)),
     ("rect-bin-packing-100k-types", "rectangle", lambda: rectangle_bin_packing_types(100000)),
-    ("tivver-star-200k", "tivver", lambda: tivver_star(200000)),
+    ("tivver-star-200k", "tivver", lambda: tivver_star(200000), 30.0),
+    ("tivver-star-50k-with-20", "tivver", lambda: tivver_detailed_item(50000, 20)),
     ("tivver-demand-5000", "tivver", lambda: tivver_demand(5000)),
     ("tivver-items-5000", "tivver", lambda: tivver_many(5000)),
     ("tivver-strip-1e-9", "tivver", lambda: tivver_strip_height(1e-9, "strip_tiny")),
@@ -134,6 +147,21 @@ def kill_engine(timer_pid):
         os.kill(int(pid), signal.SIGKILL)
     if not children:
         os.killpg(timer_pid, signal.SIGKILL)
+
+
+def start_busy_loops(cores):
+    """One spinning process pinned to each core; answers their processes."""
+    loops = []
+    for core in cores.split(","):
+        loops.append(subprocess.Popen(["taskset", "-c", core, "/bin/sh", "-c", "while :; do :; done"],
+                                      start_new_session=True))
+    return loops
+
+
+def stop_busy_loops(loops):
+    for loop in loops:
+        loop.kill()
+        loop.wait()
 
 
 def run(arguments, cores, stdin_bytes, folder, guard):
@@ -237,6 +265,7 @@ def main():
     parser.add_argument("--cores", default="0,1", help="taskset core list ('' for none)")
     parser.add_argument("--tivver", default="tivver_match")
     parser.add_argument("--only", nargs="*", help="case names to run (default: all)")
+    parser.add_argument("--busy", action="store_true", help="a busy loop on each core beside every run")
     args = parser.parse_args()
 
     build = Path(args.build)
@@ -259,14 +288,19 @@ def main():
             folder = Path(work) / name
             folder.mkdir()
             instance = make()
-            if engine == "rectangle":
-                row = run_rectangle(engine_program, instance, limit, args.cores, folder)
-            else:
-                row = run_tivver(engine_program, instance, limit, workers, args.cores, folder)
+            loops = start_busy_loops(args.cores) if args.busy and args.cores else []
+            try:
+                if engine == "rectangle":
+                    row = run_rectangle(engine_program, instance, limit, args.cores, folder)
+                else:
+                    row = run_tivver(engine_program, instance, limit, workers, args.cores, folder)
+            finally:
+                stop_busy_loops(loops)
             row["case"] = name
             row["time_limit"] = limit
             row["cores"] = args.cores
             row["load_average"] = round(os.getloadavg()[0], 1)
+            row["busy_loops"] = len(loops)
             row["on_time"] = row["seconds"] <= limit + MARGIN_SECONDS
             rows.append(row)
             print("  %-30s %6.1f s %8s MiB  %s" % (name, row["seconds"], row["peak_memory_mib"], row["result"]),
