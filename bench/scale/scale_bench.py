@@ -116,6 +116,12 @@ def tivver_many(count):
             "items": [strip_item(i, random_polygon(rng, 10, rng.uniform(10.0, 60.0))) for i in range(count)]}
 
 
+def tivver_unit_square(height, name):
+    return {"name": name, "strip_height": height,
+            "items": [{"id": 0, "demand": 1, "shape": {"type": "rectangle",
+                                                       "data": {"x_min": 0, "y_min": 0, "width": 1, "height": 1}}}]}
+
+
 def tivver_strip_height(height, name):
     rng = random.Random(SEED + 4)
     return {"name": name, "strip_height": height,
@@ -134,6 +140,7 @@ CASES = [
     ("tivver-items-5000", "tivver", lambda: tivver_many(5000)),
     ("tivver-strip-1e-9", "tivver", lambda: tivver_strip_height(1e-9, "strip_tiny")),
     ("tivver-strip-1e30", "tivver", lambda: tivver_strip_height(1e30, "strip_huge")),
+    ("tivver-strip-1e4-unit-square", "tivver", lambda: tivver_unit_square(1e4, "strip_tall")),
 ]
 
 

@@ -23,9 +23,17 @@ namespace detail {
 struct PoleMemoState {
   struct Cell {
     float distance = 0;
+    // What the cell's descendants may reach beyond its own distance (its half diagonal and the
+    // rounding allowance), and the most any cell of its subtree can reach: the searches after
+    // the one that measured it pass over subtrees that cannot beat their best circle.
+    float spread = 0;
+    float bound = std::numeric_limits<float>::infinity();
     std::uint32_t applied = 0;  // leading avoided circles the distance and usability include
     bool known = false;
     bool usable = false;
+    bool leaf = false;  // never split: at the depth limit, or too small to split
+
+    float signed_distance() const { return usable ? distance : -distance; }
   };
   const Point* points = nullptr;  // the outline the memo belongs to
   std::size_t count = 0;
@@ -34,6 +42,48 @@ struct PoleMemoState {
   std::optional<RayRows> rows;
   std::vector<Circle> applied;
   std::array<std::vector<Cell>, kPoleSearchDepth + 1> levels;  // 2^l x 2^l cells at level l
+  std::array<std::vector<std::uint32_t>, kPoleSearchDepth + 1> measured;  // indices of known cells
+
+  Cell& cell(int level, std::uint32_t column, std::uint32_t row) {
+    std::vector<Cell>& cells = levels[static_cast<std::size_t>(level)];
+    const std::size_t side = std::size_t{1} << level;
+    if (cells.empty()) cells.resize(side * side);
+    return cells[std::size_t{row} * side + column];
+  }
+
+  // Each measured cell's bound from the deepest level up: its own distance, and for each child
+  // the child's bound or, for a child never measured, the cell's distance plus its spread (the
+  // search's own allowance for passing children over). Distances measured against fewer
+  // circles only overstate, so the bounds hold for every later search too.
+  void refresh_bounds() {
+    for (int level = kPoleSearchDepth; level >= 0; --level) {
+      const std::size_t side = std::size_t{1} << level;
+      for (const std::uint32_t index : measured[static_cast<std::size_t>(level)]) {
+        Cell& c = levels[static_cast<std::size_t>(level)][index];
+        float bound = c.signed_distance();
+        if (!c.leaf) {
+          const float unmeasured = upward(c.signed_distance() + c.spread);
+          const std::size_t column = index % side;
+          const std::size_t row = index / side;
+          const std::vector<Cell>& below = levels[static_cast<std::size_t>(level) + 1];
+          for (std::size_t q = 0; q < 4; ++q) {
+            const std::size_t child = (2 * row + q / 2) * (2 * side) + 2 * column + q % 2;
+            const float reach = !below.empty() && below[child].known ? below[child].bound : unmeasured;
+            bound = std::fmax(bound, reach);
+          }
+        }
+        // A NaN never lets a subtree be passed over.
+        c.bound = std::isnan(bound) ? std::numeric_limits<float>::infinity() : bound;
+      }
+    }
+  }
+
+  static float upward(float x) { return std::nextafter(x, std::numeric_limits<float>::infinity()); }
+
+  void forget_cells() {
+    for (auto& level : levels) level.clear();
+    for (auto& level : measured) level.clear();
+  }
 };
 
 }  // namespace detail
@@ -75,12 +125,15 @@ class PoleCellMaker {
     if (memo_ == nullptr) {
       signed_distance = measure(c);
     } else {
-      detail::PoleMemoState::Cell& cell = memo_cell(key);
+      detail::PoleMemoState::Cell& cell = memo_->cell(key.level, key.column, key.row);
       if (!cell.known) {
         bool usable = true;
         cell.distance = measure_indexed(c, usable);
         cell.usable = usable;
         cell.known = true;
+        const std::size_t side = std::size_t{1} << key.level;
+        memo_->measured[static_cast<std::size_t>(key.level)].push_back(
+            static_cast<std::uint32_t>(std::size_t{key.row} * side + key.column));
       } else {
         // The circles avoided since the cell was measured, in order, as the loop would.
         float d = cell.distance;
@@ -144,13 +197,6 @@ class PoleCellMaker {
     return d;
   }
 
-  detail::PoleMemoState::Cell& memo_cell(const CellKey& key) const {
-    std::vector<detail::PoleMemoState::Cell>& level = memo_->levels[static_cast<std::size_t>(key.level)];
-    const std::size_t side = std::size_t{1} << key.level;
-    if (level.empty()) level.resize(side * side);
-    return level[std::size_t{key.row} * side + key.column];
-  }
-
   std::span<const Point> points_;
   const Rect& bbox_;
   std::span<const Circle> avoid_;
@@ -188,13 +234,11 @@ detail::PoleMemoState* prepared(PoleSearchMemo* memo, std::span<const Point> poi
     state.edges.emplace(points);
     state.rows.emplace(points, bbox, *state.edges);
     state.applied.clear();
-    for (auto& level : state.levels) level.clear();
+    state.forget_cells();
   }
   const bool continues = avoid.size() >= state.applied.size() &&
                          std::equal(state.applied.begin(), state.applied.end(), avoid.begin(), same_circle);
-  if (!continues) {
-    for (auto& level : state.levels) level.clear();
-  }
+  if (!continues) state.forget_cells();
   state.applied.assign(avoid.begin(), avoid.end());
   return &state;
 }
@@ -203,7 +247,8 @@ std::expected<Circle, std::string> search(std::span<const Point> points, const R
                                           std::span<const Circle> avoid, PoleSearchMemo* memo,
                                           const StopCheck& stop) {
   const Rect root = square_around(bbox);
-  const PoleCellMaker maker(points, bbox, avoid, prepared(memo, points, bbox, root, avoid));
+  detail::PoleMemoState* state = prepared(memo, points, bbox, root, avoid);
+  const PoleCellMaker maker(points, bbox, avoid, state);
   // Rounding allowance of the bound below: far above the few units in the last place by
   // which computed distances and cell centres stray, at the magnitude of the coordinates.
   const double magnitude = std::max({std::fabs(double{root.x_min}), std::fabs(double{root.x_max}),
@@ -232,6 +277,10 @@ std::expected<Circle, std::string> search(std::span<const Point> points, const R
     }
     const Queued taken = queue[next];
     if (taken.bound <= double{best ? best->radius : 0.0f}) continue;
+    detail::PoleMemoState::Cell* remembered =
+        state == nullptr ? nullptr : &state->cell(taken.key.level, taken.key.column, taken.key.row);
+    // No cell of the subtree can beat the best circle: as if measured and not split.
+    if (remembered != nullptr && remembered->known && remembered->bound <= (best ? best->radius : 0.0f)) continue;
     const int depth = kPoleSearchDepth - taken.key.level;
     const PoleCell cell = maker.make(taken.rect, depth, taken.key);
     if (cell.distance > (best ? best->radius : 0.0f)) {
@@ -240,8 +289,15 @@ std::expected<Circle, std::string> search(std::span<const Point> points, const R
       best = *circle;
     }
     const float best_radius = best ? best->radius : 0.0f;
-    if (cell.distance + cell.half_diagonal > best_radius && cell.depth > 0 &&
-        splittable(cell.rect)) {
+    const bool leaf = cell.depth == 0 || !splittable(cell.rect);
+    if (remembered != nullptr) {
+      // The spread for any distance the cell may have later: its allowance grows with it.
+      remembered->spread = detail::PoleMemoState::upward(static_cast<float>(
+          double{cell.half_diagonal} +
+          0x1p-18 * (magnitude + std::fabs(double{cell.distance}) + double{cell.half_diagonal})));
+      remembered->leaf = leaf;
+    }
+    if (cell.distance + cell.half_diagonal > best_radius && !leaf) {
       const double reach = double{cell.distance} + double{cell.half_diagonal};
       const double allowance = 0x1p-18 * (magnitude + std::fabs(double{cell.distance}) +
                                           double{cell.half_diagonal});
@@ -258,6 +314,7 @@ std::expected<Circle, std::string> search(std::span<const Point> points, const R
     }
   }
 
+  if (state != nullptr) state->refresh_bounds();
   if (!best) {
     return std::unexpected("no pole found with " + std::to_string(kPoleSearchDepth) +
                            " levels of recursion. Please check the input shape: " +

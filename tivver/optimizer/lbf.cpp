@@ -68,7 +68,9 @@ bool lbf_place_item(LbfBuilder& builder, std::size_t item_index, const StopCheck
     const geometry::Rect container_box = builder.problem.layout().container().outer_cd->bbox();
     const std::optional<eval::EvaluatedSample> found =
         sample::search_placement(item, std::nullopt, evaluator, builder.sample_config,
-                                 container_box, builder.generator);
+                                 container_box, builder.generator, stop);
+    // A search cut short says nothing about the strip's width.
+    if (stop_requested(stop)) return false;
     if (found && found->eval.kind == eval::SampleEvalKind::clear) {
       builder.problem.place_item(item.id, found->dt);
       return true;

@@ -48,7 +48,7 @@ WorkerCounts worker_move_items(SeparatorWorker& worker, const StopCheck& stop) {
     {
       eval::SeparationEvaluator evaluator(worker.problem, worker.tracker, key);
       found = sample::search_placement(item, current, evaluator, worker.sample_config,
-                                       container_box, worker.generator);
+                                       container_box, worker.generator, stop);
       evaluations = evaluator.eval_count();
     }
     if (!found) fatal_error("search_placement should always return a sample");
