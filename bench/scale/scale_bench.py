@@ -13,14 +13,13 @@ resident memory, result) and keeps the latest run of each case in results/scale_
 Usage: scale_bench.py [--build DIR] [--time SECONDS] [--cores LIST] [--only NAME ...]
                       [--tivver PROGRAM] [--busy-loops]
 
-With --busy-loops, one busy loop per listed core runs on the same cores for the whole run, so
+With --busy-loops, one busy loop per listed core runs on the same cores beside every engine run, so
 that the engine competes for them as on a loaded desktop.
 
 Exits 1 when a run is late, crashes or gives an invalid answer.
 """
 
 import argparse
-import atexit
 import json
 import math
 import os
@@ -96,6 +95,15 @@ def tivver_star(vertices):
             "items": [strip_item(0, star(vertices, 1000.0, 800.0))]}
 
 
+def tivver_detailed_item(vertices, small):
+    """A traced logo of a sign shop: a star of vertices / 2 spikes 20 deep (radius 100) beside
+    small parts, in a strip of 400."""
+    rng = random.Random(SEED + 5)
+    items = [strip_item(0, star(vertices, 100.0, 80.0))]
+    items += [strip_item(i + 1, random_polygon(rng, 10, rng.uniform(5.0, 20.0))) for i in range(small)]
+    return {"name": "detailed%d" % vertices, "strip_height": 400.0, "items": items}
+
+
 def tivver_demand(demand):
     rng = random.Random(SEED + 2)
     return {"name": "demand%d" % demand, "strip_height": 4000.0,
@@ -106,6 +114,12 @@ def tivver_many(count):
     rng = random.Random(SEED + 3)
     return {"name": "items%d" % count, "strip_height": 4000.0,
             "items": [strip_item(i, random_polygon(rng, 10, rng.uniform(10.0, 60.0))) for i in range(count)]}
+
+
+def tivver_unit_square(height, name):
+    return {"name": name, "strip_height": height,
+            "items": [{"id": 0, "demand": 1, "shape": {"type": "rectangle",
+                                                       "data": {"x_min": 0, "y_min": 0, "width": 1, "height": 1}}}]}
 
 
 def tivver_strip_height(height, name):
@@ -124,21 +138,14 @@ CASES = [
     ("rect-bin-packing-100k-types", "rectangle", lambda: rectangle_bin_packing_types(100000)),
     # The most items a request may carry: reading it and writing the answer take seconds.
     ("rect-bin-packing-1m-types", "rectangle", lambda: rectangle_bin_packing_types(1000000)),
-    ("tivver-star-200k", "tivver", lambda: tivver_star(200000)),
+    ("tivver-star-200k", "tivver", lambda: tivver_star(200000), 30.0),
+    ("tivver-star-50k-with-20", "tivver", lambda: tivver_detailed_item(50000, 20)),
     ("tivver-demand-5000", "tivver", lambda: tivver_demand(5000)),
     ("tivver-items-5000", "tivver", lambda: tivver_many(5000)),
     ("tivver-strip-1e-9", "tivver", lambda: tivver_strip_height(1e-9, "strip_tiny")),
     ("tivver-strip-1e30", "tivver", lambda: tivver_strip_height(1e30, "strip_huge")),
+    ("tivver-strip-1e4-unit-square", "tivver", lambda: tivver_unit_square(1e4, "strip_tall")),
 ]
-
-
-def start_busy_loops(cores):
-    """One busy loop per listed core, on those cores, ended when the script ends."""
-    count = len(cores.split(",")) if cores else os.cpu_count()
-    command = (["taskset", "-c", cores] if cores else []) + ["/bin/sh", "-c", "while :; do :; done"]
-    for _ in range(count):
-        loop = subprocess.Popen(command, stdin=subprocess.DEVNULL)
-        atexit.register(loop.kill)
 
 
 def kill_engine(timer_pid):
@@ -151,6 +158,21 @@ def kill_engine(timer_pid):
         os.kill(int(pid), signal.SIGKILL)
     if not children:
         os.killpg(timer_pid, signal.SIGKILL)
+
+
+def start_busy_loops(cores):
+    """One spinning process pinned to each core; answers their processes."""
+    loops = []
+    for core in cores.split(","):
+        loops.append(subprocess.Popen(["taskset", "-c", core, "/bin/sh", "-c", "while :; do :; done"],
+                                      start_new_session=True))
+    return loops
+
+
+def stop_busy_loops(loops):
+    for loop in loops:
+        loop.kill()
+        loop.wait()
 
 
 def run(arguments, cores, stdin_bytes, folder, guard):
@@ -267,8 +289,6 @@ def main():
     workers = len(args.cores.split(",")) if args.cores else os.cpu_count()
     cases = [c for c in CASES if not args.only or c[0] in args.only]
     rows = []
-    if args.busy_loops:
-        start_busy_loops(args.cores)
     with tempfile.TemporaryDirectory(prefix="scale-bench-") as work:
         for name, engine, make, *own_limit in cases:
             limit = own_limit[0] if own_limit else args.time
@@ -279,14 +299,19 @@ def main():
             folder = Path(work) / name
             folder.mkdir()
             instance = make()
-            if engine == "rectangle":
-                row = run_rectangle(engine_program, instance, limit, args.cores, folder)
-            else:
-                row = run_tivver(engine_program, instance, limit, workers, args.cores, folder)
+            loops = start_busy_loops(args.cores) if args.busy_loops and args.cores else []
+            try:
+                if engine == "rectangle":
+                    row = run_rectangle(engine_program, instance, limit, args.cores, folder)
+                else:
+                    row = run_tivver(engine_program, instance, limit, workers, args.cores, folder)
+            finally:
+                stop_busy_loops(loops)
             row["case"] = name
             row["time_limit"] = limit
             row["cores"] = args.cores
             row["load_average"] = round(os.getloadavg()[0], 1)
+            row["busy_loops"] = len(loops)
             row["on_time"] = row["seconds"] <= limit + MARGIN_SECONDS
             rows.append(row)
             print("  %-30s %6.1f s %8s MiB  %s" % (name, row["seconds"], row["peak_memory_mib"], row["result"]),

@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::string_view kNotRegistered = "Cannot deregister hazard that is not registered";
 
+// Outlines of this many edges are tested in runs of kRunLength consecutive edges.
+constexpr std::size_t kRunsFrom = 256;
+constexpr std::size_t kRunLength = 16;
+
 }  // namespace
 
 CDE CDE::create(const geometry::Rect& root_rect, std::vector<Hazard> static_hazards,
@@ -91,8 +95,28 @@ bool CDE::detect_poly_collision(const geometry::SimplePolygon& shape,
                                 std::optional<HazardKey> ignored) const {
   if (!within_root(shape.bbox())) return true;
   const QTNode& virtual_root = find_containing_node(shape.bbox());
-  for (const geometry::Edge edge : shape.edges()) {
-    if (collides_edge(virtual_root, edge, ignored) != nullptr) return true;
+  // A detailed outline (a traced logo of tens of thousands of edges) is tested run by run:
+  // a run whose box reaches no hazard cannot touch one, and most of an outline lies among
+  // free cells. The answer is the same; only the number of edges walked changes.
+  const std::vector<geometry::Point>& points = shape.points();
+  const std::size_t n = points.size();
+  const std::size_t run = n >= kRunsFrom ? kRunLength : n;
+  for (std::size_t first = 0; first < n; first += run) {
+    const std::size_t end = std::min(n, first + run);
+    if (run < n) {
+      quadtree_detail::Box box{points[first].x, points[first].y, points[first].x, points[first].y};
+      for (std::size_t i = first + 1; i <= end; ++i) {
+        const geometry::Point p = points[i == n ? 0 : i];
+        box = {std::min(box.x_min, p.x), std::min(box.y_min, p.y), std::max(box.x_max, p.x),
+               std::max(box.y_max, p.y)};
+      }
+      if (!box_reaches_hazard(virtual_root, box, ignored)) continue;
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      if (collides_edge(virtual_root, {points[i], points[i + 1 == n ? 0 : i + 1]}, ignored) != nullptr) {
+        return true;
+      }
+    }
   }
   return containment_test(virtual_root, shape, ignored);
 }

@@ -6,6 +6,8 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include "tivver/geometry/detail/direct_offset.hpp"
+
 namespace tivver::geometry {
 
 namespace {
@@ -14,6 +16,9 @@ namespace {
 // largest coordinate (and the distance) stays below 2^32: a grid 256 times finer than single
 // precision at that size.
 constexpr int kGridBits = 32;
+// From this many vertices a ring is first offset without the union (detail/direct_offset.hpp);
+// smaller rings, and larger ones whose corners need the union, go to Clipper.
+constexpr std::size_t kDirectOffsetFrom = 2048;
 // kSharpMiterLimit: a miter reaches at most this many distances out before Clipper squares
 // the corner: only corners sharper than about 2e-8 radians are cut, and 2^32 x (1 + 1e8)
 // stays below Clipper's coordinate range of 2^62.
@@ -47,6 +52,14 @@ std::expected<std::vector<std::vector<DPoint>>, std::string> buffer_polygon(
   }
   if (largest == 0.0) return std::vector<std::vector<DPoint>>{};
   const double scale = std::ldexp(1.0, kGridBits - 1 - std::ilogb(largest));
+
+  if (ring.size() >= kDirectOffsetFrom) {
+    std::span<const DPoint> open = ring;
+    if (ring.front() == ring.back()) open = open.first(open.size() - 1);
+    if (auto direct = detail::direct_offset_ring(open, distance, miter_limit, scale)) {
+      return std::vector<std::vector<DPoint>>{std::move(*direct)};
+    }
+  }
 
   ClipperLib::Path path;
   path.reserve(ring.size());

@@ -21,6 +21,8 @@
 #include "tivver/geometry/modify_shape.hpp"
 #include "tivver/geometry/rect.hpp"
 #include "tivver/io/angle_units.hpp"
+#include "tivver/io/placement_precision.hpp"
+#include "tivver/io/start_strip.hpp"
 
 namespace tivver {
 
@@ -296,37 +298,9 @@ std::expected<layout::SPInstance, std::string> import_instance(const ExtSPInstan
   strip_modify.offset = settings.shape_offset;
   auto strip = layout::Strip::try_new(settings.cde, instance.strip_height, width, strip_modify);
   if (!strip) return std::unexpected(std::move(strip.error()));
-  // A strip height far out of proportion to the items leaves a strip too thin or too flat for
-  // its pole and surrogate: refused here, naming the item whose size is furthest from the
-  // height, instead of failing in the middle of the run. The strip tried is at least as wide as
-  // the largest item, a width the first construction reaches anyway.
-  float largest_extent = 0.0f;
-  for (const layout::ItemDemand& entry : items) {
-    const geometry::Rect& box = entry.item.shape_cd->bbox();
-    largest_extent = std::max({largest_extent, box.width(), box.height()});
-  }
-  layout::Strip trial = *strip;
-  trial.set_width(std::max(width, largest_extent));
-  if (auto container = layout::try_strip_container(trial); !container) {
-    const layout::Item* furthest = nullptr;
-    float furthest_ratio = 0.0f;
-    for (const layout::ItemDemand& entry : items) {
-      const geometry::Rect& box = entry.item.shape_cd->bbox();
-      const float extent = std::max(box.width(), box.height());
-      const float ratio = std::fabs(std::log(instance.strip_height / extent));
-      if (furthest == nullptr || ratio > furthest_ratio) {
-        furthest = &entry.item;
-        furthest_ratio = ratio;
-      }
-    }
-    const geometry::Rect& box = furthest->shape_cd->bbox();
-    return std::unexpected(fmt::format(
-        "strip height {} is out of proportion to item {} ({} x {}): no strip of its area can be built ({})",
-        geometry::float_text(instance.strip_height), furthest->id, geometry::float_text(box.width()),
-        geometry::float_text(box.height()), container.error()));
-  }
-
-  return layout::SPInstance{std::move(items), std::move(*strip)};
+  auto start = start_strip(*strip, items, placements_are_precise(instance));
+  if (!start) return std::unexpected(std::move(start.error()));
+  return layout::SPInstance{std::move(items), std::move(*start)};
 }
 
 }  // namespace tivver

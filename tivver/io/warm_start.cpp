@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "tivver/geometry/float_text.hpp"
 #include "tivver/geometry/transformation.hpp"
 #include "tivver/io/angle_units.hpp"
 
@@ -58,6 +59,14 @@ std::expected<layout::SPSolution, std::string> import_warm_start(
   }
   if (!std::isfinite(solution.strip_width)) {
     return std::unexpected(std::string("strip width must be finite"));
+  }
+  // A width far out of proportion to the height has no strip in single precision.
+  layout::Strip strip = instance.strip;
+  strip.set_width(solution.strip_width);
+  if (auto container = layout::try_strip_container(strip); !container) {
+    return std::unexpected(fmt::format("warm start strip width {} cannot be built with height {} ({})",
+                                       geometry::float_text(solution.strip_width),
+                                       geometry::float_text(strip.height()), container.error()));
   }
   problem.change_strip_width(solution.strip_width);
 

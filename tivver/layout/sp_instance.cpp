@@ -13,4 +13,12 @@ const Item& SPInstance::item(std::uint64_t id) const {
   return items[id].item;
 }
 
+float runaway_width(const std::vector<ItemDemand>& items) {
+  float sum = 0.0f;
+  for (const ItemDemand& entry : items) {
+    sum += static_cast<float>(entry.demand) * entry.item.shape_cd->diameter();
+  }
+  return 2.0f * sum;
+}
+
 }  // namespace tivver::layout

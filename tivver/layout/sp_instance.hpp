@@ -23,4 +23,9 @@ struct SPInstance {
   const Item& item(std::uint64_t id) const;
 };
 
+// Twice the sum of demand x diameter of the internal shapes: a strip this wide holds every
+// copy side by side in any orientation, so the first construction widens the strip no
+// further than one step beyond it.
+float runaway_width(const std::vector<ItemDemand>& items);
+
 }  // namespace tivver::layout

@@ -25,16 +25,6 @@ float checked_width(float width) {
   return width;
 }
 
-// Twice the sum of demand x diameter: a strip this wide holds every copy side by side in any
-// orientation, so an item that still finds no place never will.
-float runaway_limit(const layout::SPInstance& instance) {
-  float sum = 0.0f;
-  for (const layout::ItemDemand& entry : instance.items) {
-    sum += static_cast<float>(entry.demand) * entry.item.shape_cd->diameter();
-  }
-  return 2.0f * sum;
-}
-
 void fit_strip(layout::SPProblem& problem) {
   const layout::PlacedItemTable& placed = problem.layout().placed_items();
   if (placed.empty()) fatal_error("the left-bottom fill placed no item to fit the strip to");
@@ -78,7 +68,9 @@ bool lbf_place_item(LbfBuilder& builder, std::size_t item_index, const StopCheck
     const geometry::Rect container_box = builder.problem.layout().container().outer_cd->bbox();
     const std::optional<eval::EvaluatedSample> found =
         sample::search_placement(item, std::nullopt, evaluator, builder.sample_config,
-                                 container_box, builder.generator);
+                                 container_box, builder.generator, stop);
+    // A search cut short says nothing about the strip's width.
+    if (stop_requested(stop)) return false;
     if (found && found->eval.kind == eval::SampleEvalKind::clear) {
       builder.problem.place_item(item.id, found->dt);
       return true;
@@ -86,7 +78,7 @@ bool lbf_place_item(LbfBuilder& builder, std::size_t item_index, const StopCheck
 
     const float width = checked_width(builder.problem.strip().width() * kGrowth);
     builder.problem.change_strip_width(width);
-    if (!(runaway_limit(builder.instance) > width)) {
+    if (!(layout::runaway_width(builder.instance.items) > width)) {
       fatal_error(fmt::format(
           "strip-width is running away (>{:.3f}), item {} does not seem to fit into the strip",
           width, item_index));

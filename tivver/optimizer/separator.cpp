@@ -83,12 +83,13 @@ void Separator::rebuild_workers() {
   }
 }
 
-void Separator::run_pass(WorkerCounts& totals) {
+void Separator::run_pass(WorkerCounts& totals, const Terminator& terminator) {
   const layout::SPSolution master = problem_.save_solution();
   std::vector<WorkerCounts> counts(workers_.size());
+  const StopCheck stop = [&terminator] { return terminator.should_stop(); };
   pool_->run_pass([&](std::size_t i) {
     load_from_master(workers_[i], master, tracker_);
-    counts[i] = worker_move_items(workers_[i]);
+    counts[i] = worker_move_items(workers_[i], stop);
   });
   for (const WorkerCounts& c : counts) {
     totals.moves += c.moves;
@@ -134,7 +135,7 @@ SeparationResult Separator::separate(const Terminator& terminator, SvgExporter& 
     const float strike_start = tracker_.overlap_sum();
     std::uint64_t no_improvement = 0;
     while (no_improvement < config_.iter_no_improvement_limit) {
-      run_pass(totals);
+      run_pass(totals, terminator);
       const SeparatorWorker& chosen = workers_[best_worker()];
       problem_.restore_solution(chosen.problem.save_solution());
       tracker_ = chosen.tracker;
@@ -163,6 +164,9 @@ SeparationResult Separator::separate(const Terminator& terminator, SvgExporter& 
       }
       tracker_.adjust_weights();
       ++iterations;
+      // A strike of a large instance (thousands of items, or an item of many vertices) runs
+      // for many seconds: the deadline is asked after every pass, not only between strikes.
+      if (terminator.should_stop()) break;
     }
     if (separated) break;
     if (best_loss >= kSufficientImprovement * strike_start) {

@@ -80,7 +80,7 @@ class Separator {
 
   void rebuild_workers();
   // One parallel pass; adds the workers' moves and evaluations to the totals.
-  void run_pass(WorkerCounts& totals);
+  void run_pass(WorkerCounts& totals, const Terminator& terminator);
   std::size_t best_worker() const;
 
   SeparatorConfig config_;

@@ -30,13 +30,14 @@ void load_from_master(SeparatorWorker& worker, const layout::SPSolution& master_
   worker.tracker = master_tracker;
 }
 
-WorkerCounts worker_move_items(SeparatorWorker& worker) {
+WorkerCounts worker_move_items(SeparatorWorker& worker, const StopCheck& stop) {
   std::vector<layout::PlacedItemKey> keys = colliding_items(worker);
   uniform_shuffle(std::span<layout::PlacedItemKey>(keys), worker.generator);
 
   WorkerCounts counts;
   const geometry::Rect container_box = worker.problem.layout().container().outer_cd->bbox();
   for (const layout::PlacedItemKey key : keys) {
+    if (stop_requested(stop)) break;
     if (!(worker.tracker.item_overlap_sum(key) > 0.0f)) continue;
 
     const layout::PlacedItem& placed = worker.problem.layout().placed_item(key);
@@ -47,7 +48,7 @@ WorkerCounts worker_move_items(SeparatorWorker& worker) {
     {
       eval::SeparationEvaluator evaluator(worker.problem, worker.tracker, key);
       found = sample::search_placement(item, current, evaluator, worker.sample_config,
-                                       container_box, worker.generator);
+                                       container_box, worker.generator, stop);
       evaluations = evaluator.eval_count();
     }
     if (!found) fatal_error("search_placement should always return a sample");

@@ -10,6 +10,7 @@
 #include "tivver/optimizer/engine_config.hpp"
 #include "tivver/quantify/collision_tracker.hpp"
 #include "tivver/util/rng.hpp"
+#include "tivver/util/stop_check.hpp"
 
 namespace tivver::optimizer {
 
@@ -34,7 +35,8 @@ void load_from_master(SeparatorWorker& worker, const layout::SPSolution& master_
 // order, goes to the best place a placement search finds; an item that an earlier move has
 // freed is skipped. Moved items get new keys even when they end where they were. Weights are
 // not changed. Fatal "search_placement should always return a sample" on a search without
-// result.
-WorkerCounts worker_move_items(SeparatorWorker& worker);
+// result. `stop` is asked before each move: a pass over thousands of items, or over an item of
+// many vertices, otherwise runs far past a deadline; the moves made so far stand.
+WorkerCounts worker_move_items(SeparatorWorker& worker, const StopCheck& stop = {});
 
 }  // namespace tivver::optimizer

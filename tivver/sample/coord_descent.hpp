@@ -2,7 +2,8 @@
 // Refinement of one sample by a randomised pattern search: two opposite moves along one axis
 // at a time (x, y, a diagonal, or the rotation), walking to the better one when it improves;
 // an axis that pays off keeps its axis and grows its step, one that does not shrinks it and
-// a new axis is drawn, until every step is below its minimum. Works with any evaluator.
+// a new axis is drawn, until every step is below its minimum, or until `stop` fires (asked
+// before every step). Works with any evaluator.
 
 #include <cstdint>
 
@@ -10,6 +11,7 @@
 #include "tivver/eval/sample_evaluator.hpp"
 #include "tivver/geometry/transformation.hpp"
 #include "tivver/util/rng.hpp"
+#include "tivver/util/stop_check.hpp"
 
 namespace tivver::sample {
 
@@ -78,9 +80,12 @@ void descent_step(DescentState& state, Evaluator& evaluator, const DescentConfig
 
 template <eval::SampleEvaluator Evaluator>
 eval::EvaluatedSample coord_descent(const eval::EvaluatedSample& start, Evaluator& evaluator,
-                                    const DescentConfig& config, Xoshiro256PlusPlus& generator) {
+                                    const DescentConfig& config, Xoshiro256PlusPlus& generator,
+                                    const StopCheck& stop = {}) {
   DescentState state = descent_start(start, config, generator);
-  while (descent_continues(state, config)) descent_step(state, evaluator, config, generator);
+  while (descent_continues(state, config) && !stop_requested(stop)) {
+    descent_step(state, evaluator, config, generator);
+  }
   return state.current;
 }
 

@@ -4,6 +4,7 @@
 // by a coarse coordinate descent, and the best refined once more with fine steps. All random
 // draws come from the caller's generator in a fixed order, so a seed repeats the search.
 
+#include <cstdint>
 #include <optional>
 
 #include "tivver/eval/sample_eval.hpp"
@@ -16,6 +17,7 @@
 #include "tivver/sample/sample_shortlist.hpp"
 #include "tivver/sample/uniform_sampler.hpp"
 #include "tivver/util/rng.hpp"
+#include "tivver/util/stop_check.hpp"
 
 namespace tivver::sample {
 
@@ -35,12 +37,16 @@ DescentConfig first_refinement(const layout::Item& item);
 DescentConfig final_refinement(const layout::Item& item);
 
 // Nothing only when the shortlist stays empty: no sampler could be made and no current
-// placement was offered, or every sample was refused.
+// placement was offered, or every sample was refused. `stop` is asked every few samples and
+// before every descent step: an item of many vertices costs milliseconds per evaluation, and
+// a search a second or more. A stopped search answers the best it has met so far.
+inline constexpr std::uint64_t kSamplesBetweenStopChecks = 8;
+
 template <eval::SampleEvaluator Evaluator>
 std::optional<eval::EvaluatedSample> search_placement(
     const layout::Item& item, const std::optional<CurrentPlacement>& current,
     Evaluator& evaluator, const SampleConfig& counts, const geometry::Rect& container_box,
-    Xoshiro256PlusPlus& generator) {
+    Xoshiro256PlusPlus& generator, const StopCheck& stop = {}) {
   SampleShortlist shortlist(counts.n_coord_descents, uniqueness_distance(item));
 
   std::optional<UniformSampler> focussed;
@@ -50,8 +56,13 @@ std::optional<eval::EvaluatedSample> search_placement(
   }
   const std::optional<UniformSampler> whole = UniformSampler::create(container_box, item, container_box);
 
+  bool stopped = false;
   const auto draw = [&](const UniformSampler& sampler, std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count; ++i) {
+    for (std::uint64_t i = 0; i < count && !stopped; ++i) {
+      if (i % kSamplesBetweenStopChecks == kSamplesBetweenStopChecks - 1 && stop_requested(stop)) {
+        stopped = true;
+        break;
+      }
       const geometry::DTransformation dt = sampler.sample(generator);
       shortlist.offer({dt, evaluator.evaluate(dt, shortlist.bound())});
     }
@@ -62,11 +73,13 @@ std::optional<eval::EvaluatedSample> search_placement(
   const DescentConfig first = first_refinement(item);
   const std::vector<eval::EvaluatedSample> candidates = shortlist.entries();
   for (const eval::EvaluatedSample& candidate : candidates) {
-    shortlist.offer(coord_descent(candidate, evaluator, first, generator));
+    if (stopped || stop_requested(stop)) break;
+    shortlist.offer(coord_descent(candidate, evaluator, first, generator, stop));
   }
 
   if (shortlist.empty()) return std::nullopt;
-  return coord_descent(shortlist.entries().front(), evaluator, final_refinement(item), generator);
+  if (stopped || stop_requested(stop)) return shortlist.entries().front();
+  return coord_descent(shortlist.entries().front(), evaluator, final_refinement(item), generator, stop);
 }
 
 }  // namespace tivver::sample

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 #include "tivver/io/instance_json.hpp"
@@ -210,6 +211,40 @@ TEST(EngineRun, RefusesInputsBeforeAnyResultIsWritten) {
     EXPECT_EQ(files_below(folder.path), (std::set<std::string>{"in.json", "output/log.txt"}))
         << c.label;
   }
+}
+
+// One 1 x 1 item in strips of every height from 1e-9 to 1e30: each run ends with a layout that
+// the independent checker accepts, or with a refusal of the strip before any result is
+// written, never with a fatal error.
+TEST(EngineRun, EveryStripHeightEndsInALayoutOrARefusal) {
+  const char* source = std::getenv("BRENNHOLT_SOURCE_DIR");
+  const fs::path checker = fs::path(source ? source : ".") / "bench" / "strip" / "check_feasible.py";
+  TempDir folder;
+  std::vector<std::string> check{"/usr/bin/python3", "-W", "ignore", checker.string()};
+  int refused = 0;
+  for (int exponent = -9; exponent <= 30; ++exponent) {
+    const std::string height = "1e" + std::to_string(exponent);
+    const std::string name = "height" + std::to_string(exponent + 9);
+    testing::write_file(folder.path / "in.json",
+                        R"({"name": ")" + name + R"(", "strip_height": )" + height + R"(, "items": [{"id": 0, "demand": 1,
+                            "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 1, "height": 1}}}]})");
+    const auto run = testing::run_engine_program(TIVVER_PROGRAM_PATH, folder, {"-i", "in.json", "-t", "0", "-s", "1"});
+    const fs::path written = folder.path / "output" / ("final_" + name + ".json");
+    if (run.exit_code == 0) {
+      check.push_back(written.string());
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(run.exit_code, 1) << height << "\n" << run.err;
+    EXPECT_TRUE(run.err.starts_with("Error: strip height ")) << height << "\n" << run.err;
+    EXPECT_FALSE(fs::exists(written)) << height;
+  }
+  // The item fits from just above a height of 1; from about 46,000 the strip's float steps are
+  // too coarse for it. Layouts at 10, 100, 1,000 and 10,000.
+  EXPECT_EQ(check.size(), 4u + 4u);
+  EXPECT_EQ(refused, 40 - 4);
+  const testing::ChildResult checked = testing::run_child(check);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
 }
 
 }  // namespace

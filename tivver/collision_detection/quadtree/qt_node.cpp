@@ -139,6 +139,21 @@ const HazardEntity* collides_edge(const QTNode& node, const geometry::Edge& edge
   return nullptr;
 }
 
+bool box_reaches_hazard(const QTNode& node, const quadtree_detail::Box& box,
+                        std::optional<HazardKey> excluded) {
+  const QTHazard* first = strongest(node, excluded);
+  if (first == nullptr) return false;
+  if (first->presence == HazardPresence::entire || !node.has_children()) return true;
+  const geometry::Point centre = node.centre();
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (quadtree_detail::overlaps(box, quadtree_detail::quadrant_rect(node.rect, centre, i)) &&
+        box_reaches_hazard(node.children[i], box, excluded)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 const HazardEntity* collides_circle(const QTNode& node, const geometry::Circle& circle) {
   if (node.hazards.empty()) return nullptr;
   const QTHazard& first = node.hazards.front();

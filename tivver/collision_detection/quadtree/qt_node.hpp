@@ -10,6 +10,7 @@
 
 #include "tivver/collision_detection/hazards/hazard.hpp"
 #include "tivver/collision_detection/quadtree/qt_hazard.hpp"
+#include "tivver/collision_detection/quadtree/quadrant_tests.hpp"
 #include "tivver/geometry/rect.hpp"
 
 namespace tivver::collision_detection {
@@ -60,6 +61,13 @@ const QTNode& find_containing_node(const QTNode& node, const geometry::Rect& box
 // The entity of the first hazard found that the edge touches, ignoring `excluded`.
 const HazardEntity* collides_edge(const QTNode& node, const geometry::Edge& edge,
                                   std::optional<HazardKey> excluded);
+
+// Whether an edge lying within the box could touch a hazard other than `excluded`: the box
+// reaches a node whose strongest record is entire, or a leaf with a partial record. An edge
+// whose walk (collides_edge) could find a hazard always has its box overlap every quadrant it
+// enters, so "no" holds for every such edge.
+bool box_reaches_hazard(const QTNode& node, const quadtree_detail::Box& box,
+                        std::optional<HazardKey> excluded);
 
 // The entity of the first hazard found that the circle touches; children are visited
 // starting with the quadrant that holds the centre.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "test_shapes.hpp"
@@ -113,6 +115,39 @@ TEST(CDE, SurrogateOfAShapeInPlaceFailsFast) {
   EXPECT_TRUE(cde.detect_surrogate_collision(probe.surrogate()));
   probe.transform(geometry::transformation_from_dt({0, {3, 0}}));
   EXPECT_FALSE(cde.detect_surrogate_collision(probe.surrogate()));
+}
+
+// A detailed outline is tested run by run: the answer is that of walking every edge, for
+// placements free, touching the border, crossing items and the hole, and around an item.
+TEST(CDE, DetailedOutlineCollidesExactlyWhereEveryEdgeWouldSay) {
+  CDE cde = container_with_hole();
+  cde.register_hazard(item_hazard(rectangle(0, 0, 2, 2), 0, {0, {1, 1}}));
+  cde.register_hazard(item_hazard(rectangle(3, 6, 4, 8), 1, {0, {3.5f, 7}}));
+  std::vector<geometry::Point> star;
+  for (int i = 0; i < 600; ++i) {
+    const double a = 2.0 * 3.141592653589793 * i / 600.0;
+    const double r = i % 2 == 0 ? 1.0 : 0.7;
+    star.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+  }
+  const geometry::SimplePolygon reference = *geometry::SimplePolygon::try_new(star);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> position(0.5f, 9.5f);
+  std::uniform_real_distribution<float> angle(0.0f, 6.2831855f);
+  int colliding = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    geometry::SimplePolygon placed = reference;
+    placed.transform(geometry::transformation_from_dt({angle(random), {position(random), position(random)}}));
+    bool expected = !cde.within_root(placed.bbox());
+    if (!expected) {
+      const QTNode& node = cde.find_containing_node(placed.bbox());
+      for (const geometry::Edge edge : placed.edges()) expected = expected || cde.edge_collides(node, edge);
+      expected = expected || cde.containment_test(node, placed);
+    }
+    EXPECT_EQ(cde.detect_poly_collision(placed), expected) << trial;
+    colliding += expected ? 1 : 0;
+  }
+  EXPECT_GT(colliding, 50);
+  EXPECT_LT(colliding, 350);
 }
 
 TEST(CDEDeathTest, RemovingAnItemTwiceIsFatal) {

@@ -20,9 +20,9 @@ constexpr std::size_t kLanes = 4;
 using Floats = float __attribute__((vector_size(kLanes * sizeof(float))));
 using Mask = int __attribute__((vector_size(kLanes * sizeof(int))));
 
-// Squared distance from p to the closest point of the segment a-b, as distance_to computes it
-// before its square root.
-float scalar_squared_distance(Point a, Point b, Point p) {
+}  // namespace
+
+float edge_squared_distance(Point a, Point b, Point p) {
   const float lx = b.x - a.x;
   const float ly = b.y - a.y;
   const float q = lx * lx + ly * ly;
@@ -31,8 +31,6 @@ float scalar_squared_distance(Point a, Point b, Point p) {
   const Point closest = t < 0.0f ? a : (t > 1.0f ? b : Point{a.x + lx * t, a.y + ly * t});
   return squared_distance(p, closest);
 }
-
-}  // namespace
 
 float min_squared_distance_to_ring(std::span<const Point> points, Point p) {
   const std::size_t n = points.size();
@@ -71,7 +69,7 @@ float min_squared_distance_to_ring(std::span<const Point> points, Point p) {
   }
   float smallest = std::numeric_limits<float>::infinity();
   for (; i < n; ++i) {
-    const float d = scalar_squared_distance(points[i], points[i + 1 == n ? 0 : i + 1], p);
+    const float d = edge_squared_distance(points[i], points[i + 1 == n ? 0 : i + 1], p);
     smallest = d < smallest ? d : smallest;
   }
   for (std::size_t j = 0; j < kLanes; ++j) smallest = lane_min[j] < smallest ? lane_min[j] : smallest;

@@ -10,6 +10,10 @@
 
 namespace tivver::geometry::detail {
 
+// Squared distance from p to the closest point of the segment a-b, as distance_to computes it
+// before its square root; the per-edge value of min_squared_distance_to_ring.
+float edge_squared_distance(Point a, Point b, Point p);
+
 // Minimum over the edges of the squared distance to the closest point of each segment
 // (computed exactly as distance_to does before its square root); NaN distances are skipped.
 // +infinity when every distance is NaN.

@@ -206,7 +206,7 @@ class Sweep {
 
 }  // namespace
 
-bool certainly_no_crossing(std::span<const Point> points) {
+bool certainly_no_crossing(std::span<const Point> points, double clearance) {
   const std::size_t n = points.size();
   if (n < 3) return false;
   double largest_coordinate = 0.0;
@@ -217,7 +217,7 @@ bool certainly_no_crossing(std::span<const Point> points) {
     largest_coordinate = std::max({largest_coordinate, std::fabs(double{a.x}), std::fabs(double{a.y})});
     longest_edge = std::max(longest_edge, std::hypot(double{b.x} - a.x, double{b.y} - a.y));
   }
-  const double margin = 64.0 * 0x1p-24 * (largest_coordinate + longest_edge);
+  const double margin = 64.0 * 0x1p-24 * (largest_coordinate + longest_edge) + clearance;
   for (const bool swapped : {false, true}) {
     const auto exact = sweep_points(points, swapped);
     if (!exact) return false;

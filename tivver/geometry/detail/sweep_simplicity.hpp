@@ -22,6 +22,9 @@ namespace tivver::geometry::detail {
 // Two Shamos-Hoey sweeps, along x and along y: an edge pair that touches or crosses first
 // meets as neighbours in the sweep order, and a vertex near an edge is near the neighbour
 // beside it on the sweep line through it in one of the two directions.
-bool certainly_no_crossing(std::span<const Point> points);
+//
+// `clearance` widens the margin by that distance: the proof then also shows that every vertex
+// keeps more than that from the edges it does not belong to.
+bool certainly_no_crossing(std::span<const Point> points, double clearance = 0.0);
 
 }  // namespace tivver::geometry::detail

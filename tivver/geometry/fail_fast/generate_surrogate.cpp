@@ -83,9 +83,11 @@ std::expected<std::vector<Circle>, std::string> generate_poles(const SimplePolyg
                                                                const StopCheck& stop) {
   std::vector<Circle> poles{polygon.poi()};
   float covered = circle_area(polygon.poi());
+  // Each search avoids the poles before it: most cells only meet one more circle.
+  PoleSearchMemo memo;
   while (true) {
     if (stop_requested(stop)) return poles;
-    auto next = pole_search(polygon, poles, stop);
+    auto next = pole_search(polygon, poles, memo, stop);
     if (!next && stop_requested(stop)) return poles;  // stopped within the search
     if (!next) return std::unexpected(std::move(next.error()));
     poles.push_back(*next);

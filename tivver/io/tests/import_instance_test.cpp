@@ -84,19 +84,51 @@ TEST(ImportInstance, RefusesInstancesWithTheirOwnTexts) {
 TEST(ImportInstance, AStripHeightOutOfProportionToTheItemsIsRefused) {
   struct Case {
     float height;
+    std::optional<float> separation;
     std::string start;
   };
+  const std::string proportion = " is out of proportion to item ";
   const Case cases[] = {
-      {1e-9f, "strip height 0.000000001 is out of proportion to item 1 (40 x 30): no strip of its area can be built ("},
-      {1e30f, "strip height 1000000000000000000000000000000 is out of proportion to item 0 (12 x 8): no strip of its area can be built ("},
+      {1e-9f, {}, "strip height 0.000000001" + proportion + "1 (40 x 30): no strip of its area can be built ("},
+      {1e30f, {}, "strip height 1000000000000000000000000000000" + proportion + "0 (12 x 8): no strip of its area can be built ("},
+      // The strip is built, but its float steps would be a visible share of the smallest item.
+      {1e6f, {}, "strip height 1000000" + proportion + "0 (12 x 8): its copies are too small for single-precision placements"},
+      {29.9f, {}, "strip height 29.9" + proportion + "1 (40 x 30): it fits the strip in no allowed orientation"},
+      // A separation border of 2 leaves less than the item's 30 + 2.
+      {33.0f, 2.0f, "strip height 33" + proportion + "1 (42 x 32): it fits the strip in no allowed orientation"},
+      {1.0f, 2.0f, "strip height 1" + proportion + "1 (42 x 32): no strip of its area can be built (Offset resulted in an empty polygon)"},
   };
   for (const Case& c : cases) {
+    ImportSettings settings = default_import_settings();
+    if (c.separation) settings.shape_offset = *c.separation / 2.0f;
     const auto result = import_instance(
-        ext_instance({rectangle_item(0, 12, 8, 2), rectangle_item(1, 40, 30, 1)}, c.height), default_import_settings());
+        ext_instance({rectangle_item(0, 12, 8, 2, std::vector<float>{0.0f}), rectangle_item(1, 40, 30, 1, std::vector<float>{0.0f})},
+                     c.height),
+        settings);
     ASSERT_FALSE(result.has_value()) << c.height;
     EXPECT_TRUE(result.error().starts_with(c.start)) << result.error();
   }
-  EXPECT_TRUE(import_instance(ext_instance({rectangle_item(0, 12, 8, 2)}, 1e4f), default_import_settings()));
+}
+
+// A strip far taller than the items' area needs starts where it can be built; it is
+// refused only where no width can hold the items.
+TEST(ImportInstance, ATallStripStartsAtAWidthThatCanBeBuilt) {
+  struct Case {
+    float height;
+    std::optional<float> separation;
+  };
+  for (const Case c : {Case{1e4f, {}}, Case{3e4f, {}}, Case{10.0f, 2.0f}, Case{1e4f, 2.0f}}) {
+    ImportSettings settings = default_import_settings();
+    if (c.separation) settings.shape_offset = *c.separation / 2.0f;
+    const auto instance = import_instance(ext_instance({rectangle_item(0, 1, 1)}, c.height), settings);
+    ASSERT_TRUE(instance.has_value()) << c.height << ": " << instance.error();
+    const float area_width = 1.0f / c.height;
+    EXPECT_GE(instance->strip.width(), area_width) << c.height;
+    EXPECT_TRUE(layout::try_strip_container(instance->strip)) << c.height;
+  }
+  // Where the items' area gives a strip that can be built, the run starts there.
+  const auto instance = imported(ext_instance({rectangle_item(0, 12, 8, 2)}, 1e4f));
+  EXPECT_FLOAT_EQ(instance.strip.width(), 192.0f / 1e4f);
 }
 
 TEST(ImportInstance, CapsTheVerticesOfAllCopies) {

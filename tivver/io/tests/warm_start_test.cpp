@@ -91,6 +91,14 @@ TEST(WarmStart, RefusesSolutionsThatCannotStartARun) {
     ASSERT_FALSE(warm.has_value()) << c.label;
     EXPECT_EQ(warm.error(), c.error) << c.label;
   }
+  // No strip of these widths exists at the height of 40 in single precision.
+  for (const auto& [width, text] : {std::pair{1e-7f, "0.0000001"}, std::pair{1e12f, "1000000000000"}}) {
+    const auto warm = import_warm_start(instance, solution_of(width, {}));
+    ASSERT_FALSE(warm.has_value()) << text;
+    EXPECT_TRUE(warm.error().starts_with(std::string("warm start strip width ") + text +
+                                         " cannot be built with height 40 (no pole found"))
+        << warm.error();
+  }
 }
 
 TEST(WarmStart, AnEmptyLayoutGivesTheStripWidthAndNoPlacement) {

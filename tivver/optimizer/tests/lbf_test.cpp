@@ -101,12 +101,13 @@ TEST(LbfConstruct, AStopEndsTheFillUnfinishedWithTheCopiesPlaced) {
   const auto stopped = lbf_construct(items, layout::SPProblem(items), Xoshiro256PlusPlus::from_seed(2),
                                      kLbfSampleConfig, after_three);
   ASSERT_FALSE(stopped);
-  // One poll per placement search; a copy that widens the strip searches again.
+  // Polled before every placement search and within it; once the stop has fired (the fourth
+  // poll) the fill asks once more, after the search it cut short, and ends.
   const std::string prefix = "the first construction did not finish: ";
   ASSERT_TRUE(stopped.error().starts_with(prefix)) << stopped.error();
   EXPECT_TRUE(stopped.error().ends_with(" of 9 item copies placed")) << stopped.error();
   EXPECT_LE(std::stoi(stopped.error().substr(prefix.size())), 3);
-  EXPECT_EQ(polls, 4);
+  EXPECT_EQ(polls, 5);
 }
 
 TEST(LbfConstruct, SameSeedSamePlacements) {

@@ -104,6 +104,22 @@ TEST(Separator, SeparatesAPileAndLeavesTheMasterAtTheResult) {
   }
 }
 
+// Four 2 x 2 squares can never part in a 3 x 3 strip: with no end to its strikes, the
+// separation ends at the deadline, checked after every pass, with the best it found.
+TEST(Separator, ADeadlineEndsAStrikeThatWouldNotEnd) {
+  SeparatorConfig endless = testing::quick_separator();
+  endless.iter_no_improvement_limit = std::numeric_limits<std::uint64_t>::max();
+  Separator separator = build(placed(testing::squares(4, 2, 3, 3), {{0, {1.5f, 1.5f}}, {0, {1.5f, 1.5f}},
+                                                                  {0, {1.5f, 1.5f}}, {0, {1.5f, 1.5f}}}),
+                              endless);
+  Terminator terminator;
+  terminator.arm_deadline(duration_from_seconds(0.05));
+  SvgExporter exporter = testing::no_drawings();
+  const SeparationResult result = separator.separate(terminator, exporter);
+  EXPECT_GT(result.tracker.overlap_sum(), 0.0f);
+  EXPECT_TRUE(terminator.should_stop());
+}
+
 TEST(Separator, SameSeedSameSeparation) {
   Terminator terminator;
   SvgExporter exporter = testing::no_drawings();

@@ -66,6 +66,19 @@ TEST(SearchPlacement, SamplesTheContainerThenRefines) {
   EXPECT_EQ(evaluator.bounds[49].kind, SampleEvalKind::clear);
 }
 
+// A stop cuts the sampling and the descents short; the search answers the best sample met.
+TEST(SearchPlacement, AStopEndsTheSearchWithTheBestSoFar) {
+  const layout::Item item = box_item(0, 4, 2);
+  auto generator = Xoshiro256PlusPlus::from_seed(3);
+  FakeEvaluator evaluator = bottom_left();
+  const std::size_t stop_after = 20;
+  const StopCheck stop = [&] { return evaluator.samples.size() >= stop_after; };
+  const auto result = search_placement(item, std::nullopt, evaluator, kCounts, kContainer, generator, stop);
+  ASSERT_TRUE(result);
+  EXPECT_LT(evaluator.samples.size(), stop_after + kSamplesBetweenStopChecks);
+  EXPECT_EQ(result->eval.kind, SampleEvalKind::clear);
+}
+
 TEST(SearchPlacement, OrientationsStayWithinWhatTheItemAllows) {
   struct Case {
     const char* name;
