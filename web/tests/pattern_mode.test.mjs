@@ -31,7 +31,7 @@ function patternPage({ count, family = count, perSheet }) {
       w.BH_SVG_NS = SVG_NS;
       w.bhLocalName = (element) => String(element?.localName ?? '').toLowerCase();
       w.meta = { upm: 1 };
-      w.safeStatus = (message, kind) => statuses.push([String(message), kind]);
+      w.safeStatus = (message, kind) => statuses.push([typeof message === 'object' ? message.uk : String(message), kind]);
       const placed = (n) => Array.from({ length: n }, (_, i) => ({ x: i * 110, y: 0, cx: i * 110 + 50, cy: 25, angle: 0 }));
       const layout = { placed: placed(perSheet), count: perSheet, capacity: perSheet, usedW: perSheet * 110, usedH: 50, phaseIndex: 0, refitApplied: false, fitV1: { x: 110, y: 0 }, fitV2: { x: 0, y: 60 } };
       // The records read lattice vectors as points {x, y} and a part mask as one byte per pixel.
