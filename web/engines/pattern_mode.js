@@ -15,6 +15,9 @@ const BH_TC_STOP_MS = 100;
 const BH_TC_UNAVAILABLE = 'Нативний Pattern доступний у програмі Brennholt.';
 const BH_TC_GUARD_DEBUG_ANGLE = 180;
 let bhTcLearningOpen = false;
+// Raised by every run: a run that an immediate stop left unwinding learns from it that a newer
+// run owns the mode, drops its late answers and leaves the newer run's state alone.
+let bhTcRunGeneration = 0;
 
 const bhTc = (id) => document.getElementById(id);
 
@@ -55,17 +58,19 @@ function bhTcStopped() {
 }
 
 // One pattern command; while it runs a stop request is repeated to the native side every
-// 100 ms, and an answer that arrives after a stop request is dropped as "stopped".
+// 100 ms, and an answer that arrives after a stop request, or for a run a newer one replaced,
+// is dropped as "stopped".
 async function __tcInvoke(command, args) {
   const invoke = window.__BRENNHOLT__?.core?.invoke;
   if (typeof invoke !== 'function') throw new Error(BH_TC_UNAVAILABLE);
+  const generation = bhTcRunGeneration;
   if (window.tcStopRequested === true) throw bhTcStopped();
   const timer = setInterval(() => {
     if (window.tcStopRequested === true) invoke('native_pattern_stop', {}).catch(() => undefined);
   }, BH_TC_STOP_MS);
   try {
     const answer = await invoke(command, args);
-    if (window.tcStopRequested === true) throw bhTcStopped();
+    if (window.tcStopRequested === true || generation !== bhTcRunGeneration) throw bhTcStopped();
     return answer;
   } finally {
     clearInterval(timer);
@@ -677,8 +682,10 @@ async function __tcRun() {
   }
   window.tcStopRequested = false;
   window.tcRunning = true;
+  const generation = ++bhTcRunGeneration;
   bhTcSyncControls();
   bhTcProgress(5, 'Патерн · підготовка…', true);
+  window.safeStatus?.({ uk: 'Патерн · підготовка…', en: 'Pattern · preparing…' });
   bhTcState('preparing…');
   const settings = __tcSettings();
   const stamp = __tcInputStamp(settings);
@@ -705,6 +712,7 @@ async function __tcRun() {
       bhTcWriteCache(key, learned);
     }
     bhTcProgress(84, 'Патерн · розкладка на листи…');
+    window.safeStatus?.({ uk: 'Патерн · розкладка на листи…', en: 'Pattern · laying out the sheets…' });
     const fits = [];
     let remaining = F;
     while (remaining > 0 && window.tcStopRequested !== true) {
@@ -749,6 +757,7 @@ async function __tcRun() {
     bhTcState('done');
     bhTcProgress(100, 'готово');
   } catch (error) {
+    if (generation !== bhTcRunGeneration) return;
     __brennholtPatternExportSvg = null;
     const stopped = error?.bhStopped === true || window.tcStopRequested === true || __velmoraIsStopError(error);
     bhTcProgress(0, stopped ? 'зупинено' : 'помилка');
@@ -760,13 +769,15 @@ async function __tcRun() {
       window.safeStatus?.(`TILE LAB: ${String(error?.message ?? error)}`, 'bad');
     }
   } finally {
-    if (bhTcLearningOpen) {
-      bhTcLearningOpen = false;
-      window.__BRENNHOLT__?.core?.invoke?.('native_pattern_stop', {})?.catch?.(() => undefined);
+    if (generation === bhTcRunGeneration) {
+      if (bhTcLearningOpen) {
+        bhTcLearningOpen = false;
+        window.__BRENNHOLT__?.core?.invoke?.('native_pattern_stop', {})?.catch?.(() => undefined);
+      }
+      window.tcRunning = false;
+      bhTcSyncControls();
+      window.dispatchEvent(new CustomEvent('brennholt:solver-idle'));
     }
-    window.tcRunning = false;
-    bhTcSyncControls();
-    window.dispatchEvent(new CustomEvent('brennholt:solver-idle'));
   }
 }
 

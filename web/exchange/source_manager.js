@@ -24,6 +24,8 @@ const BH_SOURCE_MANAGER_STYLE = `
 #brennholtSourceGeometryAlert { font-size: 12px; display: grid; gap: 6px; }
 #bhSourceImportErrors { font-size: 12px; display: grid; gap: 4px; color: #ff6b7d; }
 #brennholtSourceGeometryAlert.bad { color: #ff6b7d; }
+/* The line of a finished result spans the overview: the statistics and the input preview keep their row. */
+.overview > #bhSourceContext { grid-column: 1 / -1; }
 #brennholtSourceGeometryAlert.warn { color: #ffb35c; }
 `;
 

@@ -23,7 +23,8 @@ const SVG_NS = 'http://www.w3.org/2000/svg';
 
 // A page with `count` parts of 100 × 50 px in two families (`family` of them identical), the
 // sheet inputs, and pattern commands that lay out `perSheet` copies per sheet.
-function patternPage({ count, family = count, perSheet }) {
+// `hold`, a promise, keeps the first families answer back until it settles.
+function patternPage({ count, family = count, perSheet, hold = null }) {
   const calls = [];
   const statuses = [];
   const window = scriptWindow(SCRIPTS, {
@@ -67,6 +68,7 @@ function patternPage({ count, family = count, perSheet }) {
         core: {
           invoke: async (name, args) => {
             calls.push(name);
+            if (hold && name === 'native_pattern_family' && args.request.mode === 'families') await Promise.all([hold, (hold = null)]);
             if (!answers[name]) throw new Error(`${name} unavailable`);
             return answers[name](JSON.parse(JSON.stringify(args)));
           },
@@ -121,6 +123,24 @@ describe('repeating pattern run', () => {
     assert.equal(window.__brennholtPatternExportSvg, null);
     assert.equal(window.document.getElementById('export').disabled, true);
     assert.ok(statuses.some(([text, kind]) => text === 'ПАТЕРН: export вимкнено — патерн охоплює 4/6 деталей; решта типів ще не розкладені' && kind === 'warn'));
+  });
+
+  test('a run that an immediate stop left unwinding drops its late answers and leaves the next run alone', async () => {
+    let release;
+    const { window, statuses } = patternPage({ count: 4, perSheet: 4, hold: new Promise((resolve) => (release = resolve)) });
+    const first = window.__tcRun();
+    await settle(window);
+    // The immediate stop clears every running flag without waiting; the next RUN clears the stop.
+    Object.assign(window, { tcStopRequested: true, tcRunning: false });
+    window.tcStopRequested = false;
+    await window.__tcRun();
+    const done = () => statuses.filter(([text]) => text.startsWith('ПОВТОРЮВАНИЙ ПАТЕРН готово')).length;
+    assert.equal(done(), 1);
+    const published = window.__brennholtPatternExportSvg;
+    release();
+    await first;
+    assert.equal(done(), 1);
+    assert.equal(window.__brennholtPatternExportSvg, published);
   });
 
   test('the learned patterns are cached under the pixel gap: a second run learns nothing', async () => {
