@@ -2,7 +2,8 @@
 // result header and the progress of the rectangle and pattern runs, lines of an old result
 // dropped by a new run, the irregular result named by its container, the preview figures of
 // the sources that take part, STOP reachable while hundreds of copies are prepared, every
-// mode runnable after an immediate stop, and the progress reset by a change of solver.
+// mode runnable after an immediate stop, the progress reset by a change of solver, and a
+// drawing without shapes refused with its reason.
 import assert from 'node:assert/strict';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -214,7 +215,12 @@ describe('the nesting tab tells the truth about its runs', () => {
     await set('sheetMode', 'irregular');
     assert.equal(await page.evaluate(async () => bhSetSourceContainers([bhSourceState.sources.find((s) => s.displayName === 'offcut-L.svg').id])), true);
     await page.waitForFunction(() => window.__brennholtSourceReady === true && !irContainerLoading && !document.getElementById('irRun').disabled, null, { timeout: 30000 });
+    // Why the other algorithms are greyed, and which box makes a source the container, in words.
     assert.equal(await shown('bhSolverUnroutedNote'), true);
+    assert.deepEqual(
+      await page.evaluate(() => [...document.querySelectorAll('.bh-source-container-label')].map((label) => label.checkVisibility() && label.textContent.trim())),
+      ['Обрати як контейнер', 'Обрати як контейнер'],
+    );
     await run('fullnest');
     await page.waitForFunction(() => document.getElementById('bhNestingReport')?.checkVisibility() === true, null, { timeout: 15000 });
     const report = await text('bhNestingReport');
@@ -223,5 +229,19 @@ describe('the nesting tab tells the truth about its runs', () => {
     assert.doesNotMatch(report, /1000 × 600/);
     assert.equal(await page.evaluate(() => document.getElementById('compound').previousElementSibling.textContent), 'контейнерів');
     await set('sheetMode', 'sheets');
+  });
+
+  test('a drawing without any shape is refused with the reason; with no enabled source the preview shows no figures', async () => {
+    await useSources([{ name: 'plates.svg', svg: PLATES }]);
+    await page.setInputFiles('#bhSourceFiles', { name: 'empty.svg', mimeType: 'image/svg+xml', buffer: Buffer.from(svgDoc('', 10, 10)) });
+    await page.waitForFunction(() => !document.getElementById('bhSourceImportErrors').hidden);
+    assert.match(await text('bhSourceImportErrors'), /empty\.svg: У кресленні немає жодної фігури/);
+    assert.equal(await page.evaluate(() => bhSourceState.sources.length), 1);
+    await page.click('#bhSourceList .bh-source-row:nth-child(1) .bh-source-enabled');
+    await page.waitForFunction(() => window.__brennholtSourceReady === false);
+    assert.deepEqual(await page.evaluate(() => ['objects', 'netArea', 'solidMass'].map((id) => document.getElementById(id).textContent)), ['—', '—', '—']);
+    await page.click('#uiLanguageEn');
+    assert.deepEqual(await page.evaluate(() => [...document.getElementById('irRes').options].map((option) => option.textContent)), ['2 mm/px', '1 mm/px', '0.5 mm/px']);
+    await page.click('#uiLanguageUk');
   });
 });

@@ -184,7 +184,16 @@ function bhSourceChanged(source, reload) {
   }
 }
 
+const BH_RELOAD_WAIT_MS = 250;
+
+// The input is not replaced under a running engine: the reload waits until nothing runs.
 function bhReloadSelection(source) {
+  if (window.bhAnySolverBusy?.()) {
+    setTimeout(() => {
+      if (bhSourceState.sources.includes(source)) bhReloadSelection(source);
+    }, BH_RELOAD_WAIT_MS);
+    return;
+  }
   if (bhSourceState.viewMode === 'source') {
     if (bhSourceState.selectedId === source.id) window.bhShowSource(source.id);
     return;

@@ -317,6 +317,9 @@ async function bhRestoreSources() {
   }
 }
 
+// The figures of an input that is gone: none of them describe anything now.
+const BH_INPUT_FIGURES = ['areaInfo', 'objects', 'compound', 'size', 'curveLength', 'netArea', 'solidVolume', 'solidMass'];
+
 function bhClearInput() {
   sourceText = '';
   sourceName = '';
@@ -324,6 +327,10 @@ function bhClearInput() {
   bhRenderSourceGeometryAudit(bhCurrentGeometryAudit);
   __velmoraSetSourceReady(false);
   document.getElementById('inputViewer')?.replaceChildren();
+  for (const id of BH_INPUT_FIGURES) {
+    const figure = document.getElementById(id);
+    if (figure) figure.textContent = '—';
+  }
   bhRenderContext();
 }
 
