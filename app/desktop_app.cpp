@@ -174,7 +174,9 @@ int run_desktop_app(EngineTable engines) {
     std::fflush(stdout);
     return wait_for_stop_signal();
   }
-  const fs::path site_data = data_folder ? *data_folder / "webview" : fs::temp_directory_path() / "brennholt-webview";
+  // Absolute: the web view's own processes resolve the folder, not this one.
+  std::error_code ignored;
+  const fs::path site_data = fs::absolute(data_folder ? *data_folder / "webview" : fs::temp_directory_path() / "brennholt-webview", ignored);
   auto ran = platform::run_web_window({
       .title = std::string(kWindowTitle),
       .width = kWindowWidth,

@@ -1,7 +1,10 @@
 #include "platform/web_window.hpp"
 
+#include <csignal>
 #include <cstdlib>
+#include <utility>
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -12,6 +15,25 @@ bool display_available() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x11 && *x11) || (wayland && *wayland);
 }
+
+namespace {
+
+// A stop signal closes the window as its close button does: the web view's processes finish
+// their writes (local storage, cookies) instead of dying with the program. A second signal
+// while the window closes ends the program at once.
+struct WindowCloser {
+  GtkWidget* window = nullptr;
+};
+
+gboolean close_on_signal(gpointer data) {
+  auto* closer = static_cast<WindowCloser*>(data);
+  GtkWidget* window = std::exchange(closer->window, nullptr);
+  if (!window) std::_Exit(0);
+  gtk_widget_destroy(window);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
 
 std::expected<void, std::string> run_web_window(const WebWindowSpec& spec) {
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
@@ -33,6 +55,10 @@ std::expected<void, std::string> run_web_window(const WebWindowSpec& spec) {
   gtk_window_set_default_size(GTK_WINDOW(window), spec.width, spec.height);
   gtk_widget_set_name(window, "main");
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  static WindowCloser closer;
+  closer.window = window;
+  g_unix_signal_add(SIGTERM, close_on_signal, &closer);
+  g_unix_signal_add(SIGINT, close_on_signal, &closer);
 
   GtkWidget* view = webkit_web_view_new_with_context(context);
   gtk_container_add(GTK_CONTAINER(window), view);

@@ -104,13 +104,13 @@ export async function openWorkbench(browser, desktop, pageOptions = {}) {
 
 // The program on an empty source session (no sample drawings), its save dialog scripted through
 // the files of `dialog`, and the workbench open in Chromium once the session is restored. The
-// page's uncaught errors are pushed onto `pageErrors`.
-export async function openEmptyWorkbench(pageErrors) {
+// page's uncaught errors are pushed onto `pageErrors`; `env` joins the program's environment.
+export async function openEmptyWorkbench(pageErrors, { env = {} } = {}) {
   const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
   mkdirSync(path.join(userFolder, 'Brennholt'));
   writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
   const dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
-  const desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
+  const desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog, ...env } });
   const browser = await launchBrowser();
   const page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
   page.on('pageerror', (error) => pageErrors.push(error.message));

@@ -136,7 +136,8 @@ describe('a new user in a browser, the program serving pages only', () => {
     await page.waitForTimeout(300);
     assert.deepEqual(await page.evaluate(resultTraces), finished);
 
-    // Another algorithm shows its own (no) result; back again, the first one is all there.
+    // Another algorithm shows its own (no) result; back again, the first one is all there, its
+    // run progress reset to waiting by the change of algorithm.
     await page.selectOption('#solverMode', 'tivver');
     await page.waitForTimeout(300);
     assert.deepEqual(await page.evaluate(resultTraces), {
@@ -144,7 +145,7 @@ describe('a new user in a browser, the program serving pages only', () => {
     });
     await page.selectOption('#solverMode', 'fullnest');
     await page.waitForTimeout(300);
-    assert.deepEqual(await page.evaluate(resultTraces), finished);
+    assert.deepEqual(await page.evaluate(resultTraces), { ...finished, progress: 'waiting to run' });
 
     // A click on a source row loads that source alone: the result was made from another input.
     await page.click('#bhSourceList .bh-source-row:nth-child(1) .bh-source-meta');

@@ -53,9 +53,9 @@ function bhInstallCorelAdapters() {
   bhCallPageFunction('bhStartCorelTransferPoll');
 }
 
-// The heartbeat remembers the last preview it scheduled a report for, so an unchanged result
-// is not rescheduled every beat.
-let bhHeartbeatReportedPreview = null;
+// The heartbeat remembers the result drawing it last scheduled a report for, so an unchanged
+// result is not rescheduled every beat while every new one is.
+let bhHeartbeatReportedDrawing = null;
 
 function bhHeartbeatBeat() {
   bhAdapterStep('run button sync', () => bhCallPageFunction('bhSyncPrimaryRunButton'));
@@ -63,16 +63,16 @@ function bhHeartbeatBeat() {
   bhAdapterStep('finish pass sync', () => bhCallPageFunction('bh059SyncUi'));
   bhAdapterStep('nesting report', () => {
     if (bhGateEngineBusy()) {
-      bhHeartbeatReportedPreview = null;
+      bhHeartbeatReportedDrawing = null;
       return;
     }
     const preview = bhResolvedPreview();
-    if (!preview) {
-      bhHeartbeatReportedPreview = null;
+    if (!preview?.preview) {
+      bhHeartbeatReportedDrawing = null;
       return;
     }
-    if (bhHeartbeatReportedPreview && bhHeartbeatReportedPreview.element === preview.element) return;
-    bhHeartbeatReportedPreview = preview;
+    if (preview.preview === bhHeartbeatReportedDrawing) return;
+    bhHeartbeatReportedDrawing = preview.preview;
     bhCallPageFunction('bhScheduleNestingReport', preview);
   });
   bhAdapterStep('export guard', () => {

@@ -6,8 +6,8 @@
 
 const BH055_DEFAULT_SHEET_HEIGHT_MM = 1525;
 const BH055_LABELS = {
-  uk: { top: (length) => `ЗАЙНЯТА ШИРИНА · ${length}`, left: (length) => `ВИСОТА ЛИСТА · ${length}` },
-  en: { top: (length) => `USED WIDTH · ${length}`, left: (length) => `SHEET HEIGHT · ${length}` },
+  uk: { top: (length) => `ЗАЙНЯТА ШИРИНА · ${length}`, left: (length) => `ВИСОТА ЛИСТА · ${length}`, leftContainer: (length) => `ВИСОТА КОНТЕЙНЕРА · ${length}` },
+  en: { top: (length) => `USED WIDTH · ${length}`, left: (length) => `SHEET HEIGHT · ${length}`, leftContainer: (length) => `CONTAINER HEIGHT · ${length}` },
 };
 const BH055_MULTI_SHEET_HOSTS = new Set(['fsViewer', 'tcViewer']);
 const BH055_WRAP_MARK = '__bh055Wrapped';
@@ -66,7 +66,8 @@ function bh055RefreshMetricText() {
   }
   const labels = bhLanguage === 'en' ? BH055_LABELS.en : BH055_LABELS.uk;
   viewer.setAttribute('data-bh055-top', labels.top(bh055FormatLength(usedW)));
-  viewer.setAttribute('data-bh055-left', labels.left(bh055FormatLength(height)));
+  const left = document.getElementById('sheetMode')?.value === 'irregular' ? labels.leftContainer : labels.left;
+  viewer.setAttribute('data-bh055-left', left(bh055FormatLength(height)));
   viewer.classList.add('bh055-result-metrics');
 }
 

@@ -1,5 +1,6 @@
 // Desktop layer: keeps the result header on one line, so the time bar's changing texts clip
-// with an ellipsis instead of wrapping the header and shifting the result view.
+// with an ellipsis instead of wrapping the header and shifting the result view. A help button
+// in the row keeps its own round size: it has no text to share the width with.
 function stabilizeTivverHeaderLayout() {
   const info = document.getElementById('resultInfo');
   const row = info?.parentElement;
@@ -9,7 +10,7 @@ function stabilizeTivverHeaderLayout() {
   [...row.children].forEach((child, index) => {
     child.style.minWidth = '0';
     child.style.whiteSpace = 'nowrap';
-    if (index === 0) {
+    if (index === 0 || child.classList.contains('bh-help-q')) {
       child.style.flex = '0 0 auto';
       return;
     }

@@ -25,8 +25,17 @@ function bhGeometryOverrideActive() {
   return bhGeometryEstimateOverride === true && bhCanOverrideGeometryAudit(bhCurrentGeometryAudit);
 }
 
+// The loaded input is what RUN nests when it is the enabled sources together; otherwise (one
+// source shown alone, an enable box or a copy count changed since) the run gate loads those
+// first, and only their own audits can block the run: a source that takes no part never does.
+function bhLoadedInputIsRunInput() {
+  if (bhSourceState.viewMode !== 'all' || bhCurrentCompositeSignature === '') return false;
+  return typeof window.bhSignature === 'function' && bhCurrentCompositeSignature === window.bhSignature(window.bhEnabledSources?.() ?? []);
+}
+
 function bhGeometryRunBlocked() {
-  return Boolean(bhCurrentGeometryAudit?.blocking) && !bhGeometryOverrideActive();
+  if (bhLoadedInputIsRunInput()) return Boolean(bhCurrentGeometryAudit?.blocking) && !bhGeometryOverrideActive();
+  return (window.bhEnabledSources?.() ?? []).some((source) => window.bhGetSourceGeometryAudit?.(source)?.blocking === true);
 }
 
 function bhGeometryProductionBlocked() {

@@ -67,11 +67,12 @@ function bhTimeProgressTick(run) {
 // `startedAt` is a time of the page's monotonic clock (`performance.now()`), in milliseconds.
 function startNativeTimeProgress(timeLimitSeconds, runs, workers, startedAt) {
   stopNativeTimeProgress();
-  const limitMs = Number(timeLimitSeconds) * 1000;
-  const totalMs = Number.isFinite(limitMs) ? Math.max(1000, limitMs) : 1000;
+  const limit = Number(timeLimitSeconds);
+  // The bar runs for at least a second; the texts name the limit the run was given.
+  const totalMs = Number.isFinite(limit) ? Math.max(1000, limit * 1000) : 1000;
   const run = {
     totalMs,
-    limitText: String(totalMs / 1000),
+    limitText: String(Number.isFinite(limit) ? limit : totalMs / 1000),
     start: Number.isFinite(startedAt) ? startedAt : performance.now(),
     runs,
     workers,

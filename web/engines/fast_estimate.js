@@ -57,7 +57,7 @@ function bhFastMeta(text) {
   bhFastPanelLine('fsMeta').textContent = text;
 }
 
-function __fsSyncControls() {
+function __fsUpdateButtons() {
   const ready = window.__brennholtSourceReady === true;
   const run = bhFast('fsRun');
   if (run) run.disabled = !ready || window.fsRunning === true;
@@ -205,7 +205,7 @@ async function __fsRun() {
   __brennholtFullNestExportSvg = null;
   bhSetExportEnabled(false);
   __fsSetState('prepare…');
-  __fsSyncControls();
+  __fsUpdateButtons();
 
   const stopRequested = () => window.fsStopRequested === true;
   const sheets = [];
@@ -263,7 +263,7 @@ async function __fsRun() {
   } finally {
     bhCancelJobFamily('fast');
     window.fsRunning = false;
-    __fsSyncControls();
+    __fsUpdateButtons();
   }
 }
 
@@ -282,6 +282,6 @@ function bh037InstallFastFullNestV2() {
   run.dataset.bhFastEstimate = '1';
   run.addEventListener('click', () => window.__fsRun());
   bhFast('fsStop')?.addEventListener('click', () => window.__fsStopClick());
-  window.addEventListener('brennholt:source-ready', __fsSyncControls);
-  __fsSyncControls();
+  window.addEventListener('brennholt:source-ready', __fsUpdateButtons);
+  __fsUpdateButtons();
 }

@@ -146,6 +146,8 @@ function __irBuildResultSvg(plan, container) {
     'data-velmora-irregular-result': '1',
     'data-velmora-container-width-mm': W,
     'data-velmora-container-height-mm': H,
+    // The one frame, as a drawing of several containers lists each: the report names it.
+    'data-velmora-irregular-frames': JSON.stringify([{ xMm: 0, yMm: 0, widthMm: W, heightMm: H, name: container.name }]),
   });
   svg.append(bhSvgElement('rect', { x: 0, y: 0, width: W * u, height: H * u, fill: '#ffffff' }));
   try {

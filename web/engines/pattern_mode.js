@@ -15,6 +15,9 @@ const BH_TC_STOP_MS = 100;
 const BH_TC_UNAVAILABLE = 'Нативний Pattern доступний у програмі Brennholt.';
 const BH_TC_GUARD_DEBUG_ANGLE = 180;
 let bhTcLearningOpen = false;
+// Raised by every run: a run that an immediate stop left unwinding learns from it that a newer
+// run owns the mode, drops its late answers and leaves the newer run's state alone.
+let bhTcRunGeneration = 0;
 
 const bhTc = (id) => document.getElementById(id);
 
@@ -40,6 +43,14 @@ function bhTcProgress(value, label, indeterminate = false) {
   }
 }
 
+function bhTcResultLine(texts) {
+  try {
+    window.__bhSetResultLine?.(texts, BH_TC_OWNER);
+  } catch (error) {
+    console.warn('[Brennholt] pattern result line skipped', error);
+  }
+}
+
 function bhTcStopped() {
   const error = new Error('stopped');
   error.bhStopped = true;
@@ -47,17 +58,19 @@ function bhTcStopped() {
 }
 
 // One pattern command; while it runs a stop request is repeated to the native side every
-// 100 ms, and an answer that arrives after a stop request is dropped as "stopped".
+// 100 ms, and an answer that arrives after a stop request, or for a run a newer one replaced,
+// is dropped as "stopped".
 async function __tcInvoke(command, args) {
   const invoke = window.__BRENNHOLT__?.core?.invoke;
   if (typeof invoke !== 'function') throw new Error(BH_TC_UNAVAILABLE);
+  const generation = bhTcRunGeneration;
   if (window.tcStopRequested === true) throw bhTcStopped();
   const timer = setInterval(() => {
     if (window.tcStopRequested === true) invoke('native_pattern_stop', {}).catch(() => undefined);
   }, BH_TC_STOP_MS);
   try {
     const answer = await invoke(command, args);
-    if (window.tcStopRequested === true) throw bhTcStopped();
+    if (window.tcStopRequested === true || generation !== bhTcRunGeneration) throw bhTcStopped();
     return answer;
   } finally {
     clearInterval(timer);
@@ -153,6 +166,48 @@ function bhTcMaskPixels(part) {
   return Array.from(part.mask ?? [], (value) => (value ? 1 : 0));
 }
 
+const BH_TC_MASKS_PER_TURN = 8;
+
+function bhTcSameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function bhTcMaskHash(mask) {
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < mask.length; i++) hash = Math.imul(hash ^ mask[i], 0x01000193);
+  return hash >>> 0;
+}
+
+// The rasters of the families request. Copies of one part have equal rasters: each distinct
+// one is written out once and shared by every copy in the request, and the page draws between
+// every few parts, so that hundreds of copies of a large letter neither hold the page while
+// their pixels are written nor keep a click of STOP waiting.
+async function bhTcFamilyMasks(parts) {
+  const share = window.__BRENNHOLT__?.core?.sharedJson;
+  const known = new Map(); // size and hash → [{mask, value}]
+  const masks = [];
+  for (const [position, part] of parts.entries()) {
+    if (position > 0 && position % BH_TC_MASKS_PER_TURN === 0) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (window.tcStopRequested === true) throw bhTcStopped();
+    }
+    const mask = part.mask ?? new Uint8Array(0);
+    const key = `${part.w}x${part.h}:${bhTcMaskHash(mask)}`;
+    const candidates = known.get(key) ?? [];
+    let entry = candidates.find((candidate) => bhTcSameBytes(candidate.mask, mask));
+    if (!entry) {
+      const pixels = bhTcMaskPixels(part);
+      entry = { mask, value: typeof share === 'function' ? share(pixels) : pixels };
+      candidates.push(entry);
+      known.set(key, candidates);
+    }
+    masks.push(entry.value);
+  }
+  return masks;
+}
+
 async function __tcLargestFamily(parts) {
   const upm = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
   const paths = await __tcInvoke('native_pattern_family', {
@@ -170,6 +225,7 @@ async function __tcLargestFamily(parts) {
     bhTcPartNodes(part)
       .map((node) => ({ tag: bhLocalName(node), points: window.SvgParser.polygonify(node).map((p) => ({ x: p.x, y: p.y })) }))
       .filter((loop) => loop.points.length >= 2 && loop.points.every((p) => Number.isFinite(p.x) && Number.isFinite(p.y)));
+  const masks = await bhTcFamilyMasks(parts);
   const answer = await __tcInvoke('native_pattern_family', {
     request: {
       mode: 'families',
@@ -182,7 +238,7 @@ async function __tcLargestFamily(parts) {
             w: part.w,
             h: part.h,
             count: part.count,
-            mask: bhTcMaskPixels(part),
+            mask: masks[i],
             areaMm2: Number(part.areaMm2) || 0,
           };
         }),
@@ -605,7 +661,7 @@ function bhTcSyncControls() {
   }
   const tivver = bhTc('tivverRunBtn');
   if (tivver) tivver.disabled = window.__brennholtSourceReady !== true;
-  for (const redraw of ['__fsSyncControls', '__irUpdateButtons']) {
+  for (const redraw of ['__fsUpdateButtons', '__irUpdateButtons']) {
     try {
       window[redraw]?.();
     } catch (error) {
@@ -627,8 +683,10 @@ async function __tcRun() {
   }
   window.tcStopRequested = false;
   window.tcRunning = true;
+  const generation = ++bhTcRunGeneration;
   bhTcSyncControls();
   bhTcProgress(5, 'Патерн · підготовка…', true);
+  window.safeStatus?.({ uk: 'Патерн · підготовка…', en: 'Pattern · preparing…' });
   bhTcState('preparing…');
   const settings = __tcSettings();
   const stamp = __tcInputStamp(settings);
@@ -655,6 +713,7 @@ async function __tcRun() {
       bhTcWriteCache(key, learned);
     }
     bhTcProgress(84, 'Патерн · розкладка на листи…');
+    window.safeStatus?.({ uk: 'Патерн · розкладка на листи…', en: 'Pattern · laying out the sheets…' });
     const fits = [];
     let remaining = F;
     while (remaining > 0 && window.tcStopRequested !== true) {
@@ -669,20 +728,37 @@ async function __tcRun() {
       if (fit.best.placed.length > count) fit.best = { ...fit.best, placed: fit.best.placed.slice(0, count), count };
       fits.push(fit);
       remaining -= count;
-      window.safeStatus?.(`ПОВТОРЮВАНИЙ ПАТЕРН · лист ${sheetNo}: ${count} деталей · залишилось ${remaining}`, remaining > 0 ? 'warn' : 'good');
+      window.safeStatus?.(
+        { uk: `ПОВТОРЮВАНИЙ ПАТЕРН · лист ${sheetNo}: ${count} деталей · залишилось ${remaining}`, en: `REPEATING PATTERN · sheet ${sheetNo}: ${count} parts · ${remaining} left` },
+        remaining > 0 ? 'warn' : 'good',
+      );
     }
     if (window.tcStopRequested === true) throw bhTcStopped();
     const sheets = fits.map((fit) => ({ svg: bhTcSheetSvg(fit, part, settings), count: fit.best.placed.length, usedW: fit.best.usedW * settings.resMm }));
     window.__velmoraShowMultiSheetSvgs('tcViewer', sheets, 'sheet');
     __brennholtPatternSheets = fits;
     if (F === P) __brennholtPatternExportSvg = bhTcExportSvg(fits, family, settings);
-    else window.safeStatus?.(`ПАТЕРН: export вимкнено — патерн охоплює ${F}/${P} деталей; решта типів ще не розкладені`, 'warn');
+    else {
+      window.safeStatus?.(
+        {
+          uk: `ПАТЕРН: export вимкнено — патерн охоплює ${F}/${P} деталей; решта типів ще не розкладені`,
+          en: `PATTERN: export disabled — the pattern covers ${F}/${P} parts; the other kinds are not laid out yet`,
+        },
+        'warn',
+      );
+    }
     if (bhTc('solverMode')?.value === 'pattern' && exportButton) exportButton.disabled = !__brennholtPatternExportSvg;
-    const line = `ПОВТОРЮВАНИЙ ПАТЕРН готово · ${fits.length} лист(и) · ${F}/${F} identical · ${cacheHit ? 'pattern cache' : 'new learned pattern'}`;
+    bhTcResultLine({ uk: `${fits.length} лист(и) · ${F}/${P} деталей`, en: `${fits.length} sheet(s) · ${F}/${P} parts` });
+    const learnedFrom = cacheHit ? 'pattern cache' : 'new learned pattern';
+    const line = {
+      uk: `ПОВТОРЮВАНИЙ ПАТЕРН готово · ${fits.length} лист(и) · ${F}/${F} identical · ${learnedFrom}`,
+      en: `REPEATING PATTERN done · ${fits.length} sheet(s) · ${F}/${F} identical · ${learnedFrom}`,
+    };
     if (F === P) window.safeStatus?.(line, 'good');
     bhTcState('done');
     bhTcProgress(100, 'готово');
   } catch (error) {
+    if (generation !== bhTcRunGeneration) return;
     __brennholtPatternExportSvg = null;
     const stopped = error?.bhStopped === true || window.tcStopRequested === true || __velmoraIsStopError(error);
     bhTcProgress(0, stopped ? 'зупинено' : 'помилка');
@@ -694,13 +770,15 @@ async function __tcRun() {
       window.safeStatus?.(`TILE LAB: ${String(error?.message ?? error)}`, 'bad');
     }
   } finally {
-    if (bhTcLearningOpen) {
-      bhTcLearningOpen = false;
-      window.__BRENNHOLT__?.core?.invoke?.('native_pattern_stop', {})?.catch?.(() => undefined);
+    if (generation === bhTcRunGeneration) {
+      if (bhTcLearningOpen) {
+        bhTcLearningOpen = false;
+        window.__BRENNHOLT__?.core?.invoke?.('native_pattern_stop', {})?.catch?.(() => undefined);
+      }
+      window.tcRunning = false;
+      bhTcSyncControls();
+      window.dispatchEvent(new CustomEvent('brennholt:solver-idle'));
     }
-    window.tcRunning = false;
-    bhTcSyncControls();
-    window.dispatchEvent(new CustomEvent('brennholt:solver-idle'));
   }
 }
 

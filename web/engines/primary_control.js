@@ -19,6 +19,7 @@ const BH_PRIMARY_TEXTS = {
     noteIrregular: 'НЕРЕГУЛЯРНИЙ КОНТЕЙНЕР: SVG задає реальну межу матеріалу. W × H вище — лише стандартний лист для залишків; використовується той самий глобальний край.',
     placed: 'розміщено',
     sheets: 'листів',
+    containers: 'контейнерів',
     used: 'зайнято W×H',
     utilization: 'використання',
     overrideMark: '⚠ ІГНОРУВАННЯ ГЕОМЕТРІЇ',
@@ -38,6 +39,7 @@ const BH_PRIMARY_TEXTS = {
     noteIrregular: 'IRREGULAR MASK: SVG defines the real material boundary. W × H above is only fallback standard stock for leftovers; the same global edge margin is used.',
     placed: 'placed',
     sheets: 'sheets',
+    containers: 'containers',
     used: 'used W×H',
     utilization: 'utilization',
     overrideMark: '⚠ GEOMETRY OVERRIDE',
@@ -122,9 +124,8 @@ function bhPrimaryClick() {
   bhSyncPrimaryRunButton();
 }
 
-// The result progress label and bar, under the visible control; reset when the rectangle
-// settings change. A change of solver or container shows that mode's own kept progress (the
-// result area repaints it), so it resets nothing here.
+// The result progress label and bar, under the visible control; reset to "waiting to run" when
+// the solver, the container or the rectangle settings change.
 function bhInstallRunProgressBlock(button) {
   if (bhPrimaryById('bhRunProgress')) return;
   const block = document.createElement('div');
@@ -135,14 +136,16 @@ function bhInstallRunProgressBlock(button) {
   }
   button.after(block);
   // Only a real change of the value resets: page code re-sends change events (a language switch).
-  for (const id of ['rectTime', 'rectObjective']) {
+  // The reset waits a turn: a change of container may move the solver on in the router's own
+  // handler, and the progress of the pair that results is the one reset.
+  for (const id of ['solverMode', 'sheetMode', 'rectTime', 'rectObjective']) {
     const select = bhPrimaryById(id);
     if (!select) continue;
     let last = select.value;
     select.addEventListener('change', () => {
       if (select.value === last) return;
       last = select.value;
-      window.__bhSetResultProgress?.(0, 'очікує запуску');
+      setTimeout(() => window.__bhSetResultProgress?.(0, 'очікує запуску'), 0);
     });
   }
 }
@@ -247,7 +250,7 @@ function bhMarkNestResult() {
     if (caption) caption.textContent = label;
   };
   setStat('objects', `${placed}/${total}`, bhPrimaryText('placed'));
-  setStat('compound', String(sheetCount), bhPrimaryText('sheets'));
+  setStat('compound', String(sheetCount), bhPrimaryText(resolved.container === 'irregular' ? 'containers' : 'sheets'));
   let width = resolved.widthMm;
   let density = null;
   if (tivver) {

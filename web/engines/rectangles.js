@@ -364,11 +364,21 @@ var __brennholtRectangleSheets = null;
     return last !== null && last.stamp === inputStamp();
   }
 
-  function progress(value, texts) {
+  // A stage of the run: the progress bar and the status line say it together.
+  function progress(value, texts, kind = '') {
     try {
       global.__bhSetResultProgress?.(value, say(texts), false, OWNER);
     } catch (error) {
       console.warn('[Brennholt] rectangle progress skipped', error);
+    }
+    global.safeStatus?.(texts, kind);
+  }
+
+  function resultLine(texts) {
+    try {
+      global.__bhSetResultLine?.(texts, OWNER);
+    } catch (error) {
+      console.warn('[Brennholt] rectangle result line skipped', error);
     }
   }
 
@@ -393,7 +403,6 @@ var __brennholtRectangleSheets = null;
     const stamp = inputStamp();
     const mine = ++generation;
     global.__fsUpdateButtons?.();
-    global.__fsSyncControls?.();
     try {
       if ((byId('sheetMode')?.value || 'sheets') !== 'sheets') throw textError(TEXTS.selectSheet);
       global.__bhClearUnplacedResult?.();
@@ -429,8 +438,9 @@ var __brennholtRectangleSheets = null;
       __brennholtRectangleExportSvg = combined;
       __brennholtRectangleSheets = sheets;
       setExport(true);
-      progress(100, TEXTS.done);
+      global.__bhSetResultProgress?.(100, say(TEXTS.done), false, OWNER);
       const parts = packet.nativeJob.parts.length;
+      resultLine({ uk: `${sheets.length} лист(и) · ${parts}/${parts} деталей`, en: `${sheets.length} sheet(s) · ${parts}/${parts} parts` });
       global.safeStatus?.(
         { uk: `ПРЯМОКУТНИКИ · ${parts} деталей · ${sheets.length} лист(и)`, en: `RECTANGLES · ${parts} parts · ${sheets.length} sheet(s)` },
         'good',
@@ -443,14 +453,13 @@ var __brennholtRectangleSheets = null;
       setExport(false);
       const message = String(error?.message ?? error);
       const texts = message === 'stopped' ? TEXTS.stopped : error?.texts ?? translated(message);
-      progress(0, texts);
-      global.safeStatus?.(texts, 'bad');
+      progress(0, texts, 'bad');
+      resultLine(texts);
     } finally {
       if (mine === generation) {
         global.fsWorkersActive = [];
         global.fsRunning = false;
         global.__fsUpdateButtons?.();
-        global.__fsSyncControls?.();
         global.dispatchEvent(new CustomEvent('brennholt:solver-idle'));
       }
     }

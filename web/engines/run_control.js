@@ -33,6 +33,9 @@ const BH_STOP_REQUESTS = ['fsStopRequested', 'tcStopRequested', 'irStopRequested
 const BH_MODE_RUN_CONTROLS = ['tivverRunBtn', 'fsRun', 'rectRun', 'tcRun', 'irRun'];
 const BH_MODE_STOP_CONTROLS = ['fsStop', 'tcStop', 'irStop'];
 const BH_FRESH_RUN_CONTROLS = ['prefillBtn', 'tivverRunBtn', 'fsRun', 'tcRun', 'irRun'];
+// Each mode's own redraw of its run and stop controls (the fast estimate's also serves the
+// rectangle mode), called after a stop that disabled them all.
+const BH_MODE_CONTROL_REDRAWS = ['__fsUpdateButtons', 'bhTcSyncControls', '__irUpdateButtons'];
 // The fast-estimate stop waits this long for the mode to unwind, and at least the second span,
 // so that a click the router delayed by 80 ms has certainly fired on a disabled control.
 const BH_FAST_STOP_DRAIN_MS = 4000;
@@ -86,6 +89,9 @@ function bhClearStopRequests() {
 
 function bhResetStopFlagsForNewRun() {
   bhRunStep('result metrics', () => window.bh055ClearResultMetrics?.());
+  // The old result's output line and Finish line say nothing about the new run.
+  bhRunStep('output line', () => window.bh0325SetOutputStatus?.(''));
+  bhRunStep('finish line', () => window.bh059SetStatus?.(''));
   bhStopLatch = false;
   bhNativePrimaryUiLatch = false;
   bhPrimaryStopBusy = false;
@@ -181,7 +187,7 @@ async function bhImmediateStop() {
   if (prefill) prefill.disabled = !(sourceReady && window.__velmoraAllowPartNesting?.() !== false);
   const run = document.getElementById('tivverRunBtn');
   if (run) run.disabled = !sourceReady;
-  bhRunStep('fast estimate controls', () => window.__fsSyncControls?.());
+  for (const redraw of BH_MODE_CONTROL_REDRAWS) bhRunStep(redraw, () => window[redraw]?.());
 
   bhStopLatch = false;
   bhNativePrimaryUiLatch = false;
@@ -228,7 +234,7 @@ async function bhImmediateStopFastEstimate() {
 
   bhStopLatch = false;
   bhPrimaryStopBusy = false;
-  bhRunStep('fast estimate controls', () => window.__fsSyncControls?.());
+  bhRunStep('fast estimate controls', () => window.__fsUpdateButtons?.());
   bhRedrawRunControl();
   bhSolverIdle();
   window.safeStatus?.({ uk: 'ШВИДКА ОЦІНКА: зупинено.', en: 'FAST ESTIMATE: stopped.' }, 'warn');

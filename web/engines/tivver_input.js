@@ -46,10 +46,9 @@ async function __velmoraPrepareTivverOnly(runAfter) {
     const info = bhTivverById('prefillInfo');
     const text = `${prepared.parts.length} independent VECTOR parts · PRE-FILL BYPASSED · ${prepared.totalPoints} polygon points`;
     if (info) window.bhWritePageText?.(info, text);
-    bhTivverStatus(
-      `VECTOR input готовий за ${fmt(performance.now() - started)} · ${prepared.parts.length} parts · ${prepared.totalPoints} points · (avg ${prepared.avgPoints.toFixed(1)}/part) · closed holes filled, open concavity preserved. Запускаю Tivver…`,
-      'good',
-    );
+    const figures = `${prepared.parts.length} parts · ${prepared.totalPoints} points · (avg ${prepared.avgPoints.toFixed(1)}/part) · closed holes filled, open concavity preserved`;
+    const took = fmt(performance.now() - started);
+    bhTivverStatus({ uk: `VECTOR input готовий за ${took} · ${figures}. Запускаю Tivver…`, en: `VECTOR input ready in ${took} · ${figures}. Starting Tivver…` }, 'good');
   } catch (error) {
     preclusterContext = null;
     preclusterCacheKey = '';
@@ -83,7 +82,10 @@ async function bhTivverWithFixedAxisAngles(action) {
 }
 
 function bhPrefillDoneLine(elapsedMs, parts, roots, formed, stats) {
-  const pieces = [`PRE-FILL готово за ${fmt(elapsedMs)} · ${parts} parts → ${roots} locked clusters · вкладень ${formed}`];
+  const head = {
+    uk: `PRE-FILL готово за ${fmt(elapsedMs)} · ${parts} parts → ${roots} locked clusters · вкладень ${formed}`,
+    en: `PRE-FILL ready in ${fmt(elapsedMs)} · ${parts} parts → ${roots} locked clusters · nested ${formed}`,
+  };
   const details = [String(stats?.searchMode ?? 'fast').toUpperCase(), `rot ${(stats?.angles ?? []).join('/')}`, `variants ${stats?.variantBuilds ?? 0}`, `position tests ${stats?.positionTests ?? 0}`];
   if (Number(stats?.reusedPositionTests) > 0) details.push(`reused tests ${stats.reusedPositionTests}`, `cache hits ${stats.scanCacheHits ?? 0}`);
   details.push(`skipped ${stats?.prefilterSkipped ?? 0}`, `near-miss ${stats?.nearMissCount ?? 0}`);
@@ -91,7 +93,8 @@ function bhPrefillDoneLine(elapsedMs, parts, roots, formed, stats) {
   if (accepted.length > 0) details.push(`accepted ${accepted.join(',')}`);
   const smart = stats?.smartFine;
   if (smart?.enabled) details.push(`SMART +${smart.accepted} / ${(smart.elapsedMs / 1000).toFixed(1)}s${smart.budgetHit ? ' budget-hit' : ''}`);
-  return `${pieces[0]} · ${details.join(' · ')}. Перевір preview, потім запускай Tivver.`;
+  const tail = details.join(' · ');
+  return { uk: `${head.uk} · ${tail}. Перевір preview, потім запускай Tivver.`, en: `${head.en} · ${tail}. Check the preview, then run Tivver.` };
 }
 
 async function __velmoraRunPrefill(force) {
@@ -138,7 +141,8 @@ async function __velmoraRunPrefill(force) {
       window.bhWritePageText?.(bhTivverById('prefillInfo'), `${prepared.parts.length} independent VECTOR parts · PRE-FILL AUTO BYPASS · 0 holes`);
       const time = bhTivverById('time');
       if (time) time.textContent = fmt(performance.now() - started);
-      bhTivverStatus(`PRE-FILL AUTO BYPASS · roots ${roots} · holes 0 · vector input готовий за ${fmt(performance.now() - started)}.`, 'good');
+      const took = fmt(performance.now() - started);
+      bhTivverStatus({ uk: `PRE-FILL AUTO BYPASS · roots ${roots} · holes 0 · vector input готовий за ${took}.`, en: `PRE-FILL AUTO BYPASS · roots ${roots} · holes 0 · vector input ready in ${took}.` }, 'good');
       return true;
     }
     bhTivverStatus(`Clean ${fmt(built.parseMs ?? 0)} · roots ${roots} · holes ${holes} → raster…`);
@@ -192,7 +196,15 @@ async function bhRunTivverAutoTopologyAware() {
   const allow = __velmoraAllowPartNesting();
   const prefill = allow && holes > 0;
   bhTivverLog('info', `PREFILL DECISION · actual topology roots ${roots} · holes ${holes} · nest-inside ${allow ? 'ON' : 'OFF'} · ${prefill ? 'RUN PRE-FILL' : 'BYPASS'}`);
-  if (allow && holes === 0) bhTivverStatus('PRE-FILL AUTO BYPASS · актуальна material topology не має внутрішніх отворів. Запускаю Tivver напряму.', 'good');
+  if (allow && holes === 0) {
+    bhTivverStatus(
+      {
+        uk: 'PRE-FILL AUTO BYPASS · актуальна material topology не має внутрішніх отворів. Запускаю Tivver напряму.',
+        en: 'PRE-FILL AUTO BYPASS · the material topology has no inner holes. Starting Tivver directly.',
+      },
+      'good',
+    );
+  }
   const ready = prefill ? await __velmoraRunPrefill(false) : await __velmoraPrepareTivverOnly(false);
   if (ready) await window.__velmoraRunTivverDispatch();
 }

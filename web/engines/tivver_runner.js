@@ -251,7 +251,7 @@ async function __desktopRunTivverStrip() {
     if (endless) {
       bhNativePrimaryUiLatch = false;
       window.bhSyncPrimaryRunButton?.();
-      bhTivverStatus('∞ LAB вимкнений у Desktop Beta 0.1. Вибери 15–120 s.', 'warn');
+      bhTivverStatus({ uk: '∞ LAB вимкнений у Desktop Beta 0.1. Вибери 15–120 s.', en: '∞ LAB is disabled in Desktop Beta 0.1. Choose 15–120 s.' }, 'warn');
       return;
     }
     batch = { id: `tivver-${Date.now()}-${++bhTivverSerial}`, phase: 'running' };
@@ -288,7 +288,7 @@ async function __desktopRunTivverStrip() {
     bhAssertRunEpoch(E, 'Native instance built');
     bhTivverStatus(`DESKTOP NATIVE TIVVER · ${instance.items.length} clusters · ${R} runs × ${W} workers × ${T}s…`);
     bhTivverResultLine(`Native Tivver · ${R} runs × ${W} workers · ${T}s`);
-    bhTivverStatus(`DESKTOP NATIVE: запускаю sidecar · ${R} run(s) · ${W} workers · ${T}s…`);
+    bhTivverStatus({ uk: `DESKTOP NATIVE: запускаю sidecar · ${R} run(s) · ${W} workers · ${T}s…`, en: `DESKTOP NATIVE: starting the sidecar · ${R} run(s) · ${W} workers · ${T}s…` });
     startNativeTimeProgress(T, R, W, started);
 
     ensureNativeLiveListener();
@@ -297,19 +297,24 @@ async function __desktopRunTivverStrip() {
     nativeLiveRevision = 0;
     bhTivverLiveQueue = [];
     window.bh059Reset?.('new Tivver run', true);
-    if (desktopTivverLive) bhTivverStatus(`NATIVE TIVVER LIVE · ${R} run(s) × ${W} workers · проміжні BEST layouts з'являтимуться автоматично…`);
+    if (desktopTivverLive) {
+      bhTivverStatus({
+        uk: `NATIVE TIVVER LIVE · ${R} run(s) × ${W} workers · проміжні BEST layouts з'являтимуться автоматично…`,
+        en: `NATIVE TIVVER LIVE · ${R} run(s) × ${W} workers · intermediate BEST layouts appear as they come…`,
+      });
+    }
 
     bhAssertRunEpoch(E, 'Native group');
     let records = await runNativeGroup(instance, T, W, R);
     bhAssertRunEpoch(E, 'Native group done');
 
     if (batch.phase === 'running' && !bhTivverHasDrawing(records) && records.some((record) => !record.ok && bhIsNativeGapGeometryError(record))) {
-      bhTivverStatus('Native Tivver: рідкісний збій геометрії відступу · повторюю Native один раз без PRE-FILL…', 'warn');
+      bhTivverStatus({ uk: 'Native Tivver: рідкісний збій геометрії відступу · повторюю Native один раз без PRE-FILL…', en: 'Native Tivver: a rare offset geometry failure · running Native once more without PRE-FILL…' }, 'warn');
       const retry = await runNativeGroup(instance, T, W, 1);
       bhAssertRunEpoch(E, 'Native gap retry');
       if (bhTivverHasDrawing(retry)) records = retry;
       else if (retry.some((record) => !record.ok && bhIsNativeGapGeometryError(record))) {
-        bhTivverStatus('Native Tivver: збій відступу підтвердився вдруге · переходжу на резервний Clipper offset…', 'warn');
+        bhTivverStatus({ uk: 'Native Tivver: збій відступу підтвердився вдруге · переходжу на резервний Clipper offset…', en: 'Native Tivver: the offset failed a second time · switching to the Clipper offset fallback…' }, 'warn');
         bhTivverEdgeCompLog('automatic fallback', 'clipper-fallback');
         instance = await __velmoraBuildTivverInstance('clipper-fallback');
         records = await runNativeGroup(instance, T, W, R);
@@ -349,7 +354,8 @@ async function __desktopRunTivverStrip() {
     const { width, density } = tivverBest.metrics;
     bhTivverResultLine(`DESKTOP NATIVE · BEST W ${width.toFixed(1)} mm${Number.isFinite(density) ? ` · density ${density.toFixed(2)}%` : ''} · ${R} runs × ${W} workers`);
     const gapText = audit.gapMode === 'native' ? 'NATIVE GAP' : `CLIPPER FALLBACK + guard ${audit.guard}`;
-    bhTivverStatus(`DESKTOP NATIVE готово · BEST solver W ${width} mm · ${gapText} · ${((performance.now() - started) / 1000).toFixed(2)} s · ORIGINAL geometry restored`, 'good');
+    const figures = `BEST solver W ${width} mm · ${gapText} · ${((performance.now() - started) / 1000).toFixed(2)} s · ORIGINAL geometry restored`;
+    bhTivverStatus({ uk: `DESKTOP NATIVE готово · ${figures}`, en: `DESKTOP NATIVE done · ${figures}` }, 'good');
     const resolved = window.bhResolveProductionPreview?.();
     if (resolved) window.bhLatchCorelProductionResult?.(resolved, 'native-tivver-finish');
     window.bhUpdateCorelOutputButtons?.('native-tivver-finish');
@@ -377,7 +383,7 @@ async function __desktopRunTivverStrip() {
     if (bhTivverIsStop(error) || E !== bhNativeStopEpoch) {
       bhTivverProgress(0, 'зупинено');
       bhTivverLog('warn', `RUN GENERATION CANCELLED · epoch ${E} -> ${bhNativeStopEpoch}`);
-      bhTivverStatus('Brennholt: зупинено. Старий RUN скасовано повністю.', 'warn');
+      bhTivverStatus({ uk: 'Brennholt: зупинено. Старий RUN скасовано повністю.', en: 'Brennholt: stopped. The old RUN is cancelled completely.' }, 'warn');
     } else {
       bhTivverProgress(0, 'помилка');
       bhTivverStatus(`DESKTOP NATIVE Tivver error: ${bhTivverMessage(error)}`, 'bad');

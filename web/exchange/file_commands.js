@@ -325,6 +325,8 @@ function bhInstallExportButton() {
   if (!button || button.dataset.bhExport === '1') return;
   button.dataset.bhExport = '1';
   button.addEventListener('click', (event) => window.bhExportProduction(event));
+  // The output line reports one output in the language of its moment: a switch drops it.
+  document.getElementById('uiLanguage')?.addEventListener('change', () => bh0325SetOutputStatus(''));
 }
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', bhInstallExportButton, { once: true });

@@ -54,7 +54,7 @@ function bh0324RenderInputTopologyPreview() {
     const objects = document.getElementById('objects');
     if (objects) objects.textContent = `${built.roots} / ${built.holes}`;
   }
-  window.__bhDebugLog?.('ui', `INPUT TOPOLOGY PREVIEW · ${built.roots} physical parts / ${built.holes} holes · 1.5px CUT · ВИБІРКА = dashed CUT only · same workspace as solver`);
+  window.__bhDebugLog?.('ui', `INPUT TOPOLOGY PREVIEW · ${built.roots} physical parts / ${built.holes} holes · 1.5px CUT · GROOVE = dashed CUT only · same workspace as solver`);
   return true;
 }
 

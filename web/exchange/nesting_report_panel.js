@@ -16,6 +16,8 @@
       cut: 'Cut length',
       groove: 'Groove length',
       lastSheet: 'Last sheet',
+      containers: 'Containers',
+      lastContainer: 'Last container',
       occupied: 'Occupied',
       free: 'Free',
       strip: 'Full-height strip',
@@ -29,6 +31,8 @@
       cut: 'Порізка',
       groove: 'Вибірка',
       lastSheet: 'Останній лист',
+      containers: 'Контейнерів',
+      lastContainer: 'Останній контейнер',
       occupied: 'Зайнято',
       free: 'Вільно',
       strip: 'Смуга на всю висоту',
@@ -48,8 +52,10 @@
     return Number(value).toLocaleString(english() ? 'en-US' : 'uk-UA', { minimumFractionDigits: digits, maximumFractionDigits: digits });
   }
 
-  const area = (mm2) => (inches() ? `${number(mm2 / MM2_PER_FT2, 4)} ft²` : `${number(mm2 / 1e6, 4)} m²`);
-  const length = (mm) => (inches() ? `${number(mm / MM_PER_FT)} ft` : `${number(mm / 1000)} m`);
+  const UNITS = { en: { m2: 'm²', m: 'm', ft2: 'ft²', ft: 'ft' }, uk: { m2: 'м²', m: 'м', ft2: 'фут²', ft: 'фут' } };
+  const unit = (key) => UNITS[english() ? 'en' : 'uk'][key];
+  const area = (mm2) => (inches() ? `${number(mm2 / MM2_PER_FT2, 4)} ${unit('ft2')}` : `${number(mm2 / 1e6, 4)} ${unit('m2')}`);
+  const length = (mm) => (inches() ? `${number(mm / MM_PER_FT)} ${unit('ft')}` : `${number(mm / 1000)} ${unit('m')}`);
 
   function dimensions(w, h) {
     try {
@@ -93,8 +99,9 @@
     }
     const totals = document.createElement('div');
     totals.className = 'bh-report-totals';
+    const container = record.rectangular === false;
     totals.textContent = [
-      `${texts.sheets}: ${record.sheetCount}`,
+      `${container ? texts.containers : texts.sheets}: ${record.sheetCount}`,
       `${texts.area}: ${area(record.areaMm2)}`,
       `${texts.cut}: ${length(record.cutMm)}`,
       `${texts.groove}: ${length(record.grooveMm)}`,
@@ -109,7 +116,8 @@
     ];
     const table = document.createElement('table');
     const head = document.createElement('tr');
-    head.append(cell('th', `${texts.lastSheet} · ${dimensions(W, H)}`), cell('th', texts.occupied), cell('th', texts.free));
+    const frame = container ? [texts.lastContainer, record.containerName, dimensions(W, H)] : [texts.lastSheet, dimensions(W, H)];
+    head.append(cell('th', frame.filter(Boolean).join(' · ')), cell('th', texts.occupied), cell('th', texts.free));
     table.append(head);
     for (const [label, occupied, w, h] of rows) {
       const fits = record.rectangular !== false && occupied <= W * H + AREA_SLACK_MM2;

@@ -24,6 +24,8 @@ const BH_SOURCE_MANAGER_STYLE = `
 #brennholtSourceGeometryAlert { font-size: 12px; display: grid; gap: 6px; }
 #bhSourceImportErrors { font-size: 12px; display: grid; gap: 4px; color: #ff6b7d; }
 #brennholtSourceGeometryAlert.bad { color: #ff6b7d; }
+/* The line of a finished result spans the overview: the statistics and the input preview keep their row. */
+.overview > #bhSourceContext { grid-column: 1 / -1; }
 #brennholtSourceGeometryAlert.warn { color: #ffb35c; }
 `;
 
@@ -55,7 +57,7 @@ async function bhImportSourceFiles(files) {
         added++;
       }
     } catch (error) {
-      const note = `${file.name}: ${error?.message ?? error}`;
+      const note = `${file.name}: ${window.bhErrorTexts(error)[bhLanguage === 'en' ? 'en' : 'uk']}`;
       notes.push(note);
       window.__bhDebugLog?.('bad', `SVG/DXF IMPORT · ${note}`);
     }
@@ -164,12 +166,15 @@ function bhRememberSourcePartCounts(bySource) {
 }
 
 // Each change of a row's controls drops the results, saves and redraws.
+// `reload`: 'selection' when the change alters what a run takes (an enable box, a copy count):
+// the shown source again, or the enabled sources together, so that the preview and its figures
+// show what RUN will nest; 'any' for a change of the geometry of any source shown.
 function bhSourceChanged(source, reload) {
   window.bhInvalidateNesting();
   bhScheduleSave();
   window.bhRenderSources?.();
   try {
-    if (reload === 'shown' && bhSourceState.viewMode === 'source' && bhSourceState.selectedId === source.id) window.bhShowSource(source.id);
+    if (reload === 'selection') bhReloadSelection(source);
     else if (reload === 'any') {
       if (bhSourceState.viewMode === 'source' && bhSourceState.selectedId) window.bhShowSource(bhSourceState.selectedId);
       else window.bhShowAllSelected();
@@ -177,6 +182,24 @@ function bhSourceChanged(source, reload) {
   } catch (error) {
     safeStatus(String(error?.message ?? error), 'bad');
   }
+}
+
+const BH_RELOAD_WAIT_MS = 250;
+
+// The input is not replaced under a running engine: the reload waits until nothing runs.
+function bhReloadSelection(source) {
+  if (window.bhAnySolverBusy?.()) {
+    setTimeout(() => {
+      if (bhSourceState.sources.includes(source)) bhReloadSelection(source);
+    }, BH_RELOAD_WAIT_MS);
+    return;
+  }
+  if (bhSourceState.viewMode === 'source') {
+    if (bhSourceState.selectedId === source.id) window.bhShowSource(source.id);
+    return;
+  }
+  if (window.bhEnabledSources().length === 0) window.bhClearInput();
+  else window.bhShowAllSelected();
 }
 
 function bhSourceRow(source) {
@@ -194,12 +217,13 @@ function bhSourceRow(source) {
   const enabled = bhElement('input', { type: 'checkbox', className: 'bh-source-enabled', checked: source.enabled && containerAt < 0, disabled: containerAt >= 0, title: bhT('enabled') });
   enabled.addEventListener('change', () => {
     source.enabled = enabled.checked;
-    bhSourceChanged(source, null);
+    bhSourceChanged(source, 'selection');
   });
   const switches = bhElement('div', { className: 'bh-source-switches' }, [enabled]);
   const irregular = document.getElementById('sheetMode')?.value === 'irregular';
+  let containerChoice = null;
   if (irregular && ['corel', 'svg', 'dxf'].includes(source.type)) {
-    const asContainer = bhElement('input', { type: 'checkbox', className: 'bh-source-container', checked: containerAt >= 0, title: bhT('asContainer') });
+    const asContainer = bhElement('input', { type: 'checkbox', className: 'bh-source-container', checked: containerAt >= 0 });
     asContainer.addEventListener('change', async () => {
       try {
         if (typeof window.bhToggleSourceContainer !== 'function') throw new Error('source containers are not available');
@@ -209,7 +233,7 @@ function bhSourceRow(source) {
         window.bhRenderSources?.();
       }
     });
-    switches.append(asContainer);
+    containerChoice = bhElement('label', { className: 'check bh-source-container-label' }, [asContainer, document.createTextNode(` ${bhT('asContainer')}`)]);
   }
 
   let metaText = `${String(source.type).toUpperCase()} · ${bhSourceCountText(source)}`;
@@ -226,7 +250,7 @@ function bhSourceRow(source) {
   qty.addEventListener('change', () => {
     source.qty = bhClampQty(qty.value);
     qty.value = String(source.qty);
-    bhSourceChanged(source, 'shown');
+    bhSourceChanged(source, 'selection');
   });
   const groove = bhElement('input', { type: 'checkbox', className: 'bh-source-groove', checked: source.grooveMode, disabled: box });
   groove.addEventListener('change', () => {
@@ -237,6 +261,7 @@ function bhSourceRow(source) {
     bhElement('label', { className: 'bh-source-qty-label' }, [document.createTextNode(`${bhT('qty')} `), qty]),
     bhElement('label', { className: 'check' }, [groove, document.createTextNode(` ${bhT('groove')}`)]),
   ]);
+  if (containerChoice) controls.append(containerChoice);
   if (!box) {
     const grouping = bhElement('input', { type: 'checkbox', className: 'bh-source-grouping', checked: Boolean(source.respectGrouping) });
     grouping.addEventListener('change', () => {

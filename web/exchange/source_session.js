@@ -66,9 +66,17 @@ function bhCheckUseInstances(text) {
   bhExpandUseElements(window.BrennholtSvg.parse(text).documentElement);
 }
 
+// A drawing without any shape would be a source of nothing: it is refused with the reason.
+const BH_EMPTY_SOURCE = {
+  uk: 'У кресленні немає жодної фігури (контуру, прямокутника, кола…): джерело не додано.',
+  en: 'The drawing holds no shape (path, rectangle, circle…): the source was not added.',
+};
+
 function bhAddSvgSource(name, svg, show = true, type = 'svg') {
   const text = bhSourceText(svg);
   bhCheckUseInstances(text);
+  const objectCount = bhSourceObjectCount(text, true);
+  if (objectCount === 0) throw window.bhTextError(BH_EMPTY_SOURCE);
   const fileName = name ? String(name) : 'source.svg';
   const record = {
     id: bhNewId(),
@@ -80,7 +88,7 @@ function bhAddSvgSource(name, svg, show = true, type = 'svg') {
     qty: 1,
     grooveMode: false,
     respectGrouping: false,
-    objectCount: bhSourceObjectCount(text, true),
+    objectCount,
     addedAt: Date.now(),
     liveCorel: false,
   };
@@ -309,6 +317,9 @@ async function bhRestoreSources() {
   }
 }
 
+// The figures of an input that is gone: none of them describe anything now.
+const BH_INPUT_FIGURES = ['areaInfo', 'objects', 'compound', 'size', 'curveLength', 'netArea', 'solidVolume', 'solidMass'];
+
 function bhClearInput() {
   sourceText = '';
   sourceName = '';
@@ -316,6 +327,10 @@ function bhClearInput() {
   bhRenderSourceGeometryAudit(bhCurrentGeometryAudit);
   __velmoraSetSourceReady(false);
   document.getElementById('inputViewer')?.replaceChildren();
+  for (const id of BH_INPUT_FIGURES) {
+    const figure = document.getElementById(id);
+    if (figure) figure.textContent = '—';
+  }
   bhRenderContext();
 }
 

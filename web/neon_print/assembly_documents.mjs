@@ -3,7 +3,7 @@
 // the pair's number on every seam. Also the data of the A4 plan drawn from the same pieces.
 
 import { digitPolygons } from './joint_numbers.mjs';
-import { contactFace, OUTLINE_STROKE, pathData, svgFrame, svgNumber } from './base_projection.mjs';
+import { contactFace, OUTLINE_STROKE, pathData, svgFrame } from './base_projection.mjs';
 import { solidFrom } from './print_parts.mjs';
 
 export const ASSEMBLY_TEXTS = { tooComplex: 'Схема надто складна. Експортуй меншими групами.' };
@@ -15,12 +15,13 @@ const dotRing = ([x, y]) => Array.from({ length: 16 }, (_, i) => [x + DOT_RADIUS
 
 // The drawing of `pieces` ({id, rings (y up, in the sign's place), labels: [{number, position,
 // direction, height}]}) and `markers` ([{number, point (y up)}]). Answers the projection data
-// {svg, width, height, parts, kind, labels, markers} and the plan data (y down from 0, 0).
+// {svg, width, height, parts, kind, labels, markers}, `labels` and `markers` counting the joint
+// number and cut point paths as the host's check does, and the plan data (y down from 0, 0).
 export function assemblyDrawing(pieces, markers) {
   let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
   for (const piece of pieces) for (const ring of piece.rings) for (const [x, y] of ring) (x0 = Math.min(x0, x)), (x1 = Math.max(x1, x)), (y0 = Math.min(y0, -y)), (y1 = Math.max(y1, -y));
   const down = ([x, y]) => [x - x0, -y - y0];
-  const labels = [];
+  let labels = 0;
   const groups = pieces.map((piece, i) => {
     const paths = [`<path data-role="part" d="${pathData(piece.rings.map((r) => r.map(down)))}" fill="none" fill-rule="evenodd" stroke="#000000" stroke-width="${OUTLINE_STROKE}"/>`];
     for (const label of piece.labels ?? []) {
@@ -29,7 +30,7 @@ export function assemblyDrawing(pieces, markers) {
       const place = ([x, y]) => down([label.position[0] + d[0] * x + side[0] * y, label.position[1] + d[1] * x + side[1] * y]);
       const digits = digitPolygons(label.number, label.height).polygons.map((ring) => ring.map(place));
       paths.push(`<path data-role="joint-number" data-number="${label.number}" d="${pathData(digits)}" fill="#176785"/>`);
-      labels.push({ number: label.number, part: piece.id });
+      labels++;
     }
     return `<g id="ASSEMBLY_PART_${i + 1}" data-part="${piece.id}">${paths.join('')}</g>`;
   });
@@ -43,7 +44,7 @@ export function assemblyDrawing(pieces, markers) {
   const svg = svgFrame(width, height, `<g id="NEON_ASSEMBLY">${groups.join('')}${dots.join('')}</g>`);
   if (svg.length > MAX_CHARACTERS) throw new Error(ASSEMBLY_TEXTS.tooComplex);
   return {
-    projection: { svg, width, height, parts: pieces.length, kind: 'assembly', labels, markers: markers.map((m) => ({ number: m.number, point: down(m.point).map((v) => Number(svgNumber(v))) })) },
+    projection: { svg, width, height, parts: pieces.length, kind: 'assembly', labels: labels + (joined ? 0 : markers.length), markers: markers.length },
     paper: { items: pieces.map((piece) => ({ id: piece.id, rings: piece.rings.map((r) => r.map(down)) })), markers: markers.map((m) => ({ number: m.number, point: down(m.point) })) },
   };
 }

@@ -4,35 +4,67 @@
 // solver runs, and refused when the page's input or model changed meanwhile.
 
 const BH_PRINT_PROJECTION_BUSY = { uk: 'Дочекайся завершення поточної операції.', en: 'Wait for the current operation.' };
-const BH_PRINT_PROJECTION_CHANGED = 'Ввід або модель змінилися.';
+const BH_PRINT_PROJECTION_CHANGED = { uk: 'Ввід або модель змінилися.', en: 'The input or model changed.' };
+const BH_PRINT_PROJECTION_MAX_TEXT = 32_000_000;
+const BH_PRINT_PROJECTION_MAX_PARTS = 1000;
+const BH_PRINT_PROJECTION_MAX_MARKS = 2000;
 
-// The projection data checked: SVG text, size, parts, forbidden elements and path counts.
+const bhPrintProjectionCount = (value, max) => Number.isInteger(value) && value >= 0 && value <= max;
+
+// The projection data checked: its text, size and part count ("Invalid base projection"), then
+// its contours ("Invalid base projection contours"): no element that is not a drawn contour,
+// and exactly the paths its counts give. The elements are looked for in the text as given,
+// since the safe reader would drop them unseen. An assembly counts its joint numbers in
+// `labels` and its cut points in `markers`.
 function bhCheckPrintProjection(data) {
-  const fail = () => {
-    throw new Error('Invalid base projection');
+  const invalid = (text) => {
+    throw new Error(text);
   };
   const svg = data?.svg;
-  if (typeof svg !== 'string' || svg.length > 32_000_000) fail();
+  if (typeof svg !== 'string' || svg.length > BH_PRINT_PROJECTION_MAX_TEXT) invalid('Invalid base projection');
   const { width, height, parts } = data;
-  if (!(Number.isFinite(width) && width > 0 && Number.isFinite(height) && height > 0)) fail();
-  if (!Number.isInteger(parts) || parts < 1 || parts > 1000) fail();
-  const doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
-  if (doc.querySelector('parsererror') || doc.documentElement.localName !== 'svg') fail();
-  if (doc.querySelector('script, image, use, foreignObject, text')) fail();
+  if (!(Number.isFinite(width) && width > 0 && Number.isFinite(height) && height > 0)) invalid('Invalid base projection');
+  if (!Number.isInteger(parts) || parts < 1 || parts > BH_PRINT_PROJECTION_MAX_PARTS) invalid('Invalid base projection');
+
+  const contours = () => invalid('Invalid base projection contours');
+  let doc;
+  try {
+    window.BrennholtSvg.parse(svg);
+    doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
+  } catch {
+    contours();
+  }
+  if (doc.getElementsByTagNameNS('*', 'parsererror').length > 0 || doc.documentElement.localName !== 'svg') contours();
+  if (doc.querySelector('script, image, use, foreignObject, text')) contours();
+  const paths = doc.getElementsByTagName('path').length;
   const assembly = data.kind === 'assembly';
   if (!assembly) {
-    const groups = doc.querySelectorAll('g[id^="BASE_PART_"]');
-    if (groups.length !== parts || [...groups].some((g) => g.querySelectorAll('path').length !== 1)) fail();
-    return { assembly, doc, paths: parts };
+    if (paths !== parts) contours();
+    return { assembly, paths };
   }
-  const labels = data.labels ?? [], markers = data.markers ?? [];
-  if (!Array.isArray(labels) || !Array.isArray(markers) || labels.length > 2000 || markers.length > 2000) fail();
-  if (doc.querySelectorAll('g#NEON_ASSEMBLY').length !== 1) fail();
-  if (doc.querySelectorAll('g[id^="ASSEMBLY_PART_"]').length !== parts) fail();
-  if (doc.querySelectorAll('path[data-role="part"]').length !== parts) fail();
-  if (doc.querySelectorAll('path[data-role="cut-point"]').length !== markers.length) fail();
-  if (doc.querySelectorAll('path[data-role="joint-number"]').length < labels.length) fail();
-  return { assembly, doc, paths: doc.querySelectorAll('path').length };
+  const labels = data.labels;
+  const markers = data.markers ?? 0;
+  if (!bhPrintProjectionCount(labels, BH_PRINT_PROJECTION_MAX_MARKS) || !bhPrintProjectionCount(markers, BH_PRINT_PROJECTION_MAX_MARKS)) contours();
+  const role = (name) => doc.querySelectorAll(`path[data-role="${name}"]`).length;
+  const root = doc.getElementById('NEON_ASSEMBLY');
+  const partGroups = root ? [...root.children].filter((child) => child.localName === 'g').length : -1;
+  if (paths !== parts + labels + markers || role('cut-point') !== markers || partGroups !== parts || role('part') !== parts || role('joint-number') !== labels) {
+    contours();
+  }
+  return { assembly, paths };
+}
+
+// The input this output was asked for, to tell whether it is still the one shown.
+function bhPrintProjectionInput() {
+  try {
+    return JSON.stringify(window.BrennholtAPI?.printing?.selected?.() ?? null);
+  } catch {
+    return null;
+  }
+}
+
+function bhPrintProjectionAbort() {
+  return new DOMException(BH_PRINT_PROJECTION_CHANGED[bhLanguage === 'en' ? 'en' : 'uk'], 'AbortError');
 }
 
 function bhPrintProjectionTransfer(data, checked, destination) {
@@ -56,11 +88,13 @@ function bhPrintProjectionTransfer(data, checked, destination) {
 
 async function bhPrintOutputProjection(data, destination, isCurrent) {
   if (bhPreparedOutputBusy || window.bhAnySolverBusy?.()) throw new Error(BH_PRINT_PROJECTION_BUSY[bhLanguage === 'en' ? 'en' : 'uk']);
+  const input = bhPrintProjectionInput();
+  // Without a freshness callback nothing tells that the model is still the one drawn.
+  const current = () => {
+    if (!bhPrintingFrameShown() || bhPrintProjectionInput() !== input || typeof isCurrent !== 'function' || !isCurrent()) throw bhPrintProjectionAbort();
+  };
   const own = JSON.parse(JSON.stringify(data ?? null));
   const checked = bhCheckPrintProjection(own);
-  const current = () => {
-    if (typeof isCurrent === 'function' && !isCurrent()) throw new Error(BH_PRINT_PROJECTION_CHANGED);
-  };
   bhPreparedOutputBusy = true;
   try {
     current();

@@ -647,6 +647,9 @@ function bh059InstallUi() {
   toolbar.append(status);
   const sync = () => setTimeout(bh059SyncUi, 0);
   for (const id of ['uiLanguage', 'solverMode', 'sheetMode']) document.getElementById(id)?.addEventListener('change', sync);
+  // The pass's line is written in the language of its moment; after a switch it is dropped
+  // rather than left standing in the other language.
+  document.getElementById('uiLanguage')?.addEventListener('change', () => bh059SetStatus(''));
   window.addEventListener('brennholt:solver-idle', sync);
   bh059SyncUi();
 }

@@ -107,9 +107,18 @@ function bhAuditCompositeOpenCurves(text) {
   }
 }
 
+// The run button asks for the audits of the enabled sources on every heartbeat: each source
+// keeps the hash of its text until the text changes.
+const bhSourceTextHashes = new WeakMap(); // source → {svg, hash}
+
 function bhSourceAuditCacheKey(source) {
   const svg = String(source?.svg ?? '');
-  return `${source?.id}|${source?.grooveMode ? 1 : 0}|${svg.length}|${__velmoraHashString(svg)}`;
+  let known = source && typeof source === 'object' ? bhSourceTextHashes.get(source) : null;
+  if (!known || known.svg !== svg) {
+    known = { svg, hash: __velmoraHashString(svg) };
+    if (source && typeof source === 'object') bhSourceTextHashes.set(source, known);
+  }
+  return `${source?.id}|${source?.grooveMode ? 1 : 0}|${svg.length}|${known.hash}`;
 }
 
 // The audit of one source, from a one-copy composite of it; cached by its text.

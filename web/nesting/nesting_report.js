@@ -25,7 +25,10 @@ function bhReportSheetFrame(root, sheetCount) {
     try {
       const list = JSON.parse(frames);
       const last = Array.isArray(list) ? list.at(-1) : null;
-      if (last) return { x: Number(last.xMm) || 0, y: Number(last.yMm) || 0, width: Number(last.widthMm), height: Number(last.heightMm), rectangular: false };
+      if (last) {
+        const name = typeof last.name === 'string' && last.name !== '' ? last.name : null;
+        return { x: Number(last.xMm) || 0, y: Number(last.yMm) || 0, width: Number(last.widthMm), height: Number(last.heightMm), rectangular: false, name };
+      }
     } catch {
       // An unreadable frame list falls back to the sheet inputs.
     }
@@ -103,6 +106,7 @@ function bhBuildNestingReport(resolved = window.bhResolveProductionPreview?.()) 
     sheetHeightMm: frame.height,
     bounds: { minX: box.minX / u - frame.x, minY: box.minY / u - frame.y, maxX: box.maxX / u - frame.x, maxY: box.maxY / u - frame.y },
     rectangular: frame.rectangular,
+    containerName: frame.name ?? null,
   };
   const numbers = [report.areaMm2, report.cutMm, report.grooveMm, ...Object.values(report.bounds)];
   if (!numbers.every(Number.isFinite)) return null;

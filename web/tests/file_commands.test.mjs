@@ -104,9 +104,9 @@ describe('file commands', () => {
     const panel = document.getElementById('bhNestingReport');
     assert.equal(panel.hidden, false);
     assert.equal(panel.nextElementSibling.id, 'resultViewer');
-    assert.match(panel.textContent, /Листів: 2 · Площа деталей: 0,2500 m² · Порізка: 12,345 m/);
+    assert.match(panel.textContent, /Листів: 2 · Площа деталей: 0,2500 м² · Порізка: 12,345 м/);
     const free = [...panel.querySelectorAll('tr')].slice(1).map((row) => row.lastElementChild.textContent);
-    assert.deepEqual(free, ['0,2950 m²', '0,4200 m²']);
+    assert.deepEqual(free, ['0,2950 м²', '0,4200 м²']);
     record.bounds = { minX: 0, minY: 0, maxX: 2000, maxY: 500 };
     window.BrennholtNestingReport.set({ ...record, rectangular: false });
     assert.deepEqual([...panel.querySelectorAll('tr')].slice(1).map((row) => row.lastElementChild.textContent), ['—', '—']);

@@ -102,6 +102,7 @@ export const FRAME_SCRIPTS = [
   'bridge/language_dictionary.js',
   'bridge/progress_label_translation.js',
   'bridge/page_languages.js',
+  'bridge/web_links.js',
   'bridge/curve_tolerance.js',
   'bridge/settings_panel.js',
   'bridge/corel_toolbar_panel.js',

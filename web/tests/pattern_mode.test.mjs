@@ -23,7 +23,9 @@ const SVG_NS = 'http://www.w3.org/2000/svg';
 
 // A page with `count` parts of 100 × 50 px in two families (`family` of them identical), the
 // sheet inputs, and pattern commands that lay out `perSheet` copies per sheet.
-function patternPage({ count, family = count, perSheet, policy }) {
+// `policy` answers the finite portfolio; `hold`, a promise, keeps the first families answer back
+// until it settles.
+function patternPage({ count, family = count, perSheet, policy, hold = null }) {
   const calls = [];
   const statuses = [];
   const window = scriptWindow(SCRIPTS, {
@@ -31,7 +33,7 @@ function patternPage({ count, family = count, perSheet, policy }) {
       w.BH_SVG_NS = SVG_NS;
       w.bhLocalName = (element) => String(element?.localName ?? '').toLowerCase();
       w.meta = { upm: 1 };
-      w.safeStatus = (message, kind) => statuses.push([String(message), kind]);
+      w.safeStatus = (message, kind) => statuses.push([typeof message === 'object' ? message.uk : String(message), kind]);
       const placed = (n) => Array.from({ length: n }, (_, i) => ({ x: i * 110, y: 0, cx: i * 110 + 50, cy: 25, angle: 0 }));
       const layout = { placed: placed(perSheet), count: perSheet, capacity: perSheet, usedW: perSheet * 110, usedH: 50, phaseIndex: 0, refitApplied: false, fitV1: { x: 110, y: 0 }, fitV2: { x: 0, y: 60 } };
       // The records read lattice vectors as points {x, y} and a part mask as one byte per pixel.
@@ -67,6 +69,7 @@ function patternPage({ count, family = count, perSheet, policy }) {
         core: {
           invoke: async (name, args) => {
             calls.push(name);
+            if (hold && name === 'native_pattern_family' && args.request.mode === 'families') await Promise.all([hold, (hold = null)]);
             if (!answers[name]) throw new Error(`${name} unavailable`);
             return answers[name](JSON.parse(JSON.stringify(args)));
           },
@@ -132,6 +135,24 @@ describe('repeating pattern run', () => {
       assert.equal(window.__brennholtPatternExportSvg, null);
       assert.equal(window.tcRunning, false);
     }
+  });
+
+  test('a run that an immediate stop left unwinding drops its late answers and leaves the next run alone', async () => {
+    let release;
+    const { window, statuses } = patternPage({ count: 4, perSheet: 4, hold: new Promise((resolve) => (release = resolve)) });
+    const first = window.__tcRun();
+    await settle(window);
+    // The immediate stop clears every running flag without waiting; the next RUN clears the stop.
+    Object.assign(window, { tcStopRequested: true, tcRunning: false });
+    window.tcStopRequested = false;
+    await window.__tcRun();
+    const done = () => statuses.filter(([text]) => text.startsWith('ПОВТОРЮВАНИЙ ПАТЕРН готово')).length;
+    assert.equal(done(), 1);
+    const published = window.__brennholtPatternExportSvg;
+    release();
+    await first;
+    assert.equal(done(), 1);
+    assert.equal(window.__brennholtPatternExportSvg, published);
   });
 
   test('the learned patterns are cached under the pixel gap: a second run learns nothing', async () => {

@@ -160,6 +160,30 @@ describe('bridge adapters', () => {
     assert.equal(exportButton.disabled, false);
   });
 
+  test('the heartbeat schedules the nesting report of every new result by itself, once each', async () => {
+    const scheduled = [];
+    let resolved = null;
+    page = await loadPage(FRAME_SCRIPTS, {
+      before: (w) => {
+        w.bhResolveProductionPreview = () => resolved;
+        w.bhScheduleNestingReport = (record) => scheduled.push(record.preview.id);
+      },
+    });
+    const { document, clock } = page;
+    const result = (id) => ({ solver: 'fullnest', container: 'sheets', preview: Object.assign(document.createElement('svg'), { id }) });
+    resolved = result('first');
+    clock.tick(360);
+    assert.deepEqual(scheduled, ['first']);
+    resolved = result('second'); // a new result without a busy beat or an empty one between
+    clock.tick(360);
+    assert.deepEqual(scheduled, ['first', 'second']);
+    resolved = null;
+    clock.tick(120);
+    resolved = result('third');
+    clock.tick(240);
+    assert.deepEqual(scheduled, ['first', 'second', 'third']);
+  });
+
   test('a heartbeat step that throws does not stop the others', async () => {
     const beats = [];
     page = await loadPage(FRAME_SCRIPTS, {

@@ -23,6 +23,11 @@ describe('source state and utilities', () => {
 
   test('the audit gate: only open contours may be overridden', async () => {
     const w = page.window;
+    // The loaded input is the run's input: the enabled sources together.
+    const enabled = [{ id: 'letters', svg: '<svg/>' }];
+    Object.assign(w, { bhEnabledSources: () => enabled, bhSignature: (list) => list.map((source) => source.id).join('|') });
+    w.bhSourceState.viewMode = 'all';
+    w.bhCurrentCompositeSignature = 'letters';
     const cases = [
       { audit: { blocking: false, blockedOpenContours: 2 }, canOverride: false },
       { audit: { blocking: true, blockedOpenContours: 2 }, canOverride: true },
@@ -44,6 +49,26 @@ describe('source state and utilities', () => {
         assert.equal(w.bhGeometryProductionBlocked(), blocked, `${JSON.stringify(audit)} override ${override}`);
       }
     }
+  });
+
+  test('when the loaded input is not what RUN takes, only the audits of the enabled sources block it', async () => {
+    const w = page.window;
+    const audits = { letters: { blocking: false }, open: { blocking: true, blockedOpenContours: 1 } };
+    let enabled = [{ id: 'letters' }];
+    Object.assign(w, { bhEnabledSources: () => enabled, bhSignature: (list) => list.map((source) => source.id).join('|'), bhGetSourceGeometryAudit: (source) => audits[source.id] });
+    // The unticked source with open paths is shown alone: its audit is the loaded one.
+    w.bhSourceState.viewMode = 'source';
+    w.bhCurrentCompositeSignature = 'open';
+    w.bhCurrentGeometryAudit = audits.open;
+    assert.equal(w.bhGeometryRunBlocked(), false);
+    assert.equal(w.bhGeometryProductionBlocked(), true);
+    enabled = [{ id: 'letters' }, { id: 'open' }];
+    assert.equal(w.bhGeometryRunBlocked(), true);
+    // An enable box changed since the load (the signature was dropped): the same rule.
+    enabled = [{ id: 'letters' }];
+    w.bhSourceState.viewMode = 'all';
+    w.bhCurrentCompositeSignature = '';
+    assert.equal(w.bhGeometryRunBlocked(), false);
   });
 
   test('file names lose their last extension only', async () => {

@@ -59,12 +59,14 @@ describe('run time bar', () => {
     clock.tick(0);
   });
 
-  test('a limit of 0 or less runs the bar over one second', async () => {
+  test('a limit of 0 or less runs the bar over one second and names the limit it was given', async () => {
     const { window, clock } = page;
-    for (const limit of [0, -5, Number.NaN]) {
+    for (const [limit, named] of [[0, '0'], [-5, '-5'], [Number.NaN, '1']]) {
       window.startNativeTimeProgress(limit, 1, 1);
       clock.tick(500);
       assert.equal(bar(), 50, `limit ${limit}`);
+      assert.equal(reports.at(-1).label, `орієнтовний час · 0.5 / ${named} s`);
+      assert.ok(status().includes(` · 0.5 / ${named}s · `), status());
       clock.tick(500);
       assert.equal(reports.at(-1).label, 'завершення обчислення', `limit ${limit}`);
     }

@@ -14,6 +14,11 @@
     uk: 'Додайте SVG або передайте залишки із Corel у «Джерела» й позначте нижню галочку «Обрати як контейнер» біля кожного. Можна вибрати кілька контейнерів.',
   };
   const NOT_READY = 'Primary solver is not ready yet for the current input.';
+  // Why the greyed algorithms cannot be chosen with the container in use.
+  const UNROUTED_REASON = {
+    en: 'With an irregular container (an offcut) only “Fast estimate” runs: the other algorithms nest on rectangular sheets.',
+    uk: 'З нерегулярним контейнером (залишком) працює лише «Швидка оцінка»: інші алгоритми розкладають на прямокутні листи.',
+  };
 
   const byId = (id) => document.getElementById(id);
   const english = () => byId('uiLanguage')?.value === 'en';
@@ -66,16 +71,36 @@
     step(() => {
       const select = byId('solverMode');
       if (!select) return;
-      for (const option of select.options) option.disabled = !routeTarget(container, option.value);
+      const reason = english() ? UNROUTED_REASON.en : UNROUTED_REASON.uk;
+      for (const option of select.options) {
+        option.disabled = !routeTarget(container, option.value);
+        if (option.disabled) option.title = reason;
+        else option.removeAttribute('title');
+      }
       if (select.selectedOptions[0]?.disabled) {
         const first = [...select.options].find((option) => !option.disabled);
         if (first) select.value = first.value;
       }
+      showUnroutedReason(select, [...select.options].some((option) => option.disabled) ? reason : '');
     });
     step(() => {
       const trigger = byId('runPrimarySolver');
       if (trigger) trigger.disabled = !routeTarget(container, solverKind()) || window.__brennholtSourceReady !== true;
     });
+  }
+
+  // A visible note under the algorithm choice while some of it is greyed out.
+  function showUnroutedReason(select, reason) {
+    let note = byId('bhSolverUnroutedNote');
+    if (!note) {
+      const anchor = select.closest('label') ?? select;
+      note = document.createElement('div');
+      note.id = 'bhSolverUnroutedNote';
+      note.className = 'note';
+      anchor.after(note);
+    }
+    note.textContent = reason;
+    note.hidden = reason === '';
   }
 
   // The irregular container's raster precision belongs in its advanced settings; its edge
