@@ -494,6 +494,13 @@ ConnectionServer::ConnectionServer(ConnectionLimits limits, SessionCheck shows_s
   wake.data.ptr = nullptr;
   ::epoll_ctl(state_->events, EPOLL_CTL_ADD, state_->wake, &wake);
   new_task_queue = [] { return new HandOverAtOnce; };
+  // The library's default also sets SO_REUSEPORT, which lets a second program bind the port
+  // this one listens on and take a share of the page's connections. SO_REUSEADDR alone still
+  // lets a restart take back its kept port while old connections linger in TIME_WAIT.
+  set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   State* state = state_.get();
   state_->collector = std::thread([state] { state->run_collector(); });
 }

@@ -155,6 +155,7 @@ struct PageServer::Impl {
   // requests, known by their cookie, on workers of their own.
   ConnectionServer http{ConnectionLimits{}, [this](std::string_view head) { return head_shows_session(head); }};
   std::thread listener;
+  std::atomic<bool> listening_ended{false};
   std::uint16_t port = 0;
   std::string host;  // "127.0.0.1:<port>"
   std::string origin;
@@ -512,7 +513,13 @@ std::expected<std::unique_ptr<PageServer>, std::string> PageServer::start(PageSe
   impl->host = "127.0.0.1:" + std::to_string(port);
   impl->origin = "http://" + impl->host;
   Impl* raw = impl.get();
-  impl->listener = std::thread([raw] { raw->http.listen_after_bind(); });
+  impl->listener = std::thread([raw] {
+    raw->http.listen_after_bind();
+    raw->listening_ended = true;
+  });
+  // The library stops only a loop that is running: a stop before the listener entered its loop
+  // would be lost, and joining the listener would wait for ever.
+  while (!raw->http.is_running() && !raw->listening_ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return std::unique_ptr<PageServer>(new PageServer(std::move(impl)));
 }
 

@@ -78,6 +78,23 @@ class PageServerTest : public ::testing::Test {
   std::vector<std::thread> answering_;
 };
 
+// A second program asking for the port this one listens on gets another port, never a share
+// of this one's connections; once this one has stopped, the port is free again at once.
+TEST_F(PageServerTest, ASecondServerNeverSharesTheKeptPort) {
+  const std::uint16_t kept = server_->port();
+  auto second = PageServer::start({.preferred_port = kept, .assets = &archive_, .events = &events_,
+                                   .on_call = [](PageCall) {}});
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_NE((*second)->port(), kept);
+  (*second)->stop();
+  server_->stop();
+  auto again = PageServer::start({.preferred_port = kept, .assets = &archive_, .events = &events_,
+                                  .on_call = [](PageCall) {}});
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ((*again)->port(), kept);
+  (*again)->stop();
+}
+
 TEST_F(PageServerTest, TheLaunchCodeOpensOneSessionOnce) {
   EXPECT_EQ(client_->Get("/index.html")->status, 403);
   EXPECT_EQ(client_->Get("/launch?code=0000")->status, 403);
