@@ -91,7 +91,11 @@ describe('CorelDRAW installer panel', () => {
     const { page } = await workbench({ corel_toolbar_scan: { packaged: false, targets: [] } });
     await page.waitForSelector('#bhCorelToolbarHeader');
     assert.equal(await page.getAttribute('#bhCorelToolbarHeader', 'aria-label'), 'Install CorelDRAW plugin');
-    assert.equal(await page.evaluate(() => document.getElementById('bhCorelToolbarHeader').nextElementSibling.id), 'bhHelpBtn');
+    // First in the header's group of link buttons, ahead of the website button.
+    assert.deepEqual(await page.evaluate(() => {
+      const button = document.getElementById('bhCorelToolbarHeader');
+      return [button.parentElement.id, button.parentElement.firstElementChild === button, button.nextElementSibling.id];
+    }), ['bhSocialLinks', true, 'bhWebsiteBtn']);
     await page.click('#helpBtn');
     assert.equal(await page.textContent('#bhCorelToolbarSettings'), 'Install CorelDRAW plugin');
     await page.click('#bhCorelToolbarSettings');
