@@ -53,8 +53,13 @@ describe('page transport', () => {
   });
 
   test('calls made together share one request and keep their own answers and errors', async () => {
+    // Only the calls below count: the page's own timers may save its session meanwhile.
+    const called = new Set(['/invoke', '/invoke/ui_language_get', '/invoke/open_brennholt_url', '/invoke/native_polygon_preflight']);
     const requests = [];
-    const record = (request) => request.method() === 'POST' && requests.push(new URL(request.url()).pathname);
+    const record = (request) => {
+      const { pathname } = new URL(request.url());
+      if (request.method() === 'POST' && called.has(pathname)) requests.push(pathname);
+    };
     page.on('request', record);
     try {
       const answers = await page.evaluate(async () => {
