@@ -1,16 +1,21 @@
 #!/usr/bin/python3
 """Perfect packings of several bins: can the rectangle engine fill every bin without waste?
 
-Usage: perfect_bins_bench.py [--solver PATH] [--seconds 10] [--only 0,5-9]
+Usage: perfect_bins_bench.py [--solver PATH] [--seconds 10] [--pinwheels] [--only 0,5-9]
                              [--write-instances DIR] [--output results/perfect_bins.json]
 
 Generates 60 bin-packing instances from a fixed seed, each the pieces of 3, 4 or 5 bins of
 10^6 x 10^6 (20 instances of each) tiled perfectly, 24 to 41 pieces per bin (drawn per bin).
-A bin is tiled by recursive random splits: the first split of every bin, and later ones at
-random, is a pinwheel (five pieces around a centre, so that no cut runs through the whole
-piece), the others straight cuts; the tilings are therefore not guillotine. Every piece becomes
-an item type that may turn, listed in a random orientation; pieces of the same shape are copies
-of one type. The instance offers five bins more than it needs, so the optimum is the area bound.
+A bin is tiled by recursive random splits: a piece drawn with a chance that follows its area is
+cut straight across, along a side drawn with a chance that follows its length, at a uniform
+point that leaves both parts at least a fiftieth of the bin long. These are the tilings of the
+zero-waste set of the shared benchmark data (guillotine ones); the packings the engine looks for
+are free of that restriction. With --pinwheels the first split of every bin, and a third of the
+later ones where a piece is large enough, is a pinwheel instead (five pieces turning around a
+centre, no cut running through the piece), so that no tiling is guillotine; that set is harder.
+Every piece becomes an item type that may turn, listed in a random orientation; pieces of the
+same shape are copies of one type. The instance offers five bins more than it needs, so the
+optimum is the area bound.
 
 Runs the solver (the release engine brennholt_rectangle by default; rectangle_engine_solve
 answers the same request and adds the time to the best packing and the algorithm that found it)
@@ -42,9 +47,9 @@ BIN_COUNTS = (3, 4, 5)
 INSTANCES_PER_BIN_COUNT = 20
 PIECES_PER_BIN = (24, 41)
 SPARE_BINS = 5
-# No piece side below this: a fortieth of the bin.
-MIN_SIDE = BIN_SIDE // 40
-PINWHEEL_PROBABILITY = 0.3
+# No piece side below this.
+MIN_SIDE = BIN_SIDE // 50
+PINWHEEL_PROBABILITY = 1.0 / 3.0
 
 
 def piece_area(piece):
@@ -52,9 +57,10 @@ def piece_area(piece):
 
 
 def straight_cut(rng, piece):
-    """Two pieces from a cut across the longer side (the other one when it is too short)."""
+    """Two pieces from a cut across a side long enough, drawn with a chance that follows its length."""
     x, y, w, h = piece
-    cut_x = w >= 2 * MIN_SIDE and (h < 2 * MIN_SIDE or w >= h)
+    can_x, can_y = w >= 2 * MIN_SIDE, h >= 2 * MIN_SIDE
+    cut_x = can_x and (not can_y or rng.random() * (w + h) < w)
     if cut_x:
         at = rng.randint(MIN_SIDE, w - MIN_SIDE)
         return [(x, y, at, h), (x + at, y, w - at, h)]
@@ -85,14 +91,16 @@ def can_cut(piece):
     return piece[2] >= 2 * MIN_SIDE or piece[3] >= 2 * MIN_SIDE
 
 
-def tile_bin(rng, number_of_pieces):
-    """The pieces (x, y, w, h) of one bin: splits of one of the two largest pieces left."""
-    pieces = pinwheel(rng, (0, 0, BIN_SIDE, BIN_SIDE))
+def tile_bin(rng, number_of_pieces, pinwheels):
+    """The pieces (x, y, w, h) of one bin."""
+    whole = (0, 0, BIN_SIDE, BIN_SIDE)
+    pieces = pinwheel(rng, whole) if pinwheels else [whole]
     while len(pieces) < number_of_pieces:
-        candidates = sorted((p for p in pieces if can_cut(p)), key=piece_area, reverse=True)[:2]
-        piece = rng.choice(candidates)
+        candidates = [p for p in pieces if can_cut(p)]
+        piece = rng.choices(candidates, weights=[piece_area(p) for p in candidates])[0]
         pieces.remove(piece)
-        if number_of_pieces - len(pieces) >= 5 and can_pinwheel(piece) and rng.random() < PINWHEEL_PROBABILITY:
+        if (pinwheels and number_of_pieces - len(pieces) >= 5 and can_pinwheel(piece)
+                and rng.random() < PINWHEEL_PROBABILITY):
             pieces.extend(pinwheel(rng, piece))
         else:
             pieces.extend(straight_cut(rng, piece))
@@ -100,11 +108,11 @@ def tile_bin(rng, number_of_pieces):
     return pieces
 
 
-def make_instance(rng, number_of_bins):
+def make_instance(rng, number_of_bins, pinwheels):
     shapes = {}
     order = []
     for _ in range(number_of_bins):
-        for _, _, w, h in tile_bin(rng, rng.randint(*PIECES_PER_BIN)):
+        for _, _, w, h in tile_bin(rng, rng.randint(*PIECES_PER_BIN), pinwheels):
             key = (min(w, h), max(w, h))
             if key not in shapes:
                 shapes[key] = [(w, h) if rng.random() < 0.5 else (h, w), 0]
@@ -119,14 +127,14 @@ def make_instance(rng, number_of_bins):
     }
 
 
-def generate():
+def generate(pinwheels=False):
     """The 60 instances, each with its name and number of bins, always the same."""
-    rng = random.Random(SEED)
+    rng = random.Random(SEED + (1 if pinwheels else 0))
     instances = []
     for number_of_bins in BIN_COUNTS:
         for index in range(INSTANCES_PER_BIN_COUNT):
-            name = "pb{}_{:02d}".format(number_of_bins, index)
-            instances.append((name, number_of_bins, make_instance(rng, number_of_bins)))
+            name = "{}{}_{:02d}".format("pw" if pinwheels else "pb", number_of_bins, index)
+            instances.append((name, number_of_bins, make_instance(rng, number_of_bins, pinwheels)))
     return instances
 
 
@@ -173,12 +181,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--solver", default=DEFAULT_SOLVER)
     parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--pinwheels", action="store_true", help="the non-guillotine set")
     parser.add_argument("--only", default="", help="positions in the list, e.g. 0,5-9")
     parser.add_argument("--write-instances", default="", help="write the instances here and stop")
     parser.add_argument("--output", default=DEFAULT_OUTPUT)
     arguments = parser.parse_args()
 
-    instances = selected(generate(), arguments.only)
+    instances = selected(generate(arguments.pinwheels), arguments.only)
     if arguments.write_instances:
         os.makedirs(arguments.write_instances, exist_ok=True)
         for name, _, instance in instances:
@@ -218,6 +227,7 @@ def main():
     document = {
         "solver": os.path.relpath(arguments.solver, SOURCE_DIR),
         "seed": SEED,
+        "pinwheels": arguments.pinwheels,
         "seconds": seconds,
         "date": time.strftime("%Y-%m-%dT%H:%M:%S%z"),
         "cores": cores,

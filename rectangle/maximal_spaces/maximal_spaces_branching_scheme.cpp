@@ -66,8 +66,8 @@ BranchingSchemeMaximalSpaces::BranchingSchemeMaximalSpaces(const Instance& insta
     if (instance.number_of_bins() > 0)
         bin_type_id_ = instance.bin_type_id(0);
     const Rectangle& bin = instance.bin_type(bin_type_id_).rect;
-    usable_x_ = usable_lengths_.x[at(bin.x)];
-    usable_y_ = usable_lengths_.y[at(bin.y)];
+    usable_x_ = usable_lengths_.x(bin.x);
+    usable_y_ = usable_lengths_.y(bin.y);
 }
 
 BranchingSchemeMaximalSpaces::NodePtr BranchingSchemeMaximalSpaces::root()
@@ -166,7 +166,7 @@ void BranchingSchemeMaximalSpaces::update_usable_lengths(const Packing& node)
     for (ItemTypeId item_type_id = 0; item_type_id < instance_.number_of_item_types(); ++item_type_id)
         remaining_copies_[at(item_type_id)] =
             instance_.item_type(item_type_id).copies - node.item_type_copies[at(item_type_id)];
-    fill_usable_lengths(instance_, remaining_copies_, usable_lengths_, usable_lengths_scratch_);
+    fill_usable_lengths(instance_, remaining_copies_, usable_lengths_);
 }
 
 void BranchingSchemeMaximalSpaces::update_maximal_spaces(std::vector<MaximalSpace>& spaces,

@@ -198,7 +198,6 @@ private:
     UsableLengths usable_lengths_;
     std::int64_t node_id_ = 0;
     std::vector<Insertion> insertion_buffer_;
-    UsableLengthsScratch usable_lengths_scratch_;
     std::vector<ItemCount> remaining_copies_;
 };
 

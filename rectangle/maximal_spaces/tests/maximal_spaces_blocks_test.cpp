@@ -66,22 +66,22 @@ TEST(MaximalSpacesUsableLengths, SumsOfItemSidesUpToEachLength)
 {
     // Attainable x sums: 0, 30, 50, 60, 80, 100.
     const UsableLengths turning = compute_usable_lengths(knapsack(100, 100, {{30, 50, 2}}));
-    ASSERT_EQ(turning.x.size(), 101U);
-    EXPECT_EQ(turning.x[0], 0);
-    EXPECT_EQ(turning.x[29], 0);
-    EXPECT_EQ(turning.x[30], 30);
-    EXPECT_EQ(turning.x[59], 50);
-    EXPECT_EQ(turning.x[79], 60);
-    EXPECT_EQ(turning.x[99], 80);
-    EXPECT_EQ(turning.x[100], 100);
+    ASSERT_EQ(turning.largest_x(), 100);
+    EXPECT_EQ(turning.x(0), 0);
+    EXPECT_EQ(turning.x(29), 0);
+    EXPECT_EQ(turning.x(30), 30);
+    EXPECT_EQ(turning.x(59), 50);
+    EXPECT_EQ(turning.x(79), 60);
+    EXPECT_EQ(turning.x(99), 80);
+    EXPECT_EQ(turning.x(100), 100);
 
     // An oriented item adds only its width along x and only its height along y.
     const UsableLengths oriented = compute_usable_lengths(knapsack(100, 120, {{30, 50, 2, true}}));
-    ASSERT_EQ(oriented.y.size(), 121U);
-    EXPECT_EQ(oriented.x[100], 60);
-    EXPECT_EQ(oriented.x[59], 30);
-    EXPECT_EQ(oriented.y[99], 50);
-    EXPECT_EQ(oriented.y[120], 100);
+    ASSERT_EQ(oriented.largest_y(), 120);
+    EXPECT_EQ(oriented.x(100), 60);
+    EXPECT_EQ(oriented.x(59), 30);
+    EXPECT_EQ(oriented.y(99), 50);
+    EXPECT_EQ(oriented.y(120), 100);
 }
 
 TEST(MaximalSpacesBlocks, ElementaryGridsOfEachItemTypeAndOrientation)
