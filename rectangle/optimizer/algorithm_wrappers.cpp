@@ -33,6 +33,7 @@ void run_tree_search_maximal_spaces(const Instance& instance, const OptimizePara
     search_parameters.timer.add_end_boolean(formatter.end_flag());
     search_parameters.optimization_mode = parameters.optimization_mode;
     search_parameters.queue_size = parameters.tree_search_maximal_spaces_queue_size;
+    search_parameters.block_list_cache = parameters.block_list_cache;
     search_parameters.new_solution_callback = [&formatter](const Output& output) {
         formatter.update_solution(output.solution_pool.best(), "TSMS " + output.solution_pool.best_comment());
         formatter.update_bounds(output);

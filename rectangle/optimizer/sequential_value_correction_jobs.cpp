@@ -35,13 +35,15 @@ ValueCorrectionParameters value_correction_parameters(const OptimizeParameters& 
 }
 
 // The one-bin knapsack of a value-correction step, solved by the optimiser itself with the
-// given tree-search and maximal-spaces queue sizes.
+// given tree-search and maximal-spaces queue sizes, its blocks taken from `blocks` (if any) when
+// an equal knapsack had them built.
 Pool solve_knapsack(const Instance& knapsack, const OptimizeParameters& parameters, const AlgorithmFormatter& formatter,
-                    std::int64_t queue_size, std::int64_t maximal_spaces_queue_size)
+                    std::int64_t queue_size, std::int64_t maximal_spaces_queue_size, BlockListCache* blocks)
 {
     OptimizeParameters knapsack_parameters = subproblem_parameters(parameters, formatter);
     knapsack_parameters.not_anytime_tree_search_queue_size = queue_size;
     knapsack_parameters.tree_search_maximal_spaces_queue_size = maximal_spaces_queue_size;
+    knapsack_parameters.block_list_cache = blocks;
     return optimize(knapsack, knapsack_parameters).solution_pool;
 }
 
@@ -53,6 +55,9 @@ void run_sequential_value_correction(const Instance& instance, const OptimizePar
     // Passes of single iterations whose knapsacks search ever wider: 1, 2, 4, ... in the
     // anytime mode, one pass with the configured widths otherwise.
     const bool anytime = parameters.optimization_mode == OptimizationMode::Anytime;
+    // Every pass starts from the same values, so it solves the knapsacks of the previous pass
+    // again for as long as its bins come out the same: their blocks are built once.
+    BlockListCache blocks;
     run_growing_passes(
         parameters.optimization_mode, parameters.not_anytime_sequential_single_knapsack_queue_size,
         [&](std::int64_t queue_size) {
@@ -67,7 +72,8 @@ void run_sequential_value_correction(const Instance& instance, const OptimizePar
             run_value_correction(
                 instance,
                 [&](const Instance& knapsack) {
-                    return solve_knapsack(knapsack, parameters, formatter, queue_size, maximal_spaces_queue_size);
+                    return solve_knapsack(knapsack, parameters, formatter, queue_size, maximal_spaces_queue_size,
+                                          &blocks);
                 },
                 value_correction);
             return true;
@@ -92,7 +98,7 @@ void run_sequential_value_correction_2(const Instance& instance, const OptimizeP
         [&](const Instance& knapsack) {
             return solve_knapsack(knapsack, parameters, formatter,
                                   parameters.sequential_value_correction_subproblem_queue_size,
-                                  parameters.sequential_value_correction_subproblem_maximal_spaces_queue_size);
+                                  parameters.sequential_value_correction_subproblem_maximal_spaces_queue_size, nullptr);
         },
         value_correction);
 }
