@@ -3,10 +3,12 @@
 #include "rectangle/algorithms/sequential_value_correction.hpp"
 #include "rectangle/instance/instance_builder.hpp"
 #include "rectangle/optimizer/optimize.hpp"
+#include "rectangle/optimizer/pass_cut.hpp"
 #include "rectangle/optimizer/subproblem_parameters.hpp"
 #include "rectangle/packing/growing_passes.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 namespace packing::rectangle {
@@ -69,9 +71,25 @@ void run_sequential_value_correction(const Instance& instance, const OptimizePar
             value_correction.new_solution_callback = [&formatter, queue_size](const Output& output) {
                 formatter.update_solution(output.solution_pool.best(), "SSK q " + std::to_string(queue_size));
             };
+            // A pass that can no longer beat the best packing ends before its next knapsack,
+            // as if its time were up, and the next, wider pass starts: the passes of a
+            // perfect packing are given up at their first bin with waste.
+            std::atomic<bool> given_up = false;
+            value_correction.timer.add_end_boolean(&given_up);
+            BinCount bin_steps = 0;
             run_value_correction(
                 instance,
                 [&](const Instance& knapsack) {
+                    // Each bin step solves one knapsack; the last bin of BinPackingWithLeftovers
+                    // also solves one problem of that objective, which starts no bin.
+                    if (knapsack.objective() == Objective::Knapsack) {
+                        if (construction_cannot_improve(instance, bin_steps, knapsack.total_item_area(),
+                                                        formatter.best_feasible_number_of_bins())) {
+                            given_up = true;
+                            return Pool(knapsack, 1);
+                        }
+                        ++bin_steps;
+                    }
                     return solve_knapsack(knapsack, parameters, formatter, queue_size, maximal_spaces_queue_size,
                                           &blocks);
                 },
