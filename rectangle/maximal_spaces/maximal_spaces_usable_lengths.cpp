@@ -36,9 +36,10 @@ void UsableLengths::add(const ItemType& item_type, ItemCount copies)
     add_copies(y_, largest_y_, item_type.rect.y, item_type.oriented ? 0 : item_type.rect.x, copies);
 }
 
-void fill_usable_lengths(const Instance& instance, std::span<const ItemCount> copies, UsableLengths& lengths)
+void fill_usable_lengths(const Instance& instance, std::span<const ItemCount> copies, Length largest_x,
+                         Length largest_y, UsableLengths& lengths)
 {
-    lengths.reset(lengths.largest_x(), lengths.largest_y());
+    lengths.reset(largest_x, largest_y);
     for (ItemTypeId item_type_id = 0; item_type_id < instance.number_of_item_types(); ++item_type_id)
         lengths.add(instance.item_type(item_type_id), copies[static_cast<std::size_t>(item_type_id)]);
 }

@@ -36,7 +36,9 @@ private:
 // The usable lengths of all item copies of the instance.
 UsableLengths compute_usable_lengths(const Instance& instance);
 
-// Recomputes `lengths` in place, over its current lengths, for the given copies per item type.
-void fill_usable_lengths(const Instance& instance, std::span<const ItemCount> copies, UsableLengths& lengths);
+// Recomputes `lengths` in place, up to `largest_x` and `largest_y`, for the given copies per
+// item type.
+void fill_usable_lengths(const Instance& instance, std::span<const ItemCount> copies, Length largest_x,
+                         Length largest_y, UsableLengths& lengths);
 
 }  // namespace packing::rectangle
