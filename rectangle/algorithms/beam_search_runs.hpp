@@ -88,8 +88,9 @@ public:
     // Runs every search to its end, then raises the exception of the failed search added
     // last, if any; otherwise, in the deterministic mode, merges the searches' outputs. A
     // thread that cannot be started stops the searches already started (through the
-    // formatter's end flag) and raises the thread library's error once they have ended.
-    void run(const JobRunnerHooks& hooks = {})
+    // formatter's end flag) and raises the thread library's error once they have ended. With
+    // `share_one_job`, searches side by side together take the processor share of one job.
+    void run(const JobRunnerHooks& hooks = {}, bool share_one_job = false)
     {
         ExceptionSlots slots;
         std::vector<AlgorithmJob> jobs;
@@ -111,8 +112,8 @@ public:
                 stop();
         };
         const bool use_threads = optimization_mode_ != OptimizationMode::NotAnytimeSequential;
-        if (use_threads && jobs.size() > 1)
-            share_one_job(jobs);
+        if (share_one_job && use_threads && jobs.size() > 1)
+            share_processor_as_one_job(jobs);
         run_algorithm_jobs(jobs, use_threads, runner_hooks);
         rethrow_latest_failure(slots);
 
@@ -149,7 +150,7 @@ private:
     // optimiser, not like as many jobs as there are searches: each runs on a thread of its own
     // whose share it lowers to its part, so that on fewer cores than threads the other
     // algorithms of the call keep theirs. The calling thread, which keeps its share, only waits.
-    static void share_one_job(std::vector<AlgorithmJob>& jobs)
+    static void share_processor_as_one_job(std::vector<AlgorithmJob>& jobs)
     {
         const auto searches = static_cast<int>(jobs.size());
         for (AlgorithmJob& job : jobs)

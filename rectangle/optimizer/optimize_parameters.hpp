@@ -55,6 +55,9 @@ public:
     bool use_benders_decomposition_contiguity = false;
 
     std::vector<GuideId> tree_search_guides;
+    // Set by `optimize` for its tree-search job when other jobs run beside it: the search's
+    // runs then take together the processor share of one job.
+    bool tree_search_beside_other_jobs = false;
     // Replaced for the tree-search job by the directions of the automatic choice, if any.
     std::vector<Direction> tree_search_directions;
 
