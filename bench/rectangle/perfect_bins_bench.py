@@ -29,7 +29,6 @@ import argparse
 import json
 import os
 import random
-import subprocess
 import sys
 import time
 
@@ -37,6 +36,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
 from check_certificate import check_answer  # noqa: E402  (the independent checker)
+from tree_search_bench import run_solver, write_results  # noqa: E402
 
 DEFAULT_SOLVER = os.path.join(SOURCE_DIR, "build", "bench", "binaries", "brennholt_rectangle")
 DEFAULT_OUTPUT = os.path.join(HERE, "results", "perfect_bins.json")
@@ -138,19 +138,14 @@ def generate(pinwheels=False):
     return instances
 
 
-def run_solver(solver, request):
-    """The exit code, the answer line and the wall time of one run."""
-    started = time.monotonic()
-    process = subprocess.run([solver], input=json.dumps(request).encode("utf-8"), stdout=subprocess.PIPE)
-    return process.returncode, process.stdout, time.monotonic() - started
-
-
 def measure(solver, name, number_of_bins, instance, seconds):
     request = {"seconds": seconds, "instance": instance}
-    code, line, wall = run_solver(solver, request)
+    started = time.monotonic()
+    code, line, peak_mib = run_solver(solver, request)
+    wall = time.monotonic() - started
     items = sum(item_type["copies"] for item_type in instance["item_types"])
     row = {"instance": name, "bins_needed": number_of_bins, "items": items, "seconds": seconds,
-           "wall_seconds": round(wall, 2)}
+           "wall_seconds": round(wall, 2), "peak_mib": round(peak_mib, 1)}
     if code != 0:
         row["error"] = line.decode("utf-8", "replace").strip()
         return row
@@ -238,12 +233,7 @@ def main():
         "instances": len(rows),
         "runs": rows,
     }
-    os.makedirs(os.path.dirname(os.path.abspath(arguments.output)), exist_ok=True)
-    with open(arguments.output, "w", encoding="utf-8") as handle:
-        json.dump(document, handle, indent=2)
-        handle.write("\n")
-    failed = [row for row in rows if "error" in row or not row["certificate_ok"]]
-    return 1 if failed else 0
+    return write_results(arguments.output, document)
 
 
 if __name__ == "__main__":
