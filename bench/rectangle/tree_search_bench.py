@@ -112,6 +112,16 @@ def measure(solver, name, instance, seconds):
     return row
 
 
+def write_results(path, document):
+    """Writes the figures as JSON; the exit code: 1 when a run failed or its certificate did not check."""
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as handle:
+        json.dump(document, handle, indent=2)
+        handle.write("\n")
+    failed = [row for row in document["runs"] if "error" in row or not row["certificate_ok"]]
+    return 1 if failed else 0
+
+
 def text(value):
     if value is None:
         return "-"
@@ -190,12 +200,7 @@ def main():
         "wall_seconds": round(time.time() - started, 1),
         "runs": rows,
     }
-    os.makedirs(os.path.dirname(arguments.output), exist_ok=True)
-    with open(arguments.output, "w", encoding="utf-8") as handle:
-        json.dump(document, handle, indent=2)
-        handle.write("\n")
-    failed = [row for row in rows if "error" in row or not row["certificate_ok"]]
-    return 1 if failed else 0
+    return write_results(arguments.output, document)
 
 
 if __name__ == "__main__":

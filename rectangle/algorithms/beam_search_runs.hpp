@@ -3,6 +3,7 @@
 #include "rectangle/packing/algorithm_jobs.hpp"
 #include "rectangle/packing/objective.hpp"
 #include "rectangle/packing/optimization_mode.hpp"
+#include "rectangle/packing/thread_share.hpp"
 #include "rectangle/treesearch/iterative_beam_search_2.hpp"
 
 #include <cstdint>
@@ -87,8 +88,9 @@ public:
     // Runs every search to its end, then raises the exception of the failed search added
     // last, if any; otherwise, in the deterministic mode, merges the searches' outputs. A
     // thread that cannot be started stops the searches already started (through the
-    // formatter's end flag) and raises the thread library's error once they have ended.
-    void run(const JobRunnerHooks& hooks = {})
+    // formatter's end flag) and raises the thread library's error once they have ended. With
+    // `share_one_job`, searches side by side together take the processor share of one job.
+    void run(const JobRunnerHooks& hooks = {}, bool share_one_job = false)
     {
         ExceptionSlots slots;
         std::vector<AlgorithmJob> jobs;
@@ -109,7 +111,10 @@ public:
             if (stop)
                 stop();
         };
-        run_algorithm_jobs(jobs, optimization_mode_ != OptimizationMode::NotAnytimeSequential, runner_hooks);
+        const bool use_threads = optimization_mode_ != OptimizationMode::NotAnytimeSequential;
+        if (share_one_job && use_threads && jobs.size() > 1)
+            share_processor_as_one_job(jobs);
+        run_algorithm_jobs(jobs, use_threads, runner_hooks);
         rethrow_latest_failure(slots);
 
         if (!deterministic())
@@ -140,6 +145,21 @@ private:
     };
 
     bool deterministic() const { return optimization_mode_ == OptimizationMode::NotAnytimeDeterministic; }
+
+    // Side by side, the searches weigh on the processor like one algorithm job of the
+    // optimiser, not like as many jobs as there are searches: each runs on a thread of its own
+    // whose share it lowers to its part, so that on fewer cores than threads the other
+    // algorithms of the call keep theirs. The calling thread, which keeps its share, only waits.
+    static void share_processor_as_one_job(std::vector<AlgorithmJob>& jobs)
+    {
+        const auto searches = static_cast<int>(jobs.size());
+        for (AlgorithmJob& job : jobs)
+            job = [searches, search = std::move(job)]() {
+                lower_current_thread_share(searches);
+                search();
+            };
+        jobs.emplace_back([]() {});
+    }
 
     // Reports the search's best node; a pass that dropped no node for lack of room proves it
     // optimal, and with it the bound of the objective (or that no packing exists).

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -187,8 +188,10 @@ public:
     // the children that would enter a queue.
     bool costly_bound(const NodePtr& node_1, const NodePtr& node_2);
     // A lower bound of the area that every completion of the node wastes right of its last
-    // bin's skyline, where no choice of the items left fills a run of bands exactly.
-    Area exact_fill_waste(const Node& node);
+    // bin's skyline, where no choice of the items left fills a run of bands exactly. With
+    // `enough`, it may return instead a smaller lower bound of that waste for which `enough`
+    // holds, when one is known without subset sums of the node's own.
+    Area exact_fill_waste(const Node& node, const std::function<bool(Area)>& enough = {});
     // The guide order: true when node_1 goes before node_2 in a queue.
     bool operator()(const NodePtr& node_1, const NodePtr& node_2) const;
     // Node dominance between nodes of equal key.
@@ -287,6 +290,18 @@ private:
     std::vector<ExactFillRun> runs_;
     detail::ReachableSums reachable_widths_;
     detail::ReachableSums reachable_heights_;
+    // The sums, along one axis, that the items left to a node's parent reach: the node's items
+    // plus its own. They hold every sum its siblings' items reach, so a target they miss is
+    // missed by every sibling as well. Kept from the last node whose sums were computed in full.
+    struct ParentSums {
+        std::int64_t parent_id = -1;
+        BinPos bin_position = -1;
+        Direction direction = Direction::X;
+        Length limit = 0;
+        detail::ReachableSums sums;
+    };
+    ParentSums parent_widths_;
+    ParentSums parent_heights_;
 
     // Shape ids of the drawings: per bin type, and per item type unrotated and rotated.
     bool shape_ids_assigned_ = false;

@@ -27,7 +27,7 @@ constexpr std::size_t kMaximumWordOperations = std::size_t{1} << 22;
 // What no choice of the remaining items reaches is wasted: per run, at least the missing width
 // times the run's height, or the missing height times one unit of width. The wells are tested
 // first and the rows only when no well is missed, so the bound holds the misses of one kind.
-Area BranchingScheme::exact_fill_waste(const Node& node)
+Area BranchingScheme::exact_fill_waste(const Node& node, const std::function<bool(Area)>& enough)
 {
     if (node.number_of_bins == 0 || node.number_of_items == instance_->number_of_items() || parameters_.staircase
         || parameters_.fixed_items != nullptr)
@@ -105,6 +105,21 @@ Area BranchingScheme::exact_fill_waste(const Node& node)
         if (thin_waste > 0)
             return thin_waste;
 
+        // The sums of the parent's items, when a sibling left them: what they miss, the node
+        // misses too, and most dead siblings are told apart that way.
+        ParentSums& parent_sums = along_x ? parent_widths_ : parent_heights_;
+        const bool siblings_sums = enough && node.parent != nullptr && parent_sums.parent_id == node.parent->id
+                                   && parent_sums.bin_position == bin_pos
+                                   && parent_sums.direction == node.last_bin_direction && parent_sums.limit >= limit;
+        if (siblings_sums) {
+            Area waste = 0;
+            for (const ExactFillRun& run : runs_)
+                if (const Length length = target(run); length > 0)
+                    waste += run_waste(run, length - parent_sums.sums.largest_up_to(length));
+            if (waste > 0 && enough(waste))
+                return waste;
+        }
+
         detail::ReachableSums& sums = along_x ? reachable_widths_ : reachable_heights_;
         // Told before the sets are allocated: long bins in fine units would need huge ones.
         if (items_left * detail::ReachableSums::words_for(limit) > kMaximumWordOperations)
@@ -130,6 +145,16 @@ Area BranchingScheme::exact_fill_waste(const Node& node)
         for (const ExactFillRun& run : runs_)
             if (const Length length = target(run); length > 0)
                 waste += run_waste(run, length - sums.largest_up_to(length));
+        // The sums of every item left, and of the node's own item: those of its parent.
+        if (node.parent != nullptr && node.item_type_id >= 0) {
+            parent_sums.sums = sums;
+            const auto [length, turned_length] = lengths(shapes[at(node.item_type_id)]);
+            parent_sums.sums.add(length, turned_length);
+            parent_sums.parent_id = node.parent->id;
+            parent_sums.bin_position = bin_pos;
+            parent_sums.direction = node.last_bin_direction;
+            parent_sums.limit = limit;
+        }
         return waste;
     };
     // Wells first: they are low, so their sums are cheap, and they are what most dead nodes miss.
@@ -146,11 +171,12 @@ bool BranchingScheme::costly_bound(const NodePtr& node_1, const NodePtr& node_2)
         return false;
     if (!leaf(node_2))
         return false;
-    const Area extra = exact_fill_waste(*node_1);
-    if (extra == 0)
-        return false;
-    const Area waste = std::max(node_1->waste, node_1->current_area - node_1->item_area + extra);
-    return waste_bound(waste, node_1->xe_max, *node_2);
+    const auto prunes = [&](Area extra) {
+        const Area waste = std::max(node_1->waste, node_1->current_area - node_1->item_area + extra);
+        return waste_bound(waste, node_1->xe_max, *node_2);
+    };
+    const Area extra = exact_fill_waste(*node_1, prunes);
+    return extra > 0 && prunes(extra);
 }
 
 }  // namespace packing::rectangle

@@ -107,7 +107,7 @@ TreeSearchOutput tree_search(const Instance& instance, const TreeSearchParameter
                  "_guide_" + std::to_string(plan.guide_id) + "_d_" + std::to_string(static_cast<int>(plan.direction)),
                  instance, scheme_parameters);
     }
-    runs.run();
+    runs.run({}, parameters.share_processor_as_one_job);
     formatter.end();
     return output;
 }

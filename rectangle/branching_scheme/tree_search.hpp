@@ -24,6 +24,9 @@ public:
     std::int64_t not_anytime_tree_search_queue_size = 1;
     // Items placed in advance, passed to every branching scheme; not owned.
     const Solution* fixed_items = nullptr;
+    // The runs side by side take together the processor share of one algorithm job: set when
+    // other algorithms run beside the tree search.
+    bool share_processor_as_one_job = false;
 };
 
 class TreeSearchOutput : public Output {

@@ -225,18 +225,24 @@ public:
             return false;
         if (worst_items_ > 1 && number_of_items == 1)
             return true;
-        // Far from the worst density a product decides as the quotient would (the margin is
-        // far above the rounding errors); near it the quotient is computed.
-        const double area = static_cast<double>(rect.x) * static_cast<double>(rect.y);
-        const double worst_profit = worst_density_ * area;
-        const double margin = std::abs(worst_profit) * kDensityMargin;
-        if (profit > worst_profit + margin)
-            return true;
-        if (profit < worst_profit - margin)
+        if (!may_reach_worst_density(profit, rect))
             return false;
+        const double area = static_cast<double>(rect.x) * static_cast<double>(rect.y);
+        if (profit > worst_profit(area) + std::abs(worst_profit(area)) * kDensityMargin)
+            return true;
         const double candidate_density = profit / area;
         return candidate_density > worst_density_
                || (candidate_density == worst_density_ && number_of_items < worst_items_);
+    }
+    // The full pool takes no combination while its worst block is a single item.
+    bool admits_combinations() const { return worst_items_ != 1; }
+    // False when a block of this profit and size is clearly less dense than the worst block.
+    // Far from the worst density a product decides as the quotient would (the margin is far
+    // above the rounding errors); near it `admits` computes the quotient.
+    bool may_reach_worst_density(Profit profit, const Rectangle& rect) const
+    {
+        const double worst = worst_profit(static_cast<double>(rect.x) * static_cast<double>(rect.y));
+        return profit >= worst - std::abs(worst) * kDensityMargin;
     }
     bool generated(const KeyView& key) const { return keys_.contains(key); }
 
@@ -266,6 +272,8 @@ public:
 private:
     static constexpr double kDensityMargin = 1e-9;
 
+    double worst_profit(double area) const { return worst_density_ * area; }
+
     void remember_worst()
     {
         worst_density_ = density(blocks_.begin()->block);
@@ -278,6 +286,36 @@ private:
     std::multiset<PoolBlock, PoolOrder> blocks_;
     std::unordered_set<BlockKey, BlockKeyHash, BlockKeyEqual> keys_;
 };
+
+// The first kept block, from `from` on in id order, that may form with `block` a combination
+// that fits the bin and that the pool, in its present state, admits in at least one of the two
+// directions; the number of kept blocks when there is none. The tests of the combination loop,
+// on the kept blocks' lengths and profits alone: most kept blocks fail them.
+std::int32_t next_partner(const Block& block, const Rectangle& bin, const BlockPool& pool,
+                          const std::vector<Length>& kept_x, const std::vector<Length>& kept_y,
+                          const std::vector<Profit>& kept_profits, std::int32_t from)
+{
+    const auto end = static_cast<std::int32_t>(kept_x.size());
+    const Length room_x = bin.x - block.rect.x;
+    const Length room_y = bin.y - block.rect.y;
+    if (!pool.full()) {
+        for (std::int32_t id = from; id < end; ++id)
+            if (kept_x[at(id)] <= room_x || kept_y[at(id)] <= room_y)
+                return id;
+        return end;
+    }
+    if (!pool.admits_combinations())
+        return end;
+    for (std::int32_t id = from; id < end; ++id) {
+        const Length x = kept_x[at(id)];
+        const Length y = kept_y[at(id)];
+        const Profit profit = block.profit + kept_profits[at(id)];
+        if ((x <= room_x && pool.may_reach_worst_density(profit, {block.rect.x + x, std::max(block.rect.y, y)}))
+            || (y <= room_y && pool.may_reach_worst_density(profit, {std::max(block.rect.x, x), block.rect.y + y})))
+            return id;
+    }
+    return end;
+}
 
 // Combinations are laid out when they are kept, after both their parts.
 void lay_out_items(const BlockList& kept, const Recipe& recipe, Block& block)
@@ -356,6 +394,9 @@ BlockList compute_bin_type_blocks(const Instance& instance, BinTypeId bin_type_i
     // What the combination loop reads of the kept blocks, packed for a fast scan.
     std::vector<BlockSummary> summaries;
     Copies kept_copies;
+    std::vector<Length> kept_x;
+    std::vector<Length> kept_y;
+    std::vector<Profit> kept_profits;
     Copies merged;
     add_elementary_blocks(instance, bin_type, bin_type_id, tables, pool);
 
@@ -379,6 +420,9 @@ BlockList compute_bin_type_blocks(const Instance& instance, BinTypeId bin_type_i
 
         const auto best_id = static_cast<std::int32_t>(kept.size());
         for (std::int32_t other_id = 0; other_id < best_id; ++other_id) {
+            other_id = next_partner(best, bin_type.rect, pool, kept_x, kept_y, kept_profits, other_id);
+            if (other_id == best_id)
+                break;
             const BlockSummary& other = summaries[at(other_id)];
             if (best.elementary && other.elementary && best.item_type_id == other.item_type_id
                 && best.rotated == other.rotated)
@@ -420,6 +464,9 @@ BlockList compute_bin_type_blocks(const Instance& instance, BinTypeId bin_type_i
         kept_copies.insert(kept_copies.end(), best.item_type_copies.begin(), best.item_type_copies.end());
         summaries.push_back({copies_begin, kept_copies.size(), best.rect.x, best.rect.y, best.weight, best.profit, best.number_of_items, best.item_type_id,
                              best.elementary, best.rotated});
+        kept_x.push_back(best.rect.x);
+        kept_y.push_back(best.rect.y);
+        kept_profits.push_back(best.profit);
         kept.push_back(std::move(best));
     }
     return kept;

@@ -5,6 +5,8 @@
 #include "rectangle/solution/solution_builder.hpp"
 #include "rectangle/treesearch/copies_hash.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <numeric>
 #include <sstream>
 #include <string_view>
@@ -66,8 +68,14 @@ BranchingSchemeMaximalSpaces::BranchingSchemeMaximalSpaces(const Instance& insta
     if (instance.number_of_bins() > 0)
         bin_type_id_ = instance.bin_type_id(0);
     const Rectangle& bin = instance.bin_type(bin_type_id_).rect;
-    usable_x_ = usable_lengths_.x[at(bin.x)];
-    usable_y_ = usable_lengths_.y[at(bin.y)];
+    usable_x_ = usable_lengths_.x(bin.x);
+    usable_y_ = usable_lengths_.y(bin.y);
+    for (const Block& block : bin_type_blocks()) {
+        std::uint64_t signature = 0;
+        for (const auto& [item_type_id, copies] : block.item_type_copies)
+            signature |= std::uint64_t{1} << (static_cast<std::uint64_t>(item_type_id) % 64);
+        item_type_signatures_.push_back(signature);
+    }
 }
 
 BranchingSchemeMaximalSpaces::NodePtr BranchingSchemeMaximalSpaces::root()
@@ -125,20 +133,32 @@ void BranchingSchemeMaximalSpaces::child(Packing& node, const Insertion& inserti
     node.placed_blocks.push_back({insertion.block_id, insertion.x, insertion.y});
 
     // Candidates that no longer fit the copies, the weight or a hard capacity leave for good.
+    // Every candidate fitted the copies before this block; only those that hold one of its item
+    // types may not fit any more, and without a weight limit or resources the others are not
+    // even looked at.
     const BlockList& blocks = bin_type_blocks();
+    const std::uint64_t placed_types = item_type_signatures_[at(insertion.block_id)];
+    const bool limits_weight = bin_type.maximum_weight != std::numeric_limits<Weight>::infinity();
+    const bool has_resources = !node.resource_consumptions.empty();
     std::vector<std::int32_t>& candidates = node.candidate_blocks;
     for (std::size_t position = 0; position < candidates.size();) {
-        const Block& candidate = blocks[at(candidates[position])];
-        bool refused = candidate.weight + node.weight > bin_type.maximum_weight;
-        for (const auto& [item_type_id, copies] : candidate.item_type_copies) {
-            if (refused)
-                break;
-            refused = node.item_type_copies[at(item_type_id)] + copies > instance_.item_type(item_type_id).copies;
+        const bool shares_types = (item_type_signatures_[at(candidates[position])] & placed_types) != 0;
+        bool refused = false;
+        if (shares_types || limits_weight || has_resources) {
+            const Block& candidate = blocks[at(candidates[position])];
+            refused = candidate.weight + node.weight > bin_type.maximum_weight;
+            if (shares_types)
+                for (const auto& [item_type_id, copies] : candidate.item_type_copies) {
+                    if (refused)
+                        break;
+                    refused =
+                        node.item_type_copies[at(item_type_id)] + copies > instance_.item_type(item_type_id).copies;
+                }
+            for (std::size_t resource = 0; !refused && resource < node.resource_consumptions.size(); ++resource)
+                refused = !bin_type.resources[resource].penalize
+                          && node.resource_consumptions[resource] + candidate.resource_consumptions[resource]
+                                 > bin_type.resources[resource].capacity * kCapacityTolerance;
         }
-        for (std::size_t resource = 0; !refused && resource < node.resource_consumptions.size(); ++resource)
-            refused = !bin_type.resources[resource].penalize
-                      && node.resource_consumptions[resource] + candidate.resource_consumptions[resource]
-                             > bin_type.resources[resource].capacity * kCapacityTolerance;
         if (refused) {
             candidates[position] = candidates.back();
             candidates.pop_back();
@@ -166,7 +186,16 @@ void BranchingSchemeMaximalSpaces::update_usable_lengths(const Packing& node)
     for (ItemTypeId item_type_id = 0; item_type_id < instance_.number_of_item_types(); ++item_type_id)
         remaining_copies_[at(item_type_id)] =
             instance_.item_type(item_type_id).copies - node.item_type_copies[at(item_type_id)];
-    fill_usable_lengths(instance_, remaining_copies_, usable_lengths_, usable_lengths_scratch_);
+    // Every space of the node and of its completions lies inside one of the node's spaces, so
+    // no length beyond their longest sides is ever asked for; a bin that fills up needs ever
+    // shorter sums.
+    Length longest_x = 0;
+    Length longest_y = 0;
+    for (const MaximalSpace& space : node.maximal_spaces) {
+        longest_x = std::max(longest_x, space.lx);
+        longest_y = std::max(longest_y, space.ly);
+    }
+    fill_usable_lengths(instance_, remaining_copies_, longest_x, longest_y, usable_lengths_);
 }
 
 void BranchingSchemeMaximalSpaces::update_maximal_spaces(std::vector<MaximalSpace>& spaces,

@@ -198,8 +198,10 @@ private:
     UsableLengths usable_lengths_;
     std::int64_t node_id_ = 0;
     std::vector<Insertion> insertion_buffer_;
-    UsableLengthsScratch usable_lengths_scratch_;
     std::vector<ItemCount> remaining_copies_;
+    // Per block of the bin type, one bit per item type it holds (item type ids folded onto 64
+    // bits): a candidate that shares no bit with a placed block still fits the copies left.
+    std::vector<std::uint64_t> item_type_signatures_;
 };
 
 }  // namespace packing::rectangle

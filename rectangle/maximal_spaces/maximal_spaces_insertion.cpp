@@ -163,8 +163,8 @@ double BranchingSchemeMaximalSpaces::insertion_score(const Packing& node, const 
     const MaximalSpace& space = node.maximal_spaces[at(insertion.maximal_space_id)];
     const Profit profit = penalized_profit(node, block);
     // The share of the space that items can still fill beside the block.
-    const Area usable = (usable_lengths_.x[at(space.lx - block.rect.x)] + block.rect.x)
-                        * (usable_lengths_.y[at(space.ly - block.rect.y)] + block.rect.y);
+    const Area usable = (usable_lengths_.x(space.lx - block.rect.x) + block.rect.x)
+                        * (usable_lengths_.y(space.ly - block.rect.y) + block.rect.y);
     const double usable_share = static_cast<double>(usable) / static_cast<double>(space.lx * space.ly);
     const double items = block.number_of_items;
     const bool is_early = early(node);

@@ -54,8 +54,11 @@ TreeSearchMaximalSpacesOutput tree_search_maximal_spaces(const Instance& instanc
     beam.timer.add_end_boolean(formatter.end_flag());
 
     const UsableLengths usable_lengths = compute_usable_lengths(instance);
-    const std::vector<BlockList> blocks = compute_blocks(instance, kMaximumNumberOfBlocks, &beam.timer);
-    Scheme scheme(instance, blocks, usable_lengths, Scheme::Weights{});
+    const std::shared_ptr<const std::vector<BlockList>> blocks =
+        parameters.block_list_cache != nullptr
+            ? parameters.block_list_cache->blocks(instance, kMaximumNumberOfBlocks, &beam.timer)
+            : std::make_shared<const std::vector<BlockList>>(compute_blocks(instance, kMaximumNumberOfBlocks, &beam.timer));
+    Scheme scheme(instance, *blocks, usable_lengths, Scheme::Weights{});
 
     beam.growth_factor = 2;
     beam.minimum_size_of_the_queue = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rectangle/instance/instance.hpp"
+#include "rectangle/maximal_spaces/maximal_spaces_block_list_cache.hpp"
 #include "rectangle/optimizer/output.hpp"
 #include "rectangle/packing/optimization_mode.hpp"
 #include "rectangle/packing/parameters.hpp"
@@ -15,6 +16,8 @@ public:
     OptimizationMode optimization_mode = OptimizationMode::Anytime;
     // Outside the anytime mode: a pass of queue 1, then one of this size.
     std::int64_t queue_size = 1;
+    // Where the blocks come from when an equal instance had them built already; not owned.
+    BlockListCache* block_list_cache = nullptr;
 };
 
 class TreeSearchMaximalSpacesOutput : public Output {

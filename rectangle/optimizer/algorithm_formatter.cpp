@@ -268,6 +268,13 @@ void AlgorithmFormatter::update_bounds(const Output& other)
     }
 }
 
+BinCount AlgorithmFormatter::best_feasible_number_of_bins()
+{
+    std::lock_guard lock(mutex_);
+    const Solution& best = output_.solution_pool.best();
+    return best.feasible() ? best.number_of_bins() : -1;
+}
+
 void AlgorithmFormatter::set_end()
 {
     std::lock_guard lock(mutex_);

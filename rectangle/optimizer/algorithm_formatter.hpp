@@ -44,6 +44,10 @@ public:
     // Merges another output's infeasibility and its bound of the instance's objective.
     void update_bounds(const Output& other);
 
+    // The bins of the best solution when it packs every item; -1 while it leaves some out.
+    // Lets a meta-algorithm give up a construction that can no longer beat it.
+    BinCount best_feasible_number_of_bins();
+
     // The end flag: set, never cleared. Algorithms poll it through their timers.
     const std::atomic<bool>* end_flag() const { return &end_; }
     bool ended() const { return end_.load(); }

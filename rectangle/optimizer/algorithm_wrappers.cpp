@@ -17,6 +17,7 @@ void run_tree_search(const Instance& instance, const OptimizeParameters& paramet
     tree_search_parameters.not_anytime_tree_search_queue_size = parameters.not_anytime_tree_search_queue_size;
     tree_search_parameters.json_search_tree_path = parameters.json_search_tree_path;
     tree_search_parameters.fixed_items = parameters.fixed_items;
+    tree_search_parameters.share_processor_as_one_job = parameters.tree_search_beside_other_jobs;
     tree_search_parameters.new_solution_callback = [&formatter](const Output& output) {
         formatter.update_solution(output.solution_pool.best(), "TS " + output.solution_pool.best_comment());
         formatter.update_bounds(output);
@@ -33,6 +34,7 @@ void run_tree_search_maximal_spaces(const Instance& instance, const OptimizePara
     search_parameters.timer.add_end_boolean(formatter.end_flag());
     search_parameters.optimization_mode = parameters.optimization_mode;
     search_parameters.queue_size = parameters.tree_search_maximal_spaces_queue_size;
+    search_parameters.block_list_cache = parameters.block_list_cache;
     search_parameters.new_solution_callback = [&formatter](const Output& output) {
         formatter.update_solution(output.solution_pool.best(), "TSMS " + output.solution_pool.best_comment());
         formatter.update_bounds(output);

@@ -37,25 +37,26 @@ void add_job(JobList& jobs, const Instance& instance, const AlgorithmWrapper& wr
         });
 }
 
+// `others_beside_tree_search` is set once every job is created; the tree-search job reads it
+// when it runs.
 void create_jobs(const Instance& instance, const AlgorithmChoice& choice, const AlgorithmWrappers& algorithms,
-                 const Output& output, JobList& jobs)
+                 const Output& output, JobList& jobs, const bool& others_beside_tree_search)
 {
     const AlgorithmSwitches& on = choice.switches;
     // The maximal-spaces search is the choice for a single bin of small items; a build without
     // it packs that bin with the skyline search instead of leaving it empty.
     const bool skyline_for_maximal_spaces =
         on.tree_search_maximal_spaces && !algorithms.tree_search_maximal_spaces && !on.tree_search;
-    // The tree search gets its own copy of the parameters with the chosen directions.
+    // The tree search gets its own copy of the parameters with the chosen directions, and
+    // learns whether other jobs share the processor with it.
     if ((on.tree_search || skyline_for_maximal_spaces) && algorithms.tree_search)
-        jobs.add([&instance, &wrapper = algorithms.tree_search, directions = choice.tree_search_directions](
-                     const OptimizeParameters& parameters, AlgorithmFormatter& formatter) {
-            if (directions.empty()) {
-                wrapper(instance, parameters, formatter);
-                return;
-            }
-            OptimizeParameters with_directions = parameters;
-            with_directions.tree_search_directions = directions;
-            wrapper(instance, with_directions, formatter);
+        jobs.add([&instance, &wrapper = algorithms.tree_search, directions = choice.tree_search_directions,
+                  &others_beside_tree_search](const OptimizeParameters& parameters, AlgorithmFormatter& formatter) {
+            OptimizeParameters own = parameters;
+            if (!directions.empty())
+                own.tree_search_directions = directions;
+            own.tree_search_beside_other_jobs = others_beside_tree_search;
+            wrapper(instance, own, formatter);
         });
     if (on.tree_search_maximal_spaces)
         add_job(jobs, instance, algorithms.tree_search_maximal_spaces);
@@ -179,7 +180,9 @@ Output optimize(const Instance& instance, const OptimizeParameters& parameters, 
     const AlgorithmChoice choice = choose_algorithms(instance, parameters);
     JobContext context(instance, parameters, formatter, output);
     JobList jobs(context);
-    create_jobs(instance, choice, algorithms, output, jobs);
+    bool others_beside_tree_search = false;
+    create_jobs(instance, choice, algorithms, output, jobs, others_beside_tree_search);
+    others_beside_tree_search = jobs.jobs().size() > 1;
     run_watched_jobs(jobs.jobs(), parameters.optimization_mode != OptimizationMode::NotAnytimeSequential,
                      memory_watch(formatter, parameters));
     rethrow_latest_failure(jobs.slots());

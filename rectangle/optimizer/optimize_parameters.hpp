@@ -4,6 +4,7 @@
 #include "rectangle/instance/direction.hpp"
 #include "rectangle/branching_scheme/guide_id.hpp"
 #include "rectangle/instance/instance.hpp"
+#include "rectangle/maximal_spaces/maximal_spaces_block_list_cache.hpp"
 #include "rectangle/optimizer/output.hpp"
 #include "rectangle/packing/optimization_mode.hpp"
 #include "rectangle/packing/parameters.hpp"
@@ -31,6 +32,11 @@ public:
     ReductionParameters reduction_parameters;
     columngeneration::SolverName linear_programming_solver_name = columngeneration::SolverName::CLP;
 
+    // Blocks of the maximal-spaces searches built once per equal instance; not owned. Set by a
+    // meta-algorithm for the one-bin knapsacks it solves again and again, and passed on to the
+    // reduced instance's call.
+    BlockListCache* block_list_cache = nullptr;
+
     // A greedy skyline packing is reported before any bound or search, so that a run stopped by
     // its time limit still answers a packing (the engine program's top-level run).
     bool greedy_packing_first = false;
@@ -49,6 +55,9 @@ public:
     bool use_benders_decomposition_contiguity = false;
 
     std::vector<GuideId> tree_search_guides;
+    // Set by `optimize` for its tree-search job when other jobs run beside it: the search's
+    // runs then take together the processor share of one job.
+    bool tree_search_beside_other_jobs = false;
     // Replaced for the tree-search job by the directions of the automatic choice, if any.
     std::vector<Direction> tree_search_directions;
 

@@ -1,6 +1,8 @@
 // The exact-fill waste: space right of a skyline that no choice of the items left can fill.
 
 #include "branching_scheme_support.hpp"
+#include "perfect_packing.hpp"
+#include "rectangle/treesearch/iterative_beam_search_2.hpp"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,43 @@ TEST(BranchingSchemeExactFill, CostlyBoundPrunesDeadNodesOfPackingObjectivesOnly
     BranchingScheme knapsack_scheme(knapsack, scheme_parameters());
     const NodePtr knapsack_dead = place(knapsack_scheme, knapsack_scheme.root(), first_in_new_bin(0));
     EXPECT_FALSE(knapsack_scheme.costly_bound(knapsack_dead, knapsack_dead));
+}
+
+// A scheme that has judged some children of a parent tells their siblings apart from the sums
+// of the parent's items; every verdict is that of a scheme that judges each node afresh.
+TEST(BranchingSchemeExactFill, SiblingsAreJudgedAsEachAlone)
+{
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        const testing::PerfectPacking packing = testing::perfect_guillotine_packing(seed, 14, 2);
+        const Instance instance = testing::perfect_packing_instance(packing, Objective::BinPacking, 3);
+        // A complete packing, by a beam search on a scheme of its own.
+        BranchingScheme searched(instance, scheme_parameters());
+        treesearch::IterativeBeamSearch2Parameters<BranchingScheme> beam;
+        beam.verbosity_level = 0;
+        beam.maximum_size_of_the_queue = 64;
+        const NodePtr best = treesearch::iterative_beam_search_2(searched, beam).solution_pool.best();
+        ASSERT_TRUE(searched.leaf(best));
+        BranchingScheme scheme(instance, scheme_parameters());
+        std::vector<NodePtr> level = {scheme.root()};
+        int judged = 0;
+        int pruned = 0;
+        for (int depth = 0; depth < 3; ++depth) {
+            std::vector<NodePtr> next;
+            for (const NodePtr& parent : level)
+                for (const NodePtr& child : scheme.children(parent)) {
+                    BranchingScheme fresh(instance, scheme_parameters());
+                    const bool verdict = scheme.costly_bound(child, best);
+                    EXPECT_EQ(verdict, fresh.costly_bound(child, best)) << "seed " << seed << ", depth " << depth;
+                    ++judged;
+                    pruned += verdict ? 1 : 0;
+                    if (!verdict && next.size() < 40)
+                        next.push_back(child);
+                }
+            level = std::move(next);
+        }
+        EXPECT_GT(pruned, 0);
+        EXPECT_GT(judged, pruned);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "rectangle/tests/test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -227,6 +229,20 @@ TEST(RectangleTreeSearch, FindsThePerfectPackingOfABinCutIntoPieces)
         EXPECT_EQ(output.solution_pool.best().number_of_bins(), 1) << document;
         EXPECT_EQ(output.solution_pool.best().number_of_items(), 8) << document;
     }
+}
+
+TEST(RectangleTreeSearch, RunsSharingOneJobsShareLeaveTheCallerAsItWas)
+{
+    std::mt19937 random(11);
+    const Instance instance = read_instance(guillotine_cut_instance(random, 8));
+    TreeSearchParameters parameters = silent_parameters();
+    parameters.share_processor_as_one_job = true;
+    const int nice_before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    const TreeSearchOutput output = tree_search(instance, parameters);
+    // The runs lower their own threads only; the search still finds the packing.
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), nice_before);
+    EXPECT_EQ(output.solution_pool.best().number_of_bins(), 1);
+    EXPECT_EQ(output.solution_pool.best().number_of_items(), 8);
 }
 
 TEST(RectangleTreeSearch, ProvesTheOptimumOfASmallKnapsackBenchmark)

@@ -1,10 +1,12 @@
 #include "rectangle/instance/instance_builder.hpp"
+#include "rectangle/maximal_spaces/maximal_spaces_block_list_cache.hpp"
 #include "rectangle/maximal_spaces/maximal_spaces_blocks.hpp"
 #include "rectangle/maximal_spaces/maximal_spaces_usable_lengths.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -66,22 +68,22 @@ TEST(MaximalSpacesUsableLengths, SumsOfItemSidesUpToEachLength)
 {
     // Attainable x sums: 0, 30, 50, 60, 80, 100.
     const UsableLengths turning = compute_usable_lengths(knapsack(100, 100, {{30, 50, 2}}));
-    ASSERT_EQ(turning.x.size(), 101U);
-    EXPECT_EQ(turning.x[0], 0);
-    EXPECT_EQ(turning.x[29], 0);
-    EXPECT_EQ(turning.x[30], 30);
-    EXPECT_EQ(turning.x[59], 50);
-    EXPECT_EQ(turning.x[79], 60);
-    EXPECT_EQ(turning.x[99], 80);
-    EXPECT_EQ(turning.x[100], 100);
+    ASSERT_EQ(turning.largest_x(), 100);
+    EXPECT_EQ(turning.x(0), 0);
+    EXPECT_EQ(turning.x(29), 0);
+    EXPECT_EQ(turning.x(30), 30);
+    EXPECT_EQ(turning.x(59), 50);
+    EXPECT_EQ(turning.x(79), 60);
+    EXPECT_EQ(turning.x(99), 80);
+    EXPECT_EQ(turning.x(100), 100);
 
     // An oriented item adds only its width along x and only its height along y.
     const UsableLengths oriented = compute_usable_lengths(knapsack(100, 120, {{30, 50, 2, true}}));
-    ASSERT_EQ(oriented.y.size(), 121U);
-    EXPECT_EQ(oriented.x[100], 60);
-    EXPECT_EQ(oriented.x[59], 30);
-    EXPECT_EQ(oriented.y[99], 50);
-    EXPECT_EQ(oriented.y[120], 100);
+    ASSERT_EQ(oriented.largest_y(), 120);
+    EXPECT_EQ(oriented.x(100), 60);
+    EXPECT_EQ(oriented.x(59), 30);
+    EXPECT_EQ(oriented.y(99), 50);
+    EXPECT_EQ(oriented.y(120), 100);
 }
 
 TEST(MaximalSpacesBlocks, ElementaryGridsOfEachItemTypeAndOrientation)
@@ -187,6 +189,50 @@ TEST(MaximalSpacesBlocks, WeightAndHardResourcesRefuseBlocks)
         EXPECT_DOUBLE_EQ(block.resource_consumptions[static_cast<std::size_t>(soft)], 2.0 * copies);
     }
     EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(), [](const Block& block) { return block.number_of_items == 5; }));
+}
+
+TEST(MaximalSpacesBlockListCache, EqualInstancesShareTheirBlocks)
+{
+    const Instance first = knapsack(50, 50, {{3, 4, 6}, {5, 2, 6}, {7, 3, 4}});
+    const Instance same = knapsack(50, 50, {{3, 4, 6}, {5, 2, 6}, {7, 3, 4}});
+    const Instance other_profit = knapsack(50, 50, {{3, 4, 6}, {5, 2, 6}, {7, 3, 4, false, 2}});
+    const Instance other_copies = knapsack(50, 50, {{3, 4, 6}, {5, 2, 5}, {7, 3, 4}});
+    BlockListCache cache;
+    const auto blocks = cache.blocks(first, 100, nullptr);
+    ASSERT_EQ(blocks->size(), 1U);
+    EXPECT_EQ((*blocks)[0].size(), compute_bin_type_blocks(first, 0, 100).size());
+    EXPECT_EQ(cache.blocks(same, 100, nullptr), blocks);
+    // Anything the blocks depend on tells instances apart, and so does the limit.
+    EXPECT_NE(cache.blocks(other_profit, 100, nullptr), blocks);
+    EXPECT_NE(cache.blocks(other_copies, 100, nullptr), blocks);
+    EXPECT_NE(cache.blocks(first, 50, nullptr), blocks);
+    EXPECT_EQ(cache.size(), 4U);
+}
+
+TEST(MaximalSpacesBlockListCache, CutShortResourcesAndBudgetKeepNothing)
+{
+    const Instance instance = knapsack(50, 50, {{3, 4, 6}, {5, 2, 6}});
+    // Lists the timer cut short may lack blocks.
+    std::atomic<bool> ended = true;
+    opttools::Timer timer;
+    timer.add_end_boolean(&ended);
+    BlockListCache cache;
+    cache.blocks(instance, 100, &timer);
+    EXPECT_EQ(cache.size(), 0U);
+
+    InstanceBuilder builder;
+    builder.set_objective(Objective::Knapsack);
+    builder.add_bin_type(10, 10);
+    const ResourceId resource = builder.add_bin_type_resource(0, 3, false, 0);
+    const ItemTypeId item = builder.add_item_type(1, 1, true);
+    builder.add_resource_consumption(0, resource, item, {1.0});
+    cache.blocks(builder.build(), 100, nullptr);
+    EXPECT_EQ(cache.size(), 0U);
+
+    BlockListCache no_room(0);
+    const auto blocks = no_room.blocks(instance, 100, nullptr);
+    EXPECT_FALSE((*blocks)[0].empty());
+    EXPECT_EQ(no_room.size(), 0U);
 }
 
 }  // namespace

@@ -299,8 +299,8 @@ TEST(MaximalSpacesBranchingScheme, UsableLengthsFollowTheRemainingCopies)
     Scheme::Packing node = *scheme.root();
     scheme.child(node, at_position(fixture.elementary_block(0, 1, 30), 0, 0));
     scheme.update_usable_lengths(node);
-    EXPECT_EQ(scheme.usable_lengths().x[100], 50);
-    EXPECT_EQ(scheme.usable_lengths().x[49], 30);
+    EXPECT_EQ(scheme.usable_lengths().x(100), 50);
+    EXPECT_EQ(scheme.usable_lengths().x(49), 30);
     // The usable bin does not change with it.
     EXPECT_EQ(scheme.usable_x(), 100);
 }

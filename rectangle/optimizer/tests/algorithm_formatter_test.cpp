@@ -71,8 +71,14 @@ TEST(RectangleAlgorithmFormatter, BinPackingEndsWhenTheBestSolutionMeetsTheBound
     Output output(instance);
     AlgorithmFormatter formatter(instance, counting.parameters, output);
     EXPECT_FALSE(formatter.ended());
+    EXPECT_EQ(formatter.best_feasible_number_of_bins(), -1);
+    // A packing that leaves an item out has no bins that count.
+    formatter.update_solution(one_per_bin(instance, 2), "two");
+    EXPECT_EQ(formatter.best_feasible_number_of_bins(), -1);
+    counting.calls = 0;
 
     formatter.update_solution(one_per_bin(instance, 3), "three");
+    EXPECT_EQ(formatter.best_feasible_number_of_bins(), 3);
     EXPECT_EQ(counting.calls, 1);
     EXPECT_EQ(output.solution_pool.best_comment(), "three");
     EXPECT_FALSE(formatter.ended());

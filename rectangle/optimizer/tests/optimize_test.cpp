@@ -121,6 +121,26 @@ TEST(RectangleOptimize, TheSkylineSearchStandsInForAMissingMaximalSpacesSearch)
     EXPECT_EQ(jobs, std::vector<std::string>{"maximal spaces"});
 }
 
+// The tree search learns whether other jobs share the processor with it.
+TEST(RectangleOptimize, TheTreeSearchKnowsWhetherOtherJobsRunBesideIt)
+{
+    const Instance bin_packing = read_instance(R"({"objective": "bin-packing",
+        "bin_types": [{"x": 10, "y": 10, "copies": 3}], "item_types": [{"x": 6, "y": 6, "copies": 3}]})");
+    std::vector<bool> beside;
+    AlgorithmWrappers algorithms;
+    algorithms.tree_search = [&](const Instance&, const OptimizeParameters& parameters, AlgorithmFormatter&) {
+        beside.push_back(parameters.tree_search_beside_other_jobs);
+    };
+    OptimizeParameters parameters = silent_parameters(OptimizationMode::NotAnytimeSequential);
+    parameters.reduction_parameters.reduce = false;
+    parameters.use_tree_search = true;
+    optimize(bin_packing, parameters, algorithms);
+    algorithms.sequential_single_knapsack = [](const Instance&, const OptimizeParameters&, AlgorithmFormatter&) {};
+    parameters.use_sequential_single_knapsack = true;
+    optimize(bin_packing, parameters, algorithms);
+    EXPECT_EQ(beside, (std::vector<bool>{false, true}));
+}
+
 // A job that fails does not stop the others; after all of them the exception of the failed
 // job created last leaves the optimiser.
 TEST(RectangleOptimize, TheLaterCreatedFailingJobsExceptionIsRaised)
