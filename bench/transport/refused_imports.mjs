@@ -7,28 +7,19 @@
 // Build first: cmake --preset release && cmake --build --preset release --target velmora_desktop
 // Pin it to quiet cores: taskset -c 11,12 node bench/transport/refused_imports.mjs
 
-import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+
+import { startProgram } from '../pages/serve_program.mjs';
 
 const binary = process.argv[2] ?? 'build/release/app/velmora_desktop';
 const output = process.argv[3] ?? 'bench/transport/results/refused_imports.json';
 const ALLOWED_GROWTH_MIB = 50;
 
 const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-bench-'));
-const env = { ...process.env, LOCALAPPDATA: userFolder };
-delete env.DISPLAY;
-delete env.WAYLAND_DISPLAY;
-const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-const launchUrl = await new Promise((resolve) => {
-  let text = '';
-  child.stdout.on('data', (chunk) => {
-    text += chunk;
-    const match = text.match(/serving at (http:\/\/\S+)/);
-    if (match) resolve(match[1]);
-  });
-});
+const { child, url } = startProgram(binary, userFolder);
+const launchUrl = await url;
 const origin = new URL(launchUrl).origin;
 const launch = await fetch(launchUrl, { redirect: 'manual' });
 const cookie = launch.headers.get('set-cookie').split(';')[0];
