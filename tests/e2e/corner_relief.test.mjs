@@ -5,13 +5,13 @@
 // nested lettering run saved through the scripted save dialog.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { clickExport, closeWorkbench, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const lettering = path.join(here, 'fixtures/lettering/brennholt_dejavu_bold.svg');
@@ -133,14 +133,7 @@ describe('corner reliefs through the real program', () => {
     writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
     await open(userFolder);
   });
-  after(async () => {
-    await page?.close();
-    await browser?.close();
-    const ended = await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.equal(ended?.code, 0, desktop?.stderr());
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));
 
   test('detection: the figures of a 90° corner, bodies and holes, the angle limits and GROOVE levels', async () => {
     const [corner] = await detect(await addSource('l.svg', SHAPES.lShape), { toolDiameterMm: 3.2 });

@@ -1,5 +1,6 @@
 // Starts the real desktop program for a test and drives it from headless Chromium.
 
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -116,6 +117,16 @@ export async function openEmptyWorkbench(pageErrors, { env = {} } = {}) {
   page.on('pageerror', (error) => pageErrors.push(error.message));
   await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
   return { desktop, browser, page, dialog };
+}
+
+// Closes what openEmptyWorkbench opened: the browser, the program (which must end cleanly) and
+// the dialog folder; the page must have thrown nothing meanwhile.
+export async function closeWorkbench({ browser, desktop, dialog }, pageErrors) {
+  await browser?.close();
+  const ended = await desktop?.stop();
+  if (dialog) rmSync(dialog, { recursive: true, force: true });
+  assert.equal(ended?.code, 0, desktop?.stderr());
+  assert.deepEqual(pageErrors, []);
 }
 
 // Sets a workbench field as a user's change does.

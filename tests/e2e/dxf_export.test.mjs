@@ -3,12 +3,12 @@
 // inches, into the save dialog (scripted by the test). ezdxf reads both files back.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, openEmptyWorkbench } from './desktop.mjs';
+import { clickExport, closeWorkbench, openEmptyWorkbench } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const letters = path.join(here, 'fixtures/fast_estimate/letters30.svg');
@@ -84,12 +84,7 @@ describe('DXF export of a fast estimate through the real program', () => {
     await page.waitForFunction(() => window.fsRunning === false && !window.bhAnySolverBusy(), null, { timeout: 120000 });
     assert.match(await page.textContent('#status'), /30\/30 деталей · export готовий$/);
   });
-  after(async () => {
-    await browser?.close();
-    await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));
 
   test('the result is saved as R2000 in millimetres and as R2018 in inches, layer by layer as the production SVG', async () => {
     // The production SVG itself, for the layers it asks for.

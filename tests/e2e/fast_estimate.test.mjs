@@ -4,12 +4,12 @@
 // independent overlap check of its own geometry. Also the reset keys of the workbench.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, openEmptyWorkbench } from './desktop.mjs';
+import { clickExport, closeWorkbench, openEmptyWorkbench } from './desktop.mjs';
 import { assertPartsWherePlanned, plannedBoxes } from './production_layout.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -35,12 +35,7 @@ describe('fast estimate on sheets through the real program', () => {
   before(async () => {
     ({ desktop, browser, page, dialog } = await openEmptyWorkbench(pageErrors));
   });
-  after(async () => {
-    await browser?.close();
-    await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));
 
   test('RUN lays the 30 letters out on sheets, drawing partial plans, until every letter is placed', async () => {
     await page.setInputFiles('#bhSourceFiles', path.join(fixtures, 'letters30.svg'));

@@ -6,12 +6,12 @@
 // drawing's size rules, its safety, and the loader's newest-wins.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, openEmptyWorkbench, setField } from './desktop.mjs';
+import { clickExport, closeWorkbench, openEmptyWorkbench, setField } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checker = path.join(here, 'fixtures/irregular/check_container.py');
@@ -79,14 +79,7 @@ describe('irregular containers through the real program', () => {
   before(async () => {
     ({ desktop, browser, page, dialog } = await openEmptyWorkbench(pageErrors));
   });
-  after(async () => {
-    await page?.close();
-    await browser?.close();
-    const ended = await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.equal(ended?.code, 0, desktop?.stderr());
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));
 
   test('RUN fills the L-shaped offcut, the export is saved, and every part lies inside the margin with the gap kept', async () => {
     for (const [name, svg] of [['parts.svg', PARTS_SVG], ['offcut-L.svg', L_SVG]]) {

@@ -4,12 +4,12 @@
 // through the scripted dialog and read by Inkscape, a CorelDRAW transfer).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { closeWorkbench, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
 
 const svgOf = (body, w = 120, h = 60) => `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${w} ${h}" width="${w}mm" height="${h}mm">${body}</svg>`;
 // An "I" and an "L" of 12 mm strokes.
@@ -91,12 +91,7 @@ describe('the centreline page in the workbench', { timeout: 600000 }, () => {
     page.on('pageerror', (error) => pageErrors.push(error.message));
     await waitForWorkbench();
   });
-  after(async () => {
-    await browser?.close();
-    await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));
 
   test('opened outside the workbench the page stops with "Brennholt host required"', async () => {
     const url = new URL('centerline/index.html', page.url()).href;

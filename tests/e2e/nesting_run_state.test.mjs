@@ -5,12 +5,12 @@
 // mode runnable after an immediate stop, the progress reset by a change of solver, and a
 // drawing without shapes refused with its reason.
 import assert from 'node:assert/strict';
-import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, openEmptyWorkbench, setField } from './desktop.mjs';
+import { clickExport, closeWorkbench, openEmptyWorkbench, setField } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const svgDoc = (body, w, h) => `<svg xmlns="http://www.w3.org/2000/svg" width="${w}mm" height="${h}mm" viewBox="0 0 ${w} ${h}">${body}</svg>`;
@@ -81,14 +81,7 @@ describe('the nesting tab tells the truth about its runs', () => {
     await set('tivverTime', 15);
     await set('tivverRuns', 1);
   });
-  after(async () => {
-    await page?.close();
-    await browser?.close();
-    const ended = await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.equal(ended?.code, 0, desktop?.stderr());
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));
 
   test('a rectangle run passes 0, 20 and 100 with its stages on the status line, and the header names its result', async () => {
     await useSources([{ name: 'plates.svg', svg: PLATES }]);

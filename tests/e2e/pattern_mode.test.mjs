@@ -4,12 +4,12 @@
 // kind keeps export disabled. Also the rectangle recommendation shown for rectangular plates.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { rmSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, openEmptyWorkbench, replaceSource, setField } from './desktop.mjs';
+import { clickExport, closeWorkbench, openEmptyWorkbench, replaceSource, setField } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checkLayout = path.join(here, 'fixtures/fast_estimate/check_layout.py');
@@ -57,14 +57,7 @@ describe('repeating pattern through the real program', () => {
     await set('postRes', SHEET.resMm);
     await set('solverMode', 'pattern');
   });
-  after(async () => {
-    await page?.close();
-    await browser?.close();
-    const ended = await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.equal(ended?.code, 0, desktop?.stderr());
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));
 
   test('twelve identical brackets are learned, laid out on sheets and exported with the gap kept inside the margins', async () => {
     await useSource('brackets.svg', SERIES);

@@ -5,12 +5,12 @@
 // every letter sits in one frame, and a virtual frame's area stays free.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { rmSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, openEmptyWorkbench } from './desktop.mjs';
+import { clickExport, closeWorkbench, openEmptyWorkbench } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checker = path.join(here, 'fixtures/plotter_frames/check_frames.py');
@@ -51,12 +51,7 @@ describe('plotter frames through the real program', () => {
   before(async () => {
     ({ desktop, browser, page, dialog } = await openEmptyWorkbench(pageErrors));
   });
-  after(async () => {
-    await browser?.close();
-    await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));
 
   test('outlines: stepped over the common band, joined bands, the exact box at offset 0, none for composite boxes', async () => {
     const stepped = { respectGrouping: true, preprocess: { plotter: { enabled: true, marginMm: 2, mode: 'stepped' } } };

@@ -5,12 +5,12 @@
 // CorelDRAW sender, which cannot run here: a stand-in records what it gets.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { openEmptyWorkbench } from './desktop.mjs';
+import { closeWorkbench, openEmptyWorkbench } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const geometry = path.join(here, 'fixtures');
@@ -82,12 +82,7 @@ describe('prepared source output through the real program', () => {
     ({ desktop, browser, page, dialog } = await openEmptyWorkbench(pageErrors));
     await installSender();
   });
-  after(async () => {
-    await browser?.close();
-    await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));
 
   test('refusals: stale reliefs, reliefs that failed, and the sign-frame scopes', async () => {
     const hole = await addSource('hole.svg', svgDoc('<path d="M0 0 H40 V40 H0 Z"/><path d="M10 10 H30 V30 H10 Z"/>'));

@@ -4,12 +4,12 @@
 // a gap changed during the solve refuses the result; a stop during the solve ends it as stopped.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, openEmptyWorkbench, replaceSource, setField } from './desktop.mjs';
+import { clickExport, closeWorkbench, openEmptyWorkbench, replaceSource, setField } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checkLayout = path.join(here, 'fixtures/fast_estimate/check_layout.py');
@@ -65,14 +65,7 @@ describe('rectangular parts through the real program', () => {
     await set('solverMode', 'rectangles');
     await set('rectTime', 2);
   });
-  after(async () => {
-    await page?.close();
-    await browser?.close();
-    const ended = await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.equal(ended?.code, 0, desktop?.stderr());
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));
 
   test('twelve plates give certified sheets, a saved export, no overlap and every part within the margins', async () => {
     await useSource('plates.svg', PLATES);

@@ -6,13 +6,13 @@
 // result, two quick presses stop at once and leave no engine process behind.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { clickExport, closeWorkbench, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
 import { inkscapeCutBoxes } from './production_layout.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -95,12 +95,7 @@ describe('maximum compression through the real program', () => {
       });
     }, SHEET);
   });
-  after(async () => {
-    await browser?.close();
-    await desktop?.stop();
-    rmSync(dialog, { recursive: true, force: true });
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));
 
   test('RUN packs the letters with live drawings; the narrowest strip is rebuilt from the source and checked', async () => {
     await startRun();
