@@ -20,16 +20,21 @@ export function cancelWork() {
   }
 }
 
-// Drops the page's source and everything built from it.
-export function clearPage(text) {
+// Makes `source` (or none) the page's source and drops everything built from the one before.
+export function setSource(source) {
   cancelWork();
-  state.source = null;
+  state.source = source;
   state.doc = null;
   state.base = null;
   state.outline = null;
   state.narrowed = null;
   state.fitted = false;
   state.editor.reset();
+}
+
+// Drops the page's source and everything built from it.
+export function clearPage(text) {
+  setSource(null);
   draw();
   if (text) status(text);
 }

@@ -10,7 +10,7 @@ import { NeonGuides } from './guides.mjs';
 import { recognizeRepeats, validateRepeatGroups } from './repeats.mjs';
 import { $, state, host, status, fail, currentMode } from './page-state.mjs';
 import { applyView, draw, drawLegend, fit, updateControls, view } from './drawing.mjs';
-import { adopt, cancelWork, clearPage, generate, narrowInput, prepareNarrowing, stop } from './generation.mjs';
+import { adopt, cancelWork, clearPage, generate, narrowInput, prepareNarrowing, setSource, stop } from './generation.mjs';
 import { applyRounding, editablePage } from './editing.mjs';
 
 const REFRESH_MS = 700;
@@ -29,13 +29,7 @@ function loadSource(selected) {
     fail(error);
     return;
   }
-  state.source = { id: source.id, name: source.name, geometryKey: source.geometryKey, svg: source.svg, modeHint: source.modeHint };
-  state.doc = null;
-  state.base = null;
-  state.outline = null;
-  state.narrowed = null;
-  state.fitted = false;
-  state.editor.reset();
+  setSource({ id: source.id, name: source.name, geometryKey: source.geometryKey, svg: source.svg, modeHint: source.modeHint });
   $('neonMode').value = state.modes.get(source.id) ?? source.modeHint ?? 'silhouette';
   $('neonInputName').textContent = source.name;
   draw();

@@ -13,6 +13,24 @@ function bhTivverClearChecks() {
   window.__velmoraRenderSourceAudit?.(null);
 }
 
+// The parts of `workspace` go to the engine as vector outlines, without PRE-FILL: they become the
+// run's input under `mode`, with `bypass` ({mode, searchMode}) saying why PRE-FILL was passed by.
+async function bhTivverUseVectorParts(workspace, mode, bypass) {
+  const prepared = await __velmoraPrepareVectorParts(workspace);
+  for (const part of prepared.parts) part.parent = null;
+  preclusterContext = {
+    workspace,
+    parts: prepared.parts,
+    resMm: 1,
+    formed: 0,
+    mode,
+    vectorPrep: prepared,
+    prefillStats: { ...bypass, angles: [], variantBuilds: 0, positionTests: 0, prefilterSkipped: 0, nearMissCount: 0, acceptedByAngle: {} },
+  };
+  preclusterCacheKey = __velmoraVectorPrepKey();
+  return prepared;
+}
+
 async function __velmoraPrepareTivverOnly(runAfter) {
   if (running || tivverRunning || !window.sourceText) return false;
   bhTivverProgress(0, 'підготовка…', true);
@@ -30,18 +48,7 @@ async function __velmoraPrepareTivverOnly(runAfter) {
   try {
     bhTivverStatus('TIVVER VECTOR NO PRE-FILL: SVG clean + vector polygonify…');
     const { workspace } = window.buildIndependentWorkspace();
-    const prepared = await __velmoraPrepareVectorParts(workspace);
-    for (const part of prepared.parts) part.parent = null;
-    preclusterContext = {
-      workspace,
-      parts: prepared.parts,
-      resMm: 1,
-      formed: 0,
-      mode: __velmoraVectorPrepMode(),
-      vectorPrep: prepared,
-      prefillStats: { mode: 'no-prefill-vector', searchMode: 'vector-bypass', angles: [], variantBuilds: 0, positionTests: 0, prefilterSkipped: 0, nearMissCount: 0, acceptedByAngle: {} },
-    };
-    preclusterCacheKey = __velmoraVectorPrepKey();
+    const prepared = await bhTivverUseVectorParts(workspace, __velmoraVectorPrepMode(), { mode: 'no-prefill-vector', searchMode: 'vector-bypass' });
     window.renderPrefill?.();
     const info = bhTivverById('prefillInfo');
     const text = `${prepared.parts.length} independent VECTOR parts · PRE-FILL BYPASSED · ${prepared.totalPoints} polygon points`;
@@ -126,18 +133,7 @@ async function __velmoraRunPrefill(force) {
     const { workspace, roots, holes } = built;
     const resMm = n('postRes') || 1;
     if (holes === 0) {
-      const prepared = await __velmoraPrepareVectorParts(workspace);
-      for (const part of prepared.parts) part.parent = null;
-      preclusterContext = {
-        workspace,
-        parts: prepared.parts,
-        resMm: 1,
-        formed: 0,
-        mode: 'no-prefill-vector',
-        vectorPrep: prepared,
-        prefillStats: { mode: 'auto-no-holes', searchMode: 'auto-bypass-no-holes', angles: [], variantBuilds: 0, positionTests: 0, prefilterSkipped: 0, nearMissCount: 0, acceptedByAngle: {} },
-      };
-      preclusterCacheKey = __velmoraVectorPrepKey();
+      const prepared = await bhTivverUseVectorParts(workspace, 'no-prefill-vector', { mode: 'auto-no-holes', searchMode: 'auto-bypass-no-holes' });
       window.bhWritePageText?.(bhTivverById('prefillInfo'), `${prepared.parts.length} independent VECTOR parts · PRE-FILL AUTO BYPASS · 0 holes`);
       const time = bhTivverById('time');
       if (time) time.textContent = fmt(performance.now() - started);
