@@ -8,6 +8,7 @@ import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 
 import { closeWorkbench, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
 
@@ -16,6 +17,8 @@ const svgOf = (body, w = 120, h = 60) => `<svg xmlns="http://www.w3.org/2000/svg
 const LETTERS = svgOf('<path d="M10 10L22 10L22 50L10 50Z"/><path d="M40 10L52 10L52 38L70 38L70 50L40 50Z"/>');
 // Drawn centre lines: two open strokes.
 const STROKES = svgOf('<path d="M10 30L40 30" fill="none" stroke="#000"/><path d="M60 30L90 30" fill="none" stroke="#000"/>');
+// "ÖLMÜHLE %&" in a serif face: fifteen letters, four of them the round dots of the umlauts.
+const UMLAUTS = readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures/lettering/oelmuehle_dejavu_serif.svg'), 'utf8');
 // A thin "O" ring (10 mm stroke) beside a solid block.
 const THIN = svgOf('<path fill-rule="evenodd" d="M60 30A30 30 0 1 1 0 30A30 30 0 1 1 60 30ZM50 30A20 20 0 1 0 10 30A20 20 0 1 0 50 30Z"/><path d="M80 0L140 0L140 60L80 60Z"/>', 150, 60);
 
@@ -116,6 +119,14 @@ describe('the centreline page in the workbench', { timeout: 600000 }, () => {
     assert.deepEqual(doc.edges.map((e) => e.segments.length).sort(), [1, 2]);
     const report = await frame().textContent('#neonReport');
     assert.match(report, /^2 ліній · \d+,\d+ мм · 0 замкнених$/);
+  });
+
+  test('a sign with umlauts: every letter but the round dots (skeleton one point) gets its lines, the drawing is not refused', async () => {
+    const id = await addSource('Ölmühle.svg', UMLAUTS);
+    await following(id);
+    assert.equal(await generate(), 'Траєкторія готова.');
+    const owners = new Set((await neonDocument()).edges.map((edge) => edge.owner));
+    assert.equal(owners.size, 11, [...owners].join(' '));
   });
 
   test('narrowing: a thin letter keeps its counter at a smaller safe offset and the legend says so; 0.05 mm is refused', async () => {

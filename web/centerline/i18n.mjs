@@ -27,6 +27,14 @@ const EN = new Map(
     'Джерело більше не доступне.': 'The source is no longer available.',
     'Джерело недоступне.': 'The source is unavailable.',
     'Траєкторії ще завантажуються.': 'The paths are still loading.',
+    // The centreline analysis.
+    'Не вдалося відобразити SVG для аналізу.': 'Could not render the SVG for analysis.',
+    'Завеликий растр центральної лінії.': 'The centerline raster is too large.',
+    'Не вдалося зіставити центральну лінію з буквою.': 'Could not match a centerline to its letter.',
+    'Центральна лінія букви розпалася на окремі компоненти.': "A letter's centerline fell apart into separate pieces.",
+    'Не всі букви отримали центральну лінію.': 'Not every letter got a centerline.',
+    'Немає коректної центральної лінії для букви.': 'No valid centerline for a letter.',
+    'Спочатку підготуйте оригінальний SVG.': 'Prepare the original SVG first.',
     // Controls.
     'Центральна лінія': 'Centerline',
     'Ввід': 'Input',

@@ -234,8 +234,25 @@
       if (owned.has(best)) throw new Error(TEXT.split);
       owned.set(best, edges);
     }
-    if (owned.size !== letters.length) throw new Error(TEXT.missing);
+    letters.forEach((letter, i) => {
+      if (owned.has(i)) return;
+      if (!isDot(letter)) throw new Error(TEXT.missing);
+      owned.set(i, []);
+    });
     return owned;
+  }
+
+  // A dot (of an i, an umlaut, a full stop) is a disc or a square or a diamond: its skeleton is
+  // one point, which the engine answers without an edge. Such a letter takes no lines, rather
+  // than failing the whole drawing; any other letter left without lines still fails it. A dot
+  // has no hole, a box no more than 1.5 times as long as it is wide, and its box centre lies at
+  // least 0.3 of the shorter box side from the outline (a disc and a square 0.5, a diamond 0.35).
+  function isDot(letter) {
+    const { polys, box } = letter.local;
+    if (polys.length !== 1) return false;
+    const shorter = Math.min(box.width, box.height);
+    if (!(shorter > 0) || Math.max(box.width, box.height) > 1.5 * shorter) return false;
+    return letter.clearance({ x: box.width / 2, y: box.height / 2 }) >= 0.3 * shorter;
   }
 
   // The letter's curves as lines in millimetres relative to its box.
