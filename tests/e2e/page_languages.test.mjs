@@ -98,7 +98,19 @@ describe('page languages and diagnostics drawer', () => {
         for (let node = walker.nextNode(); node; node = walker.nextNode()) out.push(node.data);
         return out;
       };
-      const before = texts();
+      // The workbench's texts once nothing has changed them for 200 ms: a page still drawing
+      // its sources, or a status line that a timer updates, is not a translation fault.
+      const settledTexts = async () => {
+        let last = texts();
+        for (let tries = 0; tries < 50; tries++) {
+          await new Promise((resolve) => setTimeout(resolve, 200));
+          const now = texts();
+          if (JSON.stringify(now) === JSON.stringify(last)) return now;
+          last = now;
+        }
+        return last;
+      };
+      const before = await settledTexts();
       await switchTo('en');
       const added = document.createElement('label');
       added.textContent = 'Кандидати патерну';
@@ -118,8 +130,10 @@ describe('page languages and diagnostics drawer', () => {
       added.remove();
       guarded.remove();
       await switchTo('uk');
-      await nextTurn();
-      out.restored = JSON.stringify(texts()) === JSON.stringify(before);
+      const after = await settledTexts();
+      // The texts that did not come back, each beside what it was before.
+      out.restored = after.map((text, i) => [before[i], text]).filter(([was, now]) => was !== now);
+      if (after.length !== before.length) out.restored.push([before.length, after.length]);
       return out;
     });
     assert.deepEqual(result, {
@@ -129,7 +143,7 @@ describe('page languages and diagnostics drawer', () => {
       guarded: 'Ширина, мм',
       langLabel: 'Мова / Language',
       width: 'Width, mm',
-      restored: true,
+      restored: [],
     });
   });
 
