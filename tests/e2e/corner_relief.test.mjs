@@ -188,6 +188,9 @@ describe('corner reliefs through the real program', () => {
     await page.waitForFunction(() => document.getElementById('bhPPReliefTitle').textContent === 'КУТОВЕ РОЗВАНТАЖЕННЯ · КІСТОЧКИ');
 
     await page.fill('#bhPPToolDisplay', '4');
+    // A redraw while the user types (a late language repaint, a source list update) keeps the typed value.
+    await page.evaluate(() => bhPPSync());
+    assert.equal(await page.inputValue('#bhPPToolDisplay'), '4');
     await page.press('#bhPPToolDisplay', 'Enter');
     await page.waitForFunction(() => !document.getElementById('bhPPStale').hidden);
     assert.equal(await page.textContent('#bhPPPrimary'), 'ПЕРЕГЕНЕРУВАТИ');

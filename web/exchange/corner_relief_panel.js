@@ -383,6 +383,12 @@ function bhPPFailureList(source) {
     .join('; ');
 }
 
+// Whether the field, or the length display that stands for it, has the keyboard focus.
+function bhPPBeingEdited(field) {
+  const focused = document.activeElement;
+  return focused === field || (focused?.dataset.bhLengthDisplay !== undefined && focused.dataset.bhLengthDisplay === field.id);
+}
+
 function bhPPSync() {
   const panel = bhPPEnsureUi();
   if (!panel) return;
@@ -412,10 +418,12 @@ function bhPPSync() {
   const pill = document.getElementById('bhPPTarget');
   pill.textContent = bhPPText(target === 'groove' ? 'targetGroove' : 'targetCut');
   pill.dataset.target = target;
+  // A field the user is typing in keeps what was typed until it is committed: a redraw meanwhile
+  // (a language switch, a source list update) must not put the stored value back.
   const tool = document.getElementById('bhPPTool');
-  if (Number(tool.value) !== cfg.toolDiameterMm) tool.value = String(cfg.toolDiameterMm);
+  if (Number(tool.value) !== cfg.toolDiameterMm && !bhPPBeingEdited(tool)) tool.value = String(cfg.toolDiameterMm);
   const angle = document.getElementById('bhPPAngle');
-  if (Number(angle.value) !== cfg.maxAngleDeg) angle.value = String(cfg.maxAngleDeg);
+  if (Number(angle.value) !== cfg.maxAngleDeg && !bhPPBeingEdited(angle)) angle.value = String(cfg.maxAngleDeg);
   document.getElementById('bhPPOutput').value = cfg.outputMode === 'separate' ? 'separate' : 'merge';
 
   const n = cfg.bones.length;
