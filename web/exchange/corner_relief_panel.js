@@ -408,6 +408,7 @@ function bhPPSync() {
     document.getElementById('bhPPStale').hidden = true;
     return;
   }
+  const sameSource = source.id === __bhPPLastSourceId;
   bhPPRememberSource(source.id);
   panel.hidden = false;
   for (const control of controls) control.disabled = false;
@@ -418,12 +419,13 @@ function bhPPSync() {
   const pill = document.getElementById('bhPPTarget');
   pill.textContent = bhPPText(target === 'groove' ? 'targetGroove' : 'targetCut');
   pill.dataset.target = target;
-  // A field the user is typing in keeps what was typed until it is committed: a redraw meanwhile
-  // (a language switch, a source list update) must not put the stored value back.
+  // A field the user is typing in keeps what was typed until it is committed: a redraw of the
+  // same source meanwhile (a language switch, a source list update) must not put the stored value back.
+  const typing = (field) => sameSource && bhPPBeingEdited(field);
   const tool = document.getElementById('bhPPTool');
-  if (Number(tool.value) !== cfg.toolDiameterMm && !bhPPBeingEdited(tool)) tool.value = String(cfg.toolDiameterMm);
+  if (Number(tool.value) !== cfg.toolDiameterMm && !typing(tool)) tool.value = String(cfg.toolDiameterMm);
   const angle = document.getElementById('bhPPAngle');
-  if (Number(angle.value) !== cfg.maxAngleDeg && !bhPPBeingEdited(angle)) angle.value = String(cfg.maxAngleDeg);
+  if (Number(angle.value) !== cfg.maxAngleDeg && !typing(angle)) angle.value = String(cfg.maxAngleDeg);
   document.getElementById('bhPPOutput').value = cfg.outputMode === 'separate' ? 'separate' : 'merge';
 
   const n = cfg.bones.length;
