@@ -170,8 +170,8 @@
     const right = 25 + b.width * scale;
     const bottom = 45 + b.height * scale;
     body += `<path ${DIMENSION} d="M25 39H${at3(right)}M25 37.5V40.5M${at3(right)} 37.5V40.5M19 45V${at3(bottom)}M17.5 45H20.5M17.5 ${at3(bottom)}H20.5"/>`;
-    const width = units(`${number(b.width)} мм`);
-    const height = units(`${number(b.height)} мм`);
+    const width = label('{0} мм', number(b.width));
+    const height = label('{0} мм', number(b.height));
     body += text((25 + right) / 2, 37.5, width, { anchor: 'middle' });
     body += text(17.5, (45 + bottom) / 2, height, { anchor: 'middle', turn: true });
     boxes.push(L.textBox((25 + right) / 2, 37.5, width, SIZE.text, { anchor: 'middle' }), L.turnedBox(17.5, (45 + bottom) / 2, height, SIZE.text, { anchor: 'middle' }));

@@ -145,3 +145,21 @@ describe('frame production data', () => {
     }
   });
 });
+
+describe('frame production pages in English', () => {
+  const window = scriptWindow(['mounting/i18n.js', 'shared/label_layout.js', 'mounting/production.js'], {
+    before: (w) => {
+      packer(w);
+      w.BrennholtAPI = { language: { get: () => 'en' } };
+    },
+  });
+  const P = window.BrennholtMountingProduction;
+
+  test('every text of every page is English, the frame dimensions included', async () => {
+    const frame = frameOf([member(1, 1000, 'rail'), member(2, 1000, 'rail'), member(3, 200), member(4, 200)]);
+    const pages = P.pages(frame, await P.plan(frame, settings, 1), 'Sign');
+    const texts = [...pages].flatMap((page) => [...page.matchAll(/<text[^>]*>([^<]*)<\/text>/g)].map((m) => m[1]));
+    assert.ok(texts.includes('1000,00 mm') && texts.includes('200,00 mm'), texts.join(' | '));
+    assert.deepEqual(texts.filter((text) => /[\u0400-\u04ff]/.test(text)), []);
+  });
+});
