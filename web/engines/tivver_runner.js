@@ -328,7 +328,8 @@ async function __desktopRunTivverStrip() {
     const best = bhTivverBestRecord(records);
     if (!best) {
       const failures = records.filter((record) => !record.ok).map((record) => bhTivverMessage(record.error));
-      throw new Error(`Native Tivver не повернув валідний SVG${failures.length > 0 ? ` · ${failures.join(' | ')}` : ''}`);
+      const reasons = failures.length > 0 ? ` · ${failures.join(' | ')}` : '';
+      throw window.bhTextError({ uk: `Native Tivver не повернув валідний SVG${reasons}`, en: `Native Tivver returned no valid SVG${reasons}` });
     }
     const svg = best.value.svg;
 
@@ -386,7 +387,8 @@ async function __desktopRunTivverStrip() {
       bhTivverStatus({ uk: 'Brennholt: зупинено. Старий RUN скасовано повністю.', en: 'Brennholt: stopped. The old RUN is cancelled completely.' }, 'warn');
     } else {
       bhTivverProgress(0, 'помилка');
-      bhTivverStatus(`DESKTOP NATIVE Tivver error: ${bhTivverMessage(error)}`, 'bad');
+      const reason = window.bhErrorTexts(error);
+      bhTivverStatus({ uk: `DESKTOP NATIVE Tivver error: ${reason.uk}`, en: `DESKTOP NATIVE Tivver error: ${reason.en}` }, 'bad');
     }
   } finally {
     if (batch) {

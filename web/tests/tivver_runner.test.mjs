@@ -313,6 +313,21 @@ describe('maximum compression', () => {
     assert.equal(page.window.bhResolveProductionPreview(), null);
   });
 
+  test('every run failing: the reasons in both page languages', async () => {
+    const native = fakeNative(baseHandlers({ run_native_tivver: () => { throw new Error('no layout within the time limit'); } }));
+    page = await openPage(native, { tivverRuns: 1 });
+    prepareVectorInput(page.window);
+    await runStrip(page);
+    assert.match(statusText(page), /^DESKTOP NATIVE Tivver error: Native Tivver не повернув валідний SVG · .*no layout within the time limit/);
+    const language = page.document.getElementById('uiLanguage');
+    language.value = 'en';
+    language.dispatchEvent(new page.window.Event('change'));
+    await settle();
+    page.clock.tick(5);
+    await settle();
+    assert.match(statusText(page), /^DESKTOP NATIVE Tivver error: Native Tivver returned no valid SVG · .*no layout within the time limit/);
+  });
+
   test('live drawings: only the narrowest of this batch is shown; a soft stop keeps the audited result and skips left packing', async () => {
     let finish;
     const native = fakeNative(
