@@ -11,7 +11,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, closeWorkbench, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { clickExport, closeWorkbench, emptySessionFolder, launchBrowser, openRestoredWorkbench, startDesktop } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const lettering = path.join(here, 'fixtures/lettering/brennholt_dejavu_bold.svg');
@@ -56,9 +56,7 @@ describe('corner reliefs through the real program', () => {
     if (desktop) await desktop.stop({ keepUserFolder: true });
     beforeStart?.();
     desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 } });
     await page.waitForTimeout(SAVE_QUIET_MS);
   }
   const restart = (beforeStart) => open(desktop.userFolder, beforeStart);
@@ -128,9 +126,7 @@ describe('corner reliefs through the real program', () => {
   before(async () => {
     browser = await launchBrowser();
     dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
-    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
-    mkdirSync(path.join(userFolder, 'Brennholt'));
-    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
+    const userFolder = emptySessionFolder();
     await open(userFolder);
   });
   after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));

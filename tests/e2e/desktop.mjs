@@ -107,16 +107,28 @@ export async function openWorkbench(browser, desktop, pageOptions = {}) {
 // the files of `dialog`, and the workbench open in Chromium once the session is restored. The
 // page's uncaught errors are pushed onto `pageErrors`; `env` joins the program's environment.
 export async function openEmptyWorkbench(pageErrors, { env = {} } = {}) {
+  const dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
+  const desktop = await startDesktop({ userFolder: emptySessionFolder(), env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog, ...env } });
+  const browser = await launchBrowser();
+  const page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 } });
+  return { desktop, browser, page, dialog };
+}
+
+// A new user folder whose stored source session is empty (no sample drawings).
+export function emptySessionFolder() {
   const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
   mkdirSync(path.join(userFolder, 'Brennholt'));
   writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
-  const dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
-  const desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog, ...env } });
-  const browser = await launchBrowser();
-  const page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
+  return userFolder;
+}
+
+// The workbench open once its source session is restored; the page's uncaught errors are
+// pushed onto `pageErrors`.
+export async function openRestoredWorkbench(browser, desktop, pageErrors, pageOptions = {}) {
+  const page = await openWorkbench(browser, desktop, pageOptions);
   page.on('pageerror', (error) => pageErrors.push(error.message));
   await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
-  return { desktop, browser, page, dialog };
+  return page;
 }
 
 // Closes what openEmptyWorkbench opened: the browser, the program (which must end cleanly) and

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { launchBrowser, openRestoredWorkbench, startDesktop } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.resolve(here, '../../exchange/tests/fixtures/dxf');
@@ -39,9 +39,7 @@ describe('DXF import against the real program', () => {
   before(async () => {
     browser = await launchBrowser();
     desktop = await startDesktop();
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 } });
     await page.evaluate(() => [...bhSourceState.sources].forEach((source) => bhDeleteSource(source.id)));
   });
   after(async () => {

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { launchBrowser, openRestoredWorkbench, startDesktop } from './desktop.mjs';
 
 const LETTERING = `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 60" width="120mm" height="60mm"><path d="M10 10L22 10L22 50L10 50Z"/><path d="M40 10L52 10L52 38L70 38L70 50L40 50Z"/></svg>`;
 
@@ -16,9 +16,7 @@ describe('the source the module pages follow', () => {
   before(async () => {
     desktop = await startDesktop();
     browser = await launchBrowser();
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 } });
   });
   after(async () => {
     await browser?.close();

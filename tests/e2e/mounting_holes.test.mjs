@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { launchBrowser, openRestoredWorkbench, startDesktop } from './desktop.mjs';
 
 const ring = (points, dx = 0) => points.map(([x, y]) => ({ x: x + dx, y }));
 // An H and an L of 14 mm strokes, 100 mm high.
@@ -24,9 +24,7 @@ describe('the fixing-hole generator', { timeout: 600000 }, () => {
   before(async () => {
     desktop = await startDesktop();
     browser = await launchBrowser();
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1400, height: 900 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1400, height: 900 } });
   });
 
   after(async () => {

@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { launchBrowser, openRestoredWorkbench, startDesktop } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SIGN = readFileSync(path.join(here, 'fixtures/lettering/schreinerei_dejavu_condensed.svg'), 'utf8');
@@ -29,9 +29,7 @@ describe('the mounting tab on a sign of 15 letters in English and inches', { tim
   before(async () => {
     desktop = await startDesktop();
     browser = await launchBrowser();
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 }, acceptDownloads: true });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 }, acceptDownloads: true });
   });
 
   after(async () => {

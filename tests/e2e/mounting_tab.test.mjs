@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { launchBrowser, openRestoredWorkbench, startDesktop } from './desktop.mjs';
 
 const svgOf = (body, w = 400, h = 120) => `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${w} ${h}" width="${w}mm" height="${h}mm">${body}</svg>`;
 // I, L and H of 14 mm strokes, 100 mm high.
@@ -27,9 +27,7 @@ describe('the mounting tab', { timeout: 600000 }, () => {
     dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
     desktop = await startDesktop({ env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
     browser = await launchBrowser();
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 }, acceptDownloads: true });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 }, acceptDownloads: true });
   });
 
   after(async () => {

@@ -4,13 +4,13 @@
 // through the scripted dialog and read by Inkscape, a CorelDRAW transfer).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { closeWorkbench, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { closeWorkbench, emptySessionFolder, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
 
 const svgOf = (body, w = 120, h = 60) => `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${w} ${h}" width="${w}mm" height="${h}mm">${body}</svg>`;
 // An "I" and an "L" of 12 mm strokes.
@@ -84,9 +84,7 @@ describe('the centreline page in the workbench', { timeout: 600000 }, () => {
   const saved = () => waitStatus('Правки збережено.');
 
   before(async () => {
-    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
-    mkdirSync(path.join(userFolder, 'Brennholt'));
-    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
+    const userFolder = emptySessionFolder();
     dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
     desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
     browser = await launchBrowser();

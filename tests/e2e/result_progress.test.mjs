@@ -3,12 +3,9 @@
 // containers, labels name their mode before translation, and the unplaced cards: 16 at most,
 // masks in red at the card's scale, and a part too large for the sheet after a real run.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { emptySessionFolder, launchBrowser, openRestoredWorkbench, startDesktop } from './desktop.mjs';
 
 describe('result progress and unplaced parts through the real program', () => {
   let desktop;
@@ -32,14 +29,10 @@ describe('result progress and unplaced parts through the real program', () => {
     });
 
   before(async () => {
-    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
-    mkdirSync(path.join(userFolder, 'Brennholt'));
-    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
+    const userFolder = emptySessionFolder();
     desktop = await startDesktop({ userFolder });
     browser = await launchBrowser();
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 } });
   });
   after(async () => {
     await browser?.close();

@@ -3,12 +3,11 @@
 // give two paths, a source chosen again is not loaded again, the set survives a restart, and a
 // container loaded by the irregular page itself ends the source containers.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { emptySessionFolder, launchBrowser, openRestoredWorkbench, startDesktop } from './desktop.mjs';
 
 const SAVE_QUIET_MS = 600;
 const svgDoc = (body, w = 200, h = 120) => `<svg xmlns="http://www.w3.org/2000/svg" width="${w}mm" height="${h}mm" viewBox="0 0 ${w} ${h}">${body}</svg>`;
@@ -28,9 +27,7 @@ describe('source containers through the real program', () => {
     await page?.close();
     if (desktop) await desktop.stop({ keepUserFolder: true });
     desktop = await startDesktop({ userFolder });
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 } });
     await page.waitForTimeout(SAVE_QUIET_MS);
   }
   const addSource = (name, svg) => page.evaluate(({ name, svg }) => bhAddSvgSource(name, svg, false).id, { name, svg });
@@ -46,9 +43,7 @@ describe('source containers through the real program', () => {
 
   before(async () => {
     browser = await launchBrowser();
-    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
-    mkdirSync(path.join(userFolder, 'Brennholt'));
-    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
+    const userFolder = emptySessionFolder();
     await open(userFolder);
   });
   after(async () => {

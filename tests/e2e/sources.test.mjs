@@ -2,12 +2,12 @@
 // restart keeps, a session file that cannot be read, sign lettering made from installed fonts,
 // and the loading, audit and statistics of the input.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { launchBrowser, openRestoredWorkbench, startDesktop } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const lettering = path.join(here, 'fixtures/lettering');
@@ -29,9 +29,7 @@ describe('sources against the real program', () => {
     await page?.close();
     if (desktop && userFolder) await desktop.stop({ keepUserFolder: true });
     desktop = await startDesktop(userFolder ? { userFolder } : {});
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 } });
     await page.waitForTimeout(SAVE_QUIET_MS);
   }
   const restart = () => open(desktop.userFolder);

@@ -6,13 +6,13 @@
 // result, two quick presses stop at once and leave no engine process behind.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, closeWorkbench, launchBrowser, openWorkbench, startDesktop } from './desktop.mjs';
+import { clickExport, closeWorkbench, emptySessionFolder, launchBrowser, openRestoredWorkbench, startDesktop } from './desktop.mjs';
 import { inkscapeCutBoxes } from './production_layout.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -59,15 +59,11 @@ describe('maximum compression through the real program', () => {
   const waitLive = () => page.waitForFunction(() => window.__e2eLines.some((line) => line.startsWith('LIVE BEST')), null, { timeout: 60000 });
 
   before(async () => {
-    const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-e2e-'));
-    mkdirSync(path.join(userFolder, 'Brennholt'));
-    writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
+    const userFolder = emptySessionFolder();
     dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
     desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
     browser = await launchBrowser();
-    page = await openWorkbench(browser, desktop, { viewport: { width: 1500, height: 950 } });
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+    page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 } });
     await page.setInputFiles('#bhSourceFiles', letters);
     await page.waitForFunction(() => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === 30, null, { timeout: 30000 });
     await page.evaluate((sheet) => {
