@@ -4,51 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "tivver/geometry/detail/grid_cells.hpp"
 #include "tivver/geometry/detail/ring_distance.hpp"
 
 namespace tivver::geometry::detail {
-
-namespace {
-
-constexpr std::size_t kMaxCellsPerSide = 4096;
-
-std::size_t cell_index(double offset, double cell, std::size_t count) {
-  const double c = offset / cell;
-  if (!(c > 0.0)) return 0;
-  if (c >= static_cast<double>(count - 1)) return count - 1;
-  return static_cast<std::size_t>(c);
-}
-
-// Calls cell(column, row) for every grid cell the segment a-b passes through, widened by
-// `margin`: column by column, the rows of the part of the segment over the column.
-template <class Cell, class Column, class Row>
-void cells_along(Point a, Point b, double x0, double cell_size, std::size_t columns, double margin,
-                 Column&& column_of, Row&& row_of, Cell&& cell) {
-  const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
-  const std::size_t first = column_of(std::min(ax, bx) - margin);
-  const std::size_t last = column_of(std::max(ax, bx) + margin);
-  for (std::size_t column = first; column <= last; ++column) {
-    double y_low = std::min(ay, by);
-    double y_high = std::max(ay, by);
-    if (ax != bx) {
-      const double left = column == 0 ? -std::numeric_limits<double>::infinity()
-                                      : x0 + static_cast<double>(column) * cell_size - margin;
-      const double right = column + 1 == columns ? std::numeric_limits<double>::infinity()
-                                                 : x0 + static_cast<double>(column + 1) * cell_size + margin;
-      const double t_left = std::clamp((left - ax) / (bx - ax), 0.0, 1.0);
-      const double t_right = std::clamp((right - ax) / (bx - ax), 0.0, 1.0);
-      const double y_a = ay + (by - ay) * t_left;
-      const double y_b = ay + (by - ay) * t_right;
-      y_low = std::min(y_a, y_b);
-      y_high = std::max(y_a, y_b);
-    }
-    const std::size_t row_first = row_of(y_low - margin);
-    const std::size_t row_last = row_of(y_high + margin);
-    for (std::size_t row = row_first; row <= row_last; ++row) cell(column, row);
-  }
-}
-
-}  // namespace
 
 NearestEdge::NearestEdge(std::span<const Point> points, const Rect& box, float reach)
     : points_(points), x0_(box.x_min), y0_(box.y_min), seen_(points.size(), 0) {
@@ -57,10 +16,10 @@ NearestEdge::NearestEdge(std::span<const Point> points, const Rect& box, float r
   const double height = box.height();
   // About one cell per edge, square cells.
   cell_ = std::sqrt(width * height / static_cast<double>(n));
-  cell_ = std::max(cell_, std::max(width, height) / static_cast<double>(kMaxCellsPerSide));
+  cell_ = std::max(cell_, std::max(width, height) / static_cast<double>(kMaxGridCellsPerSide));
   if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = std::max({width, height, 1.0});
-  columns_ = std::clamp<std::size_t>(static_cast<std::size_t>(width / cell_) + 1, 1, kMaxCellsPerSide);
-  rows_ = std::clamp<std::size_t>(static_cast<std::size_t>(height / cell_) + 1, 1, kMaxCellsPerSide);
+  columns_ = std::clamp<std::size_t>(static_cast<std::size_t>(width / cell_) + 1, 1, kMaxGridCellsPerSide);
+  rows_ = std::clamp<std::size_t>(static_cast<std::size_t>(height / cell_) + 1, 1, kMaxGridCellsPerSide);
   // Filing an edge in a few cells too many costs a test; leaving one out would lose it.
   const double margin = cell_ * 1e-3;
   const auto column = [this](double x) { return column_of(x); };
