@@ -39,6 +39,24 @@ describe('the mounting tab', { timeout: 600000 }, () => {
   const addSource = (name, svg) => page.evaluate(([n, s]) => window.bhAddSvgSource(n, s, true).id, [name, svg]);
   const status = () => page.evaluate(() => document.getElementById('bhMountStatus')?.textContent ?? '');
   const ready = () => page.waitForFunction(() => window.BrennholtMountingWorkspace.ready(), null, { timeout: 180000 });
+  // Gives the source a stored design with holes and a frame, as the editor leaves one.
+  const designFrame = (id) =>
+    page.evaluate((i) => {
+      // eslint-disable-next-line no-undef
+      const source = bhSourceById(i);
+      source.mounting = { enabled: true, diameterMm: 4, edgeMm: 3, stepMm: 150, density: 100, editor: { inputKey: window.BrennholtMountingLetters.geometryKey(source), values: { frameEnabled: true } } };
+    }, id);
+  const pageCount = () => page.evaluate(() => document.querySelectorAll('#bhMountPages svg').length);
+  const pagesShown = () => page.waitForFunction(() => document.querySelectorAll('#bhMountPages .bh-mount-a4 svg').length > 0, null, { timeout: 60000 });
+  // Adds the letters as a source with a framed design and opens the tab on it.
+  async function openDesigned(name) {
+    await page.click('#nestingModeBtn');
+    const id = await addSource(name, LETTERS);
+    await designFrame(id);
+    await page.click('#mountingModeBtn');
+    await ready();
+    return id;
+  }
 
   test('an open cutting contour stops the tab; letters come back in source coordinates and unsafe holes are refused', async () => {
     await addSource('open.svg', OPEN);
@@ -92,25 +110,17 @@ describe('the mounting tab', { timeout: 600000 }, () => {
   });
 
   test('production: pages of the cutting plan, a settings edit asks for a new plan, the CSV adds up', async () => {
-    await page.click('#nestingModeBtn');
-    const id = await addSource('letters.svg', LETTERS);
-    await page.evaluate((i) => {
-      // eslint-disable-next-line no-undef
-      const source = bhSourceById(i);
-      source.mounting = { enabled: true, diameterMm: 4, edgeMm: 3, stepMm: 150, density: 100, editor: { inputKey: window.BrennholtMountingLetters.geometryKey(source), values: { frameEnabled: true } } };
-    }, id);
-    await page.click('#mountingModeBtn');
-    await ready();
+    await openDesigned('letters.svg');
     const snapshot = await page.evaluate(() => window.BrennholtMountingWorkspace.snapshot());
     assert.ok(snapshot.result.frame, 'the frame of the saved state is built');
     // The cutting view computes at once; a changed field empties its pages.
     await page.click('#bhMountStockView');
-    await page.waitForFunction(() => document.querySelectorAll('#bhMountPages .bh-mount-a4 svg').length > 0, null, { timeout: 60000 });
+    await pagesShown();
     await page.fill('#bhMountTrimDisplay', '10');
     assert.equal(await status(), 'Налаштування змінено — перерахуйте порізку.');
-    assert.equal(await page.evaluate(() => document.querySelectorAll('#bhMountPages svg').length), 0);
+    assert.equal(await pageCount(), 0);
     await page.click('#bhMountPack');
-    await page.waitForFunction(() => document.querySelectorAll('#bhMountPages .bh-mount-a4 svg').length > 0, null, { timeout: 60000 });
+    await pagesShown();
     assert.match(await status(), /^Хлистів: 1 · залишків: 0 · деталей: \d+ · Прямі заготовки; кутові торці виконати після розкрою\.$/);
     const titles = await page.evaluate(() => [...document.querySelectorAll('#bhMountPages svg')].map((svg) => svg.querySelector('text')?.textContent));
     assert.deepEqual(titles.slice(0, 3), ['BRENNHOLT · Схема рами', 'BRENNHOLT · Розміри й положення перемичок', 'BRENNHOLT · Карта розкрою']);
@@ -147,17 +157,9 @@ describe('the mounting tab', { timeout: 600000 }, () => {
     assert.deepEqual(pageErrors, []);
   });
   test('entering: the cutting fields refill only for another source, a container clears the tab, a new source opens with holes off', async () => {
-    await page.click('#nestingModeBtn');
-    const framed = await addSource('framed.svg', LETTERS);
-    await page.evaluate((i) => {
-      // eslint-disable-next-line no-undef
-      const source = bhSourceById(i);
-      source.mounting = { enabled: true, diameterMm: 4, edgeMm: 3, stepMm: 150, density: 100, editor: { inputKey: window.BrennholtMountingLetters.geometryKey(source), values: { frameEnabled: true } } };
-    }, framed);
-    await page.click('#mountingModeBtn');
-    await ready();
+    const framed = await openDesigned('framed.svg');
     await page.click('#bhMountStockView');
-    await page.waitForFunction(() => document.querySelectorAll('#bhMountPages svg').length > 0, null, { timeout: 60000 });
+    await pagesShown();
     await page.fill('#bhMountKerfDisplay', '2');
     // Back on the same source: the typed kerf stays.
     await page.click('#nestingModeBtn');
@@ -197,16 +199,41 @@ describe('the mounting tab', { timeout: 600000 }, () => {
     assert.deepEqual(pageErrors, []);
   });
 
+  test('the cutting view: a source whose geometry changed comes back without its old A4 pages; a caption focuses its field', async () => {
+    const id = await openDesigned('regrouped.svg');
+    await page.click('#bhMountStockView');
+    await pagesShown();
+    // A click on a caption (above its field) puts the cursor into the field shown beside it.
+    for (const field of ['bhMountStock', 'bhMountKerf', 'bhMountRemnants']) {
+      await page.locator(`#bhMountProduction label:has(> #${field})`).click({ position: { x: 3, y: 3 } });
+      assert.equal(await page.evaluate(() => document.activeElement?.id), `${field}Display`);
+    }
+
+    // Entered again unchanged, the tab keeps the cutting view and its pages.
+    await page.click('#nestingModeBtn');
+    await page.click('#mountingModeBtn');
+    await ready();
+    assert.ok((await pageCount()) > 0);
+    assert.equal(await page.isVisible('#bhMountProduction'), true);
+
+    // The same source, its geometry changed in the source list (grouping switched on): its pages
+    // were made for the old geometry, so the tab comes back on the editor without them.
+    await page.click('#nestingModeBtn');
+    await page.click(`.bh-source-row[data-source-id="${id}"] .bh-source-grouping`);
+    await page.click('#mountingModeBtn');
+    assert.equal(await pageCount(), 0);
+    assert.equal(await page.isHidden('#bhMountProduction'), true);
+    await ready();
+    assert.deepEqual(pageErrors, []);
+  });
+
   test('outputs: the frame of each copy as SVG, letters with holes to nesting, stale holes left out', async () => {
     await page.click('#nestingModeBtn');
     const name = '<a&"b>';
     const id = await addSource(name, LETTERS);
-    await page.evaluate((i) => {
-      // eslint-disable-next-line no-undef
-      const source = bhSourceById(i);
-      source.qty = 2;
-      source.mounting = { enabled: true, diameterMm: 4, edgeMm: 3, stepMm: 150, density: 100, editor: { inputKey: window.BrennholtMountingLetters.geometryKey(source), values: { frameEnabled: true } } };
-    }, id);
+    await designFrame(id);
+    // eslint-disable-next-line no-undef
+    await page.evaluate((i) => (bhSourceById(i).qty = 2), id);
     await page.click('#mountingModeBtn');
     await ready();
     // The name stays text, and the first result with a frame puts out letters and frame.

@@ -17,8 +17,9 @@ const svgOf = (body, w = 120, h = 60) => `<svg xmlns="http://www.w3.org/2000/svg
 const LETTERS = svgOf('<path d="M10 10L22 10L22 50L10 50Z"/><path d="M40 10L52 10L52 38L70 38L70 50L40 50Z"/>');
 // Drawn centre lines: two open strokes.
 const STROKES = svgOf('<path d="M10 30L40 30" fill="none" stroke="#000"/><path d="M60 30L90 30" fill="none" stroke="#000"/>');
-// "ÖLMÜHLE %&" in a serif face: fifteen letters, four of them the round dots of the umlauts.
-const UMLAUTS = readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures/lettering/oelmuehle_dejavu_serif.svg'), 'utf8');
+// "ÖLMÜHLE i!" in a serif face: fifteen letters, six of them round dots (the umlauts', the i's
+// and the exclamation mark's).
+const DOTS = readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures/lettering/oelmuehle_dots_dejavu_serif.svg'), 'utf8');
 // A thin "O" ring (10 mm stroke) beside a solid block.
 const THIN = svgOf('<path fill-rule="evenodd" d="M60 30A30 30 0 1 1 0 30A30 30 0 1 1 60 30ZM50 30A20 20 0 1 0 10 30A20 20 0 1 0 50 30Z"/><path d="M80 0L140 0L140 60L80 60Z"/>', 150, 60);
 
@@ -119,12 +120,18 @@ describe('the centreline page in the workbench', { timeout: 600000 }, () => {
     assert.match(report, /^2 ліній · \d+,\d+ мм · 0 замкнених$/);
   });
 
-  test('a sign with umlauts: every letter but the round dots (skeleton one point) gets its lines, the drawing is not refused', async () => {
-    const id = await addSource('Ölmühle.svg', UMLAUTS);
+  test('a sign with dots: every letter but the six round dots (skeleton one point) gets its lines, and the status counts the dots in either language', async () => {
+    const id = await addSource('Ölmühle i!.svg', DOTS);
     await following(id);
-    assert.equal(await generate(), 'Траєкторія готова.');
+    const ready = 'Траєкторія готова. Без лінії лишилося крапок: 6.';
+    assert.equal(await generate(), ready);
     const owners = new Set((await neonDocument()).edges.map((edge) => edge.owner));
-    assert.equal(owners.size, 11, [...owners].join(' '));
+    assert.equal(owners.size, 9, [...owners].join(' '));
+    const switchTo = (language) => page.evaluate((l) => document.getElementById(l === 'en' ? 'uiLanguageEn' : 'uiLanguageUk').click(), language);
+    await switchTo('en');
+    await waitStatus('Paths ready. Dots left without a line: 6.', 10000);
+    await switchTo('uk');
+    await waitStatus(ready, 10000);
   });
 
   test('narrowing: a thin letter keeps its counter at a smaller safe offset and the legend says so; 0.05 mm is refused', async () => {

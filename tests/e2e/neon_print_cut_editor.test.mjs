@@ -1,6 +1,7 @@
 // The manual cut editor of the print page's export workspace in Chromium against the real program:
 // a double click on a mounting hole drafts the cut at the hole's edge plus 0.5 mm, the drafts'
-// estimate shows how many pieces will fit, and the drafts are cut in one step.
+// estimate shows how many pieces will fit, and the drafts are cut in one step; cuts confirmed
+// stay through an apply that changes no setting.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -110,6 +111,56 @@ describe('3-D print page: manual cut editor', () => {
     assert.deepEqual(state.drafts, []);
     await frame.click('#printEditCuts');
     assert.equal(await frame.isHidden('#printCutView'), true);
+    await frame.click('#printClose');
+  });
+
+  test('"Застосувати налаштування" with nothing changed keeps the confirmed cuts, the searched ones and one drawn by hand; a new bed size cuts afresh', async () => {
+    const plan = (state, bedX) => frame.waitForFunction(([s, x]) => window.NeonPrintLab.printWorkspace.state.plan === s && window.NeonPrintLab.printWorkspace.state.settings.bed[0] === x, [state, bedX], { timeout: 90000 });
+    const applyBed = async (size) => {
+      await frame.fill('#printBedX', String(size));
+      await frame.fill('#printBedY', String(size));
+      await frame.click('#printApply');
+    };
+    // The 200 mm housing of the test before on a 120 mm bed: the search cuts it.
+    await frame.click('#openExport');
+    await prepared(frame);
+    await applyBed(120);
+    await plan('draft', 120);
+    let state = await workspace();
+    const searched = state.cuts;
+    assert.ok(searched.length >= 1, state.status);
+    // One cut more by hand, across the middle of the longest piece.
+    const longest = state.parts.reduce((a, b) => (b.bounds.max[0] - b.bounds.min[0] > a.bounds.max[0] - a.bounds.min[0] ? b : a));
+    await frame.click('#printEditCuts');
+    await dblclickAt([(longest.bounds.min[0] + longest.bounds.max[0]) / 2, 0.5]);
+    await frame.waitForFunction(() => window.NeonPrintLab.printWorkspace.state.estimate !== null, null, { timeout: 30000 });
+    await frame.click('#printCutApply');
+    await frame.waitForFunction((n) => window.NeonPrintLab.printWorkspace.state.parts.length === n, state.parts.length + 1, { timeout: 60000 });
+    await frame.click('#printEditCuts');
+    await frame.click('#printConfirm');
+    const confirmed = await workspace();
+    assert.equal(confirmed.plan, 'ready');
+    const byHand = confirmed.cuts.filter((cut) => !searched.some((s) => s.part === cut.part && s.offset === cut.offset));
+    assert.equal(byHand.length, 1, JSON.stringify(confirmed.cuts));
+    assert.equal(byHand[0].part, longest.id);
+
+    // Applied again unchanged: the same cuts, still confirmed, the save still offered.
+    await frame.click('#printApply');
+    await frame.waitForFunction(() => ['ready', 'draft'].includes(window.NeonPrintLab.printWorkspace.state.plan), null, { timeout: 90000 });
+    state = await workspace();
+    assert.equal(state.plan, 'ready', state.status);
+    assert.deepEqual(state.cuts, confirmed.cuts);
+    assert.deepEqual(state.parts.map((p) => p.id), confirmed.parts.map((p) => p.id));
+    assert.equal(state.saveShown, true);
+
+    // Another bed size makes the plan stale: the search cuts afresh and the cut by hand is gone.
+    await applyBed(150);
+    assert.equal((await workspace()).saveShown, false);
+    await plan('draft', 150);
+    state = await workspace();
+    assert.ok(state.cuts.length >= 1, state.status);
+    assert.ok(!state.cuts.some((cut) => cut.part === byHand[0].part && cut.offset === byHand[0].offset), JSON.stringify(state.cuts));
+    assert.equal(state.saveShown, false);
     await frame.click('#printClose');
   });
 });

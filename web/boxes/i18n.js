@@ -5,6 +5,12 @@
 (function installCompositeI18n(global) {
   'use strict';
 
+  // The English of a counted text: its singular and plural form, chosen by the English plural
+  // rule for the text's value `{value}` (the Ukrainian keeps one form for such abbreviations).
+  const counted = (one, other, value = 0) => ({ one, other, value });
+  const ENGLISH_PLURAL = new Intl.PluralRules('en');
+  const form = (entry, values) => (typeof entry === 'string' ? entry : ENGLISH_PLURAL.select(Number(values[entry.value])) === 'one' ? entry.one : entry.other);
+
   const EN = {
     'Короба': 'Boxes',
     'Композитні короби': 'Composite Boxes',
@@ -150,7 +156,7 @@
     'Зазор {0} мм зменшує Rmin шипа до {1} мм. Допустимий мінімум — {2} мм.': 'A {0} mm clearance reduces the tenon Rmin to {1} mm. The allowed minimum is {2} mm.',
     'Фреза Ø{0} мм потребує внутрішнього радіуса паза не менше {1} мм. Поточний паз дає лише {2} мм.': 'A Ø{0} mm router needs a slot inside radius of at least {1} mm. The current slot gives only {2} mm.',
     'Для шип–паза потрібен борт щонайменше {0} мм.': 'A puzzle lock needs a flange of at least {0} mm.',
-    'Виробничий пакет: {0} арк. A{1}.': 'Production pack: {0} A{1} sheets.',
+    'Виробничий пакет: {0} арк. A{1}.': counted('Production pack: {0} A{1} sheet.', 'Production pack: {0} A{1} sheets.'),
     'Не вдалося відкрити друк A{0}: {1}': 'Could not open A{0} printing: {1}',
     'Профіль {0} × {1} мм': 'Profile {0} × {1} mm',
     'Нових хлистів: {0} · використано залишків: {1} · відрізків: {2} · разом {3} мм': 'New bars: {0} · remnants used: {1} · pieces: {2} · total {3} mm',
@@ -158,11 +164,11 @@
     'Залишок {0}': 'Remnant {0}',
     'Передачу в Corel поставлено в чергу · {0}': 'Corel transfer queued · {0}',
     'Передачу в Corel поставлено в чергу · очікування імпорту': 'Corel transfer queued · waiting for import',
-    'Підготовлено {0} сторінок A{1} до друку.': 'Prepared {0} A{1} pages for printing.',
+    ...Object.fromEntries(['сторінку', 'сторінки', 'сторінок'].map((word) => [`Підготовлено {0} ${word} A{1} до друку.`, counted('Prepared {0} A{1} page for printing.', 'Prepared {0} A{1} pages for printing.')])),
     'Некоректна кількість сторінок A4.': 'Invalid number of A4 pages.',
     'Сторінка A4 містить некоректний SVG.': 'An A4 page holds invalid SVG.',
-    'передача {0} елементів…': 'sending {0} items…',
-    '{0} елементів': '{0} items',
+    'передача {0} елементів…': counted('sending {0} item…', 'sending {0} items…'),
+    '{0} елементів': counted('{0} item', '{0} items'),
     'К{0}': 'K{0}',
     'авто': 'auto',
     // Notes of the second fold.
@@ -217,7 +223,7 @@
     'BRENNHOLT · ВИРОБНИЧА СХЕМА КАРКАСУ': 'BRENNHOLT · FRAME PRODUCTION SCHEME',
     'рама {0} × {1} мм': 'frame {0} × {1} mm',
     'профіль {0} × {1} мм': 'profile {0} × {1} mm',
-    'спільний розкрій: {0} поз.': 'common cutting list: {0} items',
+    'спільний розкрій: {0} поз.': counted('common cutting list: {0} item', 'common cutting list: {0} items'),
     'СПІЛЬНИЙ РОЗКРІЙ ПОЗНАЧЕНИХ КОРОБІВ': 'COMMON CUTTING LIST OF THE SELECTED BOXES',
     'СПІЛЬНИЙ РОЗКРІЙ — ПРОДОВЖЕННЯ': 'COMMON CUTTING LIST — CONTINUED',
     'Позначених коробів: {0} · профілів: {1} · пропил {2} мм': 'Selected boxes: {0} · profiles: {1} · kerf {2} mm',
@@ -251,7 +257,7 @@
     const values = [];
     const template = whole.replace(NUMBER, (match) => `{${values.push(match) - 1}}`);
     if (!values.length) return null;
-    const fill = (english) => english.replace(/\{(\d+)\}/g, (_, i) => values[Number(i)] ?? '');
+    const fill = (entry) => form(entry, values).replace(/\{(\d+)\}/g, (_, i) => values[Number(i)] ?? '');
     if (Object.hasOwn(EN, template)) return fill(EN[template]);
     const millimetres = template.replace(/\} (?:mm|in)\b/g, '} мм');
     if (millimetres === template || !Object.hasOwn(EN, millimetres)) return null;
@@ -318,5 +324,6 @@
     element.replaceChildren(node);
   }
 
-  global.BrennholtCompositeI18n = Object.freeze({ translate, applyToDom, setText, size: Object.keys(EN).length });
+  // `templates`: the Ukrainian texts with values ({0}, {1}, …) that the table knows.
+  global.BrennholtCompositeI18n = Object.freeze({ translate, applyToDom, setText, size: Object.keys(EN).length, templates: Object.freeze(Object.keys(EN).filter((text) => /\{\d+\}/.test(text))) });
 })(typeof window !== 'undefined' ? window : globalThis);

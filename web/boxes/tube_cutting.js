@@ -10,7 +10,6 @@
   const MULTI_PROFILE_WARNING = 'Для кількох профілів задайте залишки як 20x20: 2400, 1800; 20x30: 1500.';
   const CHANGED = 'Налаштування змінилися — повторіть дію.';
   const ANSWERS_KEPT = 32;
-  const LENGTH_TOLERANCE = 1e-7;
 
   const profileKey = (tubeW, tubeH) => `${clean(tubeW)}x${clean(tubeH)}`;
 
@@ -103,22 +102,8 @@
   // One bar of the adapter's plan as the page shows it.
   function cutBar(bar, pieces, settings) {
     const trim = settings.tubeEndTrim;
-    const usable = Math.max(0, bar.stockLength - 2 * trim);
-    let position = trim;
-    const cut = bar.indices.map((index, k) => {
-      if (k) position += settings.tubeKerf;
-      const piece = { ...pieces[index], start: position };
-      position += pieces[index].length;
-      return piece;
-    });
-    const used = position - trim;
-    const free = Math.max(0, usable - used);
-    // The offcut is what the saw cut after the last piece leaves of the free room; it is kept
-    // only when something is left and it is long enough. Lengths agree within the packing's own
-    // tolerance: sums of decimals leave binary noise.
-    const remnant = free - settings.tubeKerf > LENGTH_TOLERANCE ? free - settings.tubeKerf : 0;
-    const keep = remnant > 0 && remnant >= settings.tubeMinRemnant - LENGTH_TOLERANCE;
-    return { stockLength: bar.stockLength, isRemnant: bar.isRemnant === true, trim, usable, pieces: cut, used, free, remnant, keep };
+    const { cuts, used, free, remnant, keep } = global.BrennholtBarCuts.cut(bar, pieces, { kerf: settings.tubeKerf, trim, minimum: settings.tubeMinRemnant });
+    return { stockLength: bar.stockLength, isRemnant: bar.isRemnant === true, trim, usable: Math.max(0, bar.stockLength - 2 * trim), pieces: cuts, used, free, remnant, keep };
   }
 
   function createCutter({ entries, settings, stamp }) {

@@ -10,12 +10,9 @@ const BH_FALLBACK_LANGUAGES = [
 const BH_SETTINGS_TITLE = { uk: 'Brennholt · Налаштування', en: 'Brennholt · Settings' };
 
 // The Ukrainian noun form after a whole number: [one, few, many] as in 1 короб, 2 короби,
-// 5 коробів (21 takes the first form, 12 to 14 the last).
+// 5 коробів, by the language's plural rules that `bhCount` follows too.
 function bhUkrainianPlural(count, [one, few, many]) {
-  const units = count % 10, tens = count % 100;
-  if (units === 1 && tens !== 11) return one;
-  if (units >= 2 && units <= 4 && (tens < 12 || tens > 14)) return few;
-  return many;
+  return { one, few }[BH_PLURAL_RULES.uk.select(count)] ?? many;
 }
 
 function bhNormalizeLanguage(value) {

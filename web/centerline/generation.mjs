@@ -6,6 +6,7 @@
 import { joinGeneratedCurves, validateEdits } from './edit-geometry.mjs';
 import { recognizeRepeats } from './repeats.mjs';
 import { $, state, host, copy, status, fail, currentMode } from './page-state.mjs';
+import { readyText } from './i18n.mjs';
 import { draw, fit } from './drawing.mjs';
 
 const OFFSET_TEXT = 'Зміщення силуету: від 0,1 до 1000 мм.';
@@ -81,7 +82,8 @@ function lineEdges(svg) {
 }
 
 // The centre lines of the letters of `input`, each line shifted by its letter's box and the
-// input's origin, with free ends straightened.
+// input's origin, with free ends straightened; and how many letters took no line (the round
+// dots, whose skeleton is one point).
 async function silhouetteEdges(input, signal, epoch) {
   const lines = window.BrennholtCenterlines;
   await lines.prepareSource(input.svg, input.parts, 1, signal);
@@ -89,8 +91,10 @@ async function silhouetteEdges(input, signal, epoch) {
   const R = window.BrennholtCenterlineRefinement;
   const M = window.BrennholtCenterlineMaterial;
   const edges = [];
+  let dots = 0;
   for (const part of input.parts) {
     const result = await lines.analyze(part, signal);
+    if (!result.lines.length) dots++;
     const box = part.box;
     const local = { polys: part.polys.map((ring) => ring.map((p) => ({ x: p.x - box.x, y: p.y - box.y }))), box: { x: 0, y: 0, width: box.width, height: box.height } };
     const straightened = R.straightenFreeEnds(result.lines, local, (p) => M.clearance(p, local.polys));
@@ -102,7 +106,7 @@ async function silhouetteEdges(input, signal, epoch) {
       });
     });
   }
-  return joinGeneratedCurves(edges, JOIN_TOLERANCE);
+  return { edges: joinGeneratedCurves(edges, JOIN_TOLERANCE), dots };
 }
 
 export async function generate() {
@@ -134,6 +138,7 @@ export async function generate() {
   try {
     let repeats;
     let inset;
+    let dots = 0;
     if (mode === 'line') repeats = recognizeRepeats(lineEdges(fresh.svg));
     else {
       const original = host.prepare(source.id);
@@ -146,9 +151,10 @@ export async function generate() {
       } else state.narrowed = null;
       draw();
       if (!state.fitted) fit();
-      const edges = await silhouetteEdges(input, controller.signal, epoch);
-      if (!edges) return;
-      repeats = recognizeRepeats(edges, original);
+      const built = await silhouetteEdges(input, controller.signal, epoch);
+      if (!built) return;
+      repeats = recognizeRepeats(built.edges, original);
+      dots = built.dots;
     }
     if (epoch !== state.epoch) return;
     const doc = await host.publish({
@@ -167,7 +173,7 @@ export async function generate() {
     draw();
     // A new result is shown whole.
     fit();
-    status('Траєкторія готова.');
+    status(() => readyText(dots));
   } catch (error) {
     if (epoch !== state.epoch) return;
     state.controller = null;

@@ -111,6 +111,12 @@ export function report(paths, length, loops) {
   return language === 'en' ? `${paths} paths · ${mm(length)} mm · ${loops} loops` : `${paths} ліній · ${mm(length)} мм · ${loops} замкнених`;
 }
 
+// "Траєкторія готова." and, when round dots (an i's, an umlaut's) got no line, how many.
+export function readyText(dots) {
+  if (!dots) return t('Траєкторія готова.');
+  return language === 'en' ? `Paths ready. Dots left without a line: ${dots}.` : `Траєкторія готова. Без лінії лишилося крапок: ${dots}.`;
+}
+
 // The narrowing summary of the legend: the requested distance and, when letters took less, how
 // many and the range they took.
 export function insetSummary(requested, reduced, letters, least, most) {

@@ -50,12 +50,20 @@ export const state = {
   guides: null,
 };
 
+// What the status line says, kept as a function of the page language so that a language change
+// says it again: a text of the dictionary, or a function that words a text with numbers.
+let saying = () => '';
+
 export function status(text, kind = '') {
+  saying = typeof text === 'function' ? text : () => t(text ?? '');
   const line = $('neonStatus');
-  line.dataset.text = text ?? '';
-  line.textContent = t(text ?? '');
+  line.textContent = saying();
   line.dataset.kind = kind;
 }
+
+export const restate = () => {
+  $('neonStatus').textContent = saying();
+};
 
 export function fail(error) {
   if (isAbort(error)) return;

@@ -8,7 +8,7 @@ import { t, setLanguage as setTextLanguage, HELP, mm } from './i18n.mjs';
 import { NeonCurveEditor, historyShortcut, typingTarget } from './curve-editor.mjs';
 import { NeonGuides } from './guides.mjs';
 import { recognizeRepeats, validateRepeatGroups } from './repeats.mjs';
-import { $, state, host, status, fail, currentMode } from './page-state.mjs';
+import { $, state, host, status, restate, fail, currentMode } from './page-state.mjs';
 import { applyView, draw, drawLegend, fit, updateControls, view } from './drawing.mjs';
 import { adopt, cancelWork, clearPage, generate, narrowInput, prepareNarrowing, setSource, stop } from './generation.mjs';
 import { applyRounding, editablePage } from './editing.mjs';
@@ -158,8 +158,7 @@ const closePopups = () => [closeOutputMenu(), closeHelp()].some(Boolean);
 function translatePage() {
   for (const el of document.querySelectorAll('[data-t]')) el.textContent = t(el.dataset.t);
   for (const el of document.querySelectorAll('[data-t-title]')) el.title = t(el.dataset.tTitle);
-  const line = $('neonStatus');
-  if (line.dataset.text) line.textContent = t(line.dataset.text);
+  restate();
   if (!$('neonHelp').hidden) showHelp($('neonHelp').dataset.topic);
   state.guides.setLanguage();
   drawLegend();

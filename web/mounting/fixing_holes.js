@@ -97,37 +97,16 @@
     return remember(key, (answer.edges ?? []).map((edge) => edgeLine(edge, scale)));
   }
 
-  function lineLength(points) {
-    let length = 0;
-    for (let i = 1; i < points.length; i++) length += Math.hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
-    return length;
-  }
-
-  function pointAtLength(points, at) {
-    let walked = 0;
-    for (let i = 1; i < points.length; i++) {
-      const a = points[i - 1];
-      const b = points[i];
-      const step = Math.hypot(b.x - a.x, b.y - a.y);
-      if (walked + step >= at && step > 0) {
-        const t = (at - walked) / step;
-        return { x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t };
-      }
-      walked += step;
-    }
-    return { ...points[points.length - 1] };
-  }
-
   // Evenly along every line: as many samples as the spacing asks, each in the middle of its
   // stretch; all sorted by y, then x.
   function samples(lines, spacing) {
     const out = [];
     for (const { points } of lines) {
       if (points.length < 2) continue;
-      const length = lineLength(points);
+      const length = M().polylineLength(points);
       if (!(length >= 0.001)) continue;
       const count = Math.max(1, Math.ceil(length / spacing));
-      for (let i = 0; i < count; i++) out.push(pointAtLength(points, (length * (i + 0.5)) / count));
+      for (let i = 0; i < count; i++) out.push(M().pointAlong(points, (length * (i + 0.5)) / count).p);
     }
     return out.sort((a, b) => a.y - b.y || a.x - b.x);
   }

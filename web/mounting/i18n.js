@@ -8,9 +8,14 @@
 (function installMountingI18n(global) {
   'use strict';
 
+  // The English of a counted row: its singular and plural form, chosen by the English plural
+  // rule for the row's value {value}.
+  const counted = (one, other, value = 0) => ({ one, other, value });
+  const ENGLISH_PLURAL = new Intl.PluralRules('en');
+
   const PATTERNS = [
     ['{0} мм', '{0} mm'],
-    ['Центральні лінії: {0}/{1} елементів…', 'Centerlines: {0}/{1} elements…'],
+    ['Центральні лінії: {0}/{1} елементів…', counted('Centerlines: {0}/{1} element…', 'Centerlines: {0}/{1} elements…', 1)],
     ['Елементів: {0} · схем: {1}', 'Elements: {0} · layouts: {1}'],
     ['Отворів: {0} (опорних: {1}, проміжних: {2}) · відкинуто через край: {3}', 'Holes: {0} (anchors: {1}, intermediate: {2}) · rejected for edge clearance: {3}'],
     ['Розмір SVG: {0} × {1} мм · {2} мс', 'SVG size: {0} × {1} mm · {2} ms'],
@@ -26,10 +31,10 @@
     ['Бракує мінімальних кріплень: {0}', 'Missing required fixings: {0}'],
     ['Отворів: {0}', 'Holes: {0}'],
     ['Отворів: {0} · ручне редагування', 'Holes: {0} · manual editing'],
-    ['Правку не перенесено на {0} копії: інша схема отворів або немає безпечного місця.', 'Edit not applied to {0} copies: different hole layout or no safe position.'],
+    ['Правку не перенесено на {0} копії: інша схема отворів або немає безпечного місця.', counted('Edit not applied to {0} copy: different hole layout or no safe position.', 'Edit not applied to {0} copies: different hole layout or no safe position.')],
     ['Надто близько до іншого отвору цієї букви. Мінімум {0} мм уздовж центральної лінії.', 'Too close to another hole in this letter. Minimum {0} mm along the centerline.'],
     ['Надто близько до іншого отвору цієї букви. Мінімум {0} мм.', 'Too close to another hole in this letter. Minimum {0} mm.'],
-    ['{0} деталей · сумарна довжина {1} м', '{0} pieces · total length {1} m'],
+    ['{0} деталей · сумарна довжина {1} м', counted('{0} piece · total length {1} m', '{0} pieces · total length {1} m')],
     ['{0}. Напрямна', '{0}. Rail'],
     ['{0}. Бокова', '{0}. Side post'],
     ['{0}. Перемичка', '{0}. Crossmember'],
@@ -265,9 +270,11 @@
   const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
   const compile = (form) => new RegExp(`^${form.split(/\{\d+\}/).map(escape).join('(.+?)')}$`, 's');
   const order = (form) => [...form.matchAll(/\{(\d+)\}/g)].map((m) => Number(m[1]));
+  const side = (form) => ({ form, re: compile(form), order: order(form) });
   const patterns = PATTERNS.map(([uk, en]) => ({
-    uk: { form: uk, re: compile(uk), order: order(uk) },
-    en: { form: en, re: compile(en), order: order(en) },
+    uk: side(uk),
+    en: side(typeof en === 'string' ? en : en.other),
+    ...(typeof en === 'string' ? {} : { enOne: side(en.one), value: en.value }),
     fixed: uk.replace(/\{\d+\}/g, '').length,
   })).sort((a, b) => b.fixed - a.fixed);
 
@@ -285,7 +292,8 @@
     if (words && byIndex[0] !== undefined) {
       for (const [re, word] of to === 'en' ? words[1] : words[2]) byIndex[0] = byIndex[0].replace(re, word);
     }
-    return pattern[to].form.replace(/\{(\d+)\}/g, (_, i) => byIndex[Number(i)] ?? '');
+    const one = to === 'en' && pattern.enOne && ENGLISH_PLURAL.select(Number(byIndex[pattern.value])) === 'one';
+    return (one ? pattern.enOne : pattern[to]).form.replace(/\{(\d+)\}/g, (_, i) => byIndex[Number(i)] ?? '');
   }
 
   function translateLine(line, to) {
@@ -298,8 +306,10 @@
     if (plain !== undefined) return lead + plain + tail;
     const source = to === 'en' ? 'uk' : 'en';
     for (const pattern of patterns) {
-      const match = pattern[source].re.exec(key);
-      if (match) return lead + fill(pattern, to, pattern[source], match.slice(1)) + tail;
+      for (const from of source === 'en' ? [pattern.en, pattern.enOne] : [pattern.uk]) {
+        const match = from?.re.exec(key);
+        if (match) return lead + fill(pattern, to, from, match.slice(1)) + tail;
+      }
     }
     return line;
   }
@@ -448,6 +458,8 @@
     setLanguage,
     getLanguage: () => language,
     rows: PATTERNS.length + PLAIN.length,
+    // The Ukrainian forms of the rows with values.
+    patterns: Object.freeze(PATTERNS.map(([uk]) => uk)),
   });
 
   if (global.document) {

@@ -22,7 +22,6 @@
   const MAX_REMNANTS = 1000;
   const MAX_PAGES = 200;
   const MM_PER_INCH = 25.4;
-  const LENGTH_TOLERANCE = 1e-7;
   const CUT_FILLS = ['#ccebd9', '#c9e0f1', '#e0d5f3'];
   // Font sizes in millimetres: text, headings, notes and the marks of the scheme.
   const SIZE = { text: 3.4, heading: 4.5, note: 2.7, mark: 3 };
@@ -68,23 +67,10 @@
     });
   }
 
-  // One bar of the packing: its cuts from the trim on, a kerf between neighbours. `free` is the
-  // room the packing leaves; the offcut (`remnant`) is what the saw cut after the last piece
-  // leaves of it, and only an offcut of at least the minimum is worth keeping.
+  // One bar of the packing, cut as the shared bar rule says.
   function cutBar(bar, pieces, kerf, trim, minimum) {
-    let at = trim;
-    const cuts = bar.indices.map((index, k) => {
-      const piece = pieces[index];
-      if (k > 0) at += kerf;
-      const cut = { ...piece, start: at };
-      at += piece.length;
-      return cut;
-    });
-    const used = cuts.reduce((sum, c) => sum + c.length, 0) + Math.max(0, cuts.length - 1) * kerf;
-    const free = Math.max(0, bar.stockLength - 2 * trim - used);
-    // Lengths agree within the packing's own tolerance: sums of decimals leave binary noise.
-    const remnant = free - kerf > LENGTH_TOLERANCE ? free - kerf : 0;
-    return { ...bar, cuts, used, free, remnant, trim, keepRemnant: remnant > 0 && remnant >= minimum - LENGTH_TOLERANCE };
+    const { cuts, used, free, remnant, keep } = global.BrennholtBarCuts.cut(bar, pieces, { kerf, trim, minimum });
+    return { ...bar, cuts, used, free, remnant, trim, keepRemnant: keep };
   }
 
   // settings: {stock, kerf, trim, minimum, remnants (text)}.

@@ -210,7 +210,10 @@
     if (!remnantField) display.setAttribute('role', 'spinbutton');
     input.hidden = true;
     input.insertAdjacentElement('afterend', display);
+    // A caption names the shown field, whether its label points at the input or holds it.
     for (const label of global.document.querySelectorAll(`label[for="${input.id}"]`)) label.htmlFor = display.id;
+    const holder = input.closest('label');
+    if (holder && !holder.htmlFor) holder.htmlFor = display.id;
     const field = { input, display, remnants: remnantField, shown: '', invalid: false };
     if (valueDescriptor) {
       Object.defineProperty(input, 'value', {

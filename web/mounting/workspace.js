@@ -469,7 +469,8 @@
   }
 
   // Shows the tab for the selected source. The design of the source shown before is kept first;
-  // the cutting fields take the new source's settings only when the source changes.
+  // the cutting fields take the new source's settings only when the source changes, and the A4
+  // pages of the cutting view go whenever the source or its geometry changed.
   async function enter() {
     install();
     $('bhMountPanel').hidden = false;
@@ -481,15 +482,15 @@
       status(TEXT.pick);
       return;
     }
+    const letters = global.BrennholtMountingLetters;
     const changed = state.shown?.id !== selected.id;
-    if (changed) {
-      keepShown();
+    if (changed) keepShown();
+    if (changed || state.shown?.key !== letters.geometryKey(selected)) {
       showPages([]);
       view(false);
     }
     let desktopInput;
     try {
-      const letters = global.BrennholtMountingLetters;
       desktopInput = input(letters.parts(selected), displayName(selected), letters.geometryKey(selected));
     } catch (error) {
       clear();

@@ -274,6 +274,8 @@ export function createPrintWorkspace(page) {
       const { model } = built;
       takeParts(await ask('analyse', { model: analysedModel(model) }));
       if (!stillCurrent()) throw new Error(WORKSPACE_TEXTS.cancelled);
+      // The model the parts were analysed from: another one makes the plan stale.
+      plan = { ...plan, model: page.key() };
       if (plan.state !== 'draft') {
         say(WORKSPACE_TEXTS.cutting);
         takeParts(await ask('autoCut', { mode: settings.search }));
@@ -284,18 +286,26 @@ export function createPrintWorkspace(page) {
 
   async function applySettings() {
     let quality;
+    let changed;
     try {
       const bed = checkBed([Number($('printBedX').value.replace(',', '.')), Number($('printBedY').value.replace(',', '.'))]);
       const joints = checkJointSettings({ enabled: $('printJoints').checked, clearance: Number($('printClearance').value.replace(',', '.')) });
       const search = checkCutSearch(select.value);
       quality = checkQuality(qualitySelect.value);
+      changed =
+        JSON.stringify([bed, joints, search]) !== JSON.stringify([settings.bed, settings.joints, settings.search]) || quality !== page.quality() || plan.model !== page.key();
       settings = { bed, joints, search };
       store(KEYS.joints, joints);
       store(KEYS.search, search);
     } catch (error) {
       return say(error.message, 'bad');
     }
-    // A changed bed, joints or search makes the confirmed plan stale.
+    // Only a changed bed, joints, search or model (the quality builds it again) makes the plan
+    // stale; an apply that changes none of them keeps the cuts, confirmed or drawn by hand.
+    if (!changed) {
+      say('');
+      return render();
+    }
     plan = { state: 'none', parts: [], cuts: [], context: null };
     kept = null;
     render();
@@ -483,7 +493,7 @@ export function createPrintWorkspace(page) {
       await ask('analyse', { model: analysedModel(model) });
       const restored = await ask('restoreAssembly', { plan: record });
       if (!stillCurrent()) throw new Error(WORKSPACE_TEXTS.cancelled);
-      plan = { state: 'ready', parts: restored.parts, cuts: restored.cuts, context: null, key: page.key(), record };
+      plan = { state: 'ready', parts: restored.parts, cuts: restored.cuts, context: null, key: page.key(), model: page.key(), record };
       kept = { record, key: page.key() };
       say('');
     });

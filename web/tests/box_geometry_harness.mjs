@@ -13,6 +13,7 @@ export const BOX_SCRIPTS = [
   'boxes/holes.js',
   'boxes/production_svg.js',
   'shared/label_layout.js',
+  'shared/bar_cuts.js',
   'boxes/tube_cutting.js',
   'boxes/a4_pages.js',
   'boxes/3d/preview_geometry.js',

@@ -144,10 +144,11 @@ describe('the boxes page', { timeout: 240000 }, () => {
     await cyrillic('inches');
     assert.match(await text(frame, 'frameOuter'), /^Outer frame size: 94\.252 × 39\.134 in \(face − 2 × 0\.118 in\)$/);
     await frame.click('#printA4');
-    assert.match(await noticeText(frame), /^Production pack: 1 A4 sheets\./);
+    assert.match(await noticeText(frame), /^Production pack: 1 A4 sheet\./);
     const pages = await page.evaluate(() => window.requests.at(-1).pages);
     const words = pages.flatMap((svg) => [...svg.matchAll(/>([^<>]+)</g)].map((match) => match[1]));
     assert.ok(words.includes('BRENNHOLT · FRAME PRODUCTION SCHEME') && words.includes('Sheet 1/1'), words.join(' | '));
+    assert.ok(words.some((word) => word.endsWith(' · common cutting list: 1 item')), words.join(' | '));
     assert.deepEqual(words.filter((word) => /[\u0400-\u04FF]/.test(word)), []);
     await context.close();
   });

@@ -43,7 +43,7 @@ const frameOf = (members) => ({ bounds: { x: 0, y: 0, width: 1000, height: 200 }
 const settings = { stock: 6000, kerf: 3.2, trim: 10, minimum: 0, remnants: '' };
 
 describe('frame production data', () => {
-  const window = scriptWindow(['shared/label_layout.js', 'mounting/production.js'], { before: (w) => packer(w) });
+  const window = scriptWindow(['shared/label_layout.js', 'shared/bar_cuts.js', 'mounting/production.js'], { before: (w) => packer(w) });
   const P = window.BrennholtMountingProduction;
   const attempt = (promise) => promise.then(() => 'planned', (error) => error.message);
 
@@ -147,7 +147,7 @@ describe('frame production data', () => {
 });
 
 describe('frame production pages in English', () => {
-  const window = scriptWindow(['mounting/i18n.js', 'shared/label_layout.js', 'mounting/production.js'], {
+  const window = scriptWindow(['mounting/i18n.js', 'shared/label_layout.js', 'shared/bar_cuts.js', 'mounting/production.js'], {
     before: (w) => {
       packer(w);
       w.BrennholtAPI = { language: { get: () => 'en' } };

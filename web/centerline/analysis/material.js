@@ -1,7 +1,7 @@
 // The material of a letter as the centreline pages measure it: the even-odd inside test, the
 // clearance of a point (distance to the nearest outline edge, −1 off the material), and the
 // exact geometry of line and cubic segments ({type: "L" | "C", p: [{x, y}, ...]}) that the
-// refinements sample, split and join.
+// refinements sample, split and join, and the arc length along a polyline.
 (function installCenterlineMaterial(global) {
   'use strict';
 
@@ -196,11 +196,30 @@
   }
 
   function length(seg, n = 32) {
-    if (seg.type !== 'C') return controlLength(seg);
-    const pts = sample(seg, n);
+    return seg.type !== 'C' ? controlLength(seg) : polylineLength(sample(seg, n));
+  }
+
+  // --- Polylines ([{x, y}, ...]) -----------------------------------------------------------
+
+  function polylineLength(pts) {
     let l = 0;
     for (let i = 1; i < pts.length; i++) l += Math.hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
     return l;
+  }
+
+  // The point `p` at arc length `at` along the polyline (its last point beyond the end) and the
+  // index `i` of the point that ends its stretch.
+  function pointAlong(pts, at) {
+    let run = 0;
+    for (let i = 1; i < pts.length; i++) {
+      const d = Math.hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
+      if (run + d >= at) {
+        const t = d > 0 ? (at - run) / d : 0;
+        return { p: { x: pts[i - 1].x + (pts[i].x - pts[i - 1].x) * t, y: pts[i - 1].y + (pts[i].y - pts[i - 1].y) * t }, i };
+      }
+      run += d;
+    }
+    return { p: pts[pts.length - 1], i: pts.length - 1 };
   }
 
   const reverse = (seg) => ({ ...seg, p: [...seg.p].reverse() });
@@ -236,5 +255,7 @@
     length,
     reverse,
     densePoints,
+    polylineLength,
+    pointAlong,
   };
 })(typeof self !== 'undefined' ? self : globalThis);

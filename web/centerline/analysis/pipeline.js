@@ -332,25 +332,6 @@
     return s[Math.min(s.length - 1, Math.floor(q * (s.length - 1)))];
   };
 
-  function polylineLength(pts) {
-    let l = 0;
-    for (let i = 1; i < pts.length; i++) l += Math.hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
-    return l;
-  }
-
-  function pointAlong(pts, at) {
-    let run = 0;
-    for (let i = 1; i < pts.length; i++) {
-      const d = Math.hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
-      if (run + d >= at) {
-        const t = d > 0 ? (at - run) / d : 0;
-        return { p: { x: pts[i - 1].x + (pts[i].x - pts[i - 1].x) * t, y: pts[i - 1].y + (pts[i].y - pts[i - 1].y) * t }, i };
-      }
-      run += d;
-    }
-    return { p: pts[pts.length - 1], i: pts.length - 1 };
-  }
-
   // Score of one letter's lines: outside samples, balance between the walls, wiggles, topology.
   function scoreLines(lines, letter) {
     const polys = letter.local.polys;
@@ -369,10 +350,10 @@
     for (const line of lines) {
       segments += line.segments.length;
       const pts = line.points;
-      const length = polylineLength(pts);
+      const length = M.polylineLength(pts);
       const n = Math.max(4, Math.min(100, Math.ceil(length / 2)));
       for (let k = 0; k < n; k++) {
-        const { p, i } = pointAlong(pts, ((k + 0.5) * length) / n);
+        const { p, i } = M.pointAlong(pts, ((k + 0.5) * length) / n);
         const c = M.clearance(p, polys);
         if (c < 0) {
           outside++;
