@@ -13,7 +13,6 @@
 namespace brennholt::exchange {
 namespace {
 
-constexpr double kJoinGap = 1e-7;
 constexpr double kDegenerateArea = 1e-7;
 
 bool joinable_kind(const DxfEntityRecord& entity) {
@@ -21,28 +20,54 @@ bool joinable_kind(const DxfEntityRecord& entity) {
          std::holds_alternative<DxfEllipse>(entity.geometry) || std::holds_alternative<DxfSpline>(entity.geometry);
 }
 
+bool meet(Vec2 p, Vec2 q) { return distance(p, q) < kJoinGap; }
+
 bool can_join(const DxfContour& contour) {
-  return !contour.closed && !contour.points.empty() &&
-         !(distance(contour.points.front(), contour.points.back()) < kJoinGap) &&
+  return !contour.closed && !contour.points.empty() && !meet(contour.points.front(), contour.points.back()) &&
          std::all_of(contour.natives.begin(), contour.natives.end(), joinable_kind);
 }
 
-bool meet(Vec2 p, Vec2 q) { return distance(p, q) < kJoinGap; }
+// A polyline of one vertex carries no geometry (drawing programs write one to close a path
+// whose last piece is a curve); the import drops it and says so.
+bool single_vertex_polyline(const DxfEntityRecord& entity) {
+  if (const auto* lw = std::get_if<DxfLwPolyline>(&entity.geometry)) return lw->vertices.size() == 1;
+  if (const auto* polyline = std::get_if<DxfPolyline>(&entity.geometry)) return polyline->vertices.size() == 1;
+  return false;
+}
+
+// Closes a contour whose ends meet. Its last analysis point moves onto its first (by less than
+// the join gap), so that the closing leaves no sliver of a segment beside its first one.
+void close_loop(DxfContour& contour) {
+  contour.points.back() = contour.points.front();
+  contour.closed = true;
+}
+
+// A curve whose own ends meet is a closed contour, whatever its closed flag says: programs
+// write closed splines and polylines without it. One that encloses no area (a line of no
+// length, an arc of no sweep) stays open.
+void close_where_ends_meet(DxfContour& contour) {
+  if (!contour.closed && contour.points.size() >= 3 && meet(contour.points.front(), contour.points.back()) &&
+      polyline_area(contour.points) >= kDegenerateArea)
+    close_loop(contour);
+}
 
 void append(DxfContour& a, DxfContour&& b, bool reverse_b) {
   if (reverse_b) std::reverse(b.points.begin(), b.points.end());
   a.points.insert(a.points.end(), b.points.begin() + 1, b.points.end());
   a.natives.insert(a.natives.end(), std::make_move_iterator(b.natives.begin()), std::make_move_iterator(b.natives.end()));
-  if (meet(a.points.front(), a.points.back())) a.closed = true;
+  if (meet(a.points.front(), a.points.back())) close_loop(a);
 }
 
 std::vector<std::string> reading_warnings(const DxfUnits& units, std::size_t open_count, bool units_declared,
-                                          std::int32_t insunits) {
+                                          std::int32_t insunits, std::size_t dropped_polylines) {
   std::vector<std::string> warnings;
   if (!units.confirmed) warnings.emplace_back("File has no supported explicit units. Choose units before nesting.");
   if (open_count > 0)
     warnings.push_back(std::to_string(open_count) + " open contour(s): nesting/export blocked. No automatic closing.");
   if (units_declared && insunits == 0) warnings.emplace_back("Header units are unitless.");
+  if (dropped_polylines > 0)
+    warnings.push_back(std::to_string(dropped_polylines) +
+                       " polyline(s) of one vertex dropped: a single vertex carries no geometry.");
   warnings.emplace_back(
       "Analysis curves: adaptive sampling 0.01 mm; original native curves retained for DXF export. Blocks expanded; "
       "source grouping is not a physical-part rule.");
@@ -100,7 +125,7 @@ std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes,
   auto units = resolve_dxf_units(units_choice, summary->units_declared, drawing->insunits);
   if (!units) return std::unexpected(units.error());
 
-  std::vector<DxfEntityRecord> flat;
+  ExpandedEntities flat;
   std::vector<std::string_view> blocks;
   const Affine2D unit_scale = Affine2D::scaling(units->mm_per_unit, units->mm_per_unit);
   for (const DxfEntityRecord& entity : drawing->entities)
@@ -109,13 +134,19 @@ std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes,
 
   DxfReading reading;
   SamplingBudget budget;
-  reading.contours.reserve(flat.size());
-  for (const DxfEntityRecord& entity : flat) {
+  std::size_t dropped_polylines = 0;
+  reading.contours.reserve(flat.entities.size());
+  for (const DxfEntityRecord& entity : flat.entities) {
+    if (single_vertex_polyline(entity)) {
+      ++dropped_polylines;
+      continue;
+    }
     auto contour = build_native_curve(entity, &budget);
     if (!contour) return std::unexpected(contour.error());
+    close_where_ends_meet(*contour);
     reading.contours.push_back(std::move(*contour));
   }
-  flat.clear();
+  flat = {};
   if (auto joined = join_open_contours(reading.contours); !joined) return std::unexpected(joined.error());
 
   std::vector<std::size_t> closed;
@@ -143,8 +174,8 @@ std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes,
   reading.version = dxf_version_name(drawing->acadver);
   reading.units_label = units->label;
   reading.units_confirmed = units->confirmed;
-  reading.warnings =
-      reading_warnings(*units, reading.open_contours.size(), summary->units_declared, drawing->insunits);
+  reading.warnings = reading_warnings(*units, reading.open_contours.size(), summary->units_declared,
+                                      drawing->insunits, dropped_polylines);
   return reading;
 }
 

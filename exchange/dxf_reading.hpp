@@ -2,7 +2,8 @@
 // The reading half of the DXF import: checks, load, units and block expansion, curves, joining
 // of open curves that meet end to end, the degenerate and topology audits of the closed
 // contours, their grouping into parts, and the warnings the page shows. Nothing is repaired,
-// closed, bridged or dropped: each defect is one English text.
+// bridged or closed across a gap: each defect is one English text. Only what carries no
+// geometry (a polyline of one vertex) is dropped, and a warning says so.
 
 #include <cstddef>
 #include <expected>
