@@ -15,24 +15,26 @@ namespace {
 
 constexpr double kDegenerateArea = 1e-7;
 
-bool joinable_kind(const DxfEntityRecord& entity) {
-  return std::holds_alternative<DxfLine>(entity.geometry) || std::holds_alternative<DxfArc>(entity.geometry) ||
-         std::holds_alternative<DxfEllipse>(entity.geometry) || std::holds_alternative<DxfSpline>(entity.geometry);
-}
-
 bool meet(Vec2 p, Vec2 q) { return distance(p, q) < kJoinGap; }
 
+// Any open curve joins, polylines included: drawing programs write a path that mixes straight
+// runs and curves as open polylines between splines.
 bool can_join(const DxfContour& contour) {
-  return !contour.closed && !contour.points.empty() && !meet(contour.points.front(), contour.points.back()) &&
-         std::all_of(contour.natives.begin(), contour.natives.end(), joinable_kind);
+  return !contour.closed && !contour.points.empty() && !meet(contour.points.front(), contour.points.back());
 }
 
-// A polyline of one vertex carries no geometry (drawing programs write one to close a path
-// whose last piece is a curve); the import drops it and says so.
+// Entities that are a single point carry no geometry; the import drops them and says so.
+// Drawing programs write them where a path closes: a polyline of its one start vertex after a
+// closing curve, or a line of no length back to the start.
 bool single_vertex_polyline(const DxfEntityRecord& entity) {
   if (const auto* lw = std::get_if<DxfLwPolyline>(&entity.geometry)) return lw->vertices.size() == 1;
   if (const auto* polyline = std::get_if<DxfPolyline>(&entity.geometry)) return polyline->vertices.size() == 1;
   return false;
+}
+
+bool single_point(const DxfContour& contour) {
+  return std::all_of(contour.points.begin(), contour.points.end(),
+                     [&](Vec2 p) { return distance(p, contour.points.front()) < kShortestSegment; });
 }
 
 // Closes a contour whose ends meet. Its last analysis point moves onto its first (by less than
@@ -51,6 +53,17 @@ void close_where_ends_meet(DxfContour& contour) {
     close_loop(contour);
 }
 
+// Where a path's rounded coordinates do not quite return to its start, drawing programs close it
+// with a sliver of a piece that doubles back across the seam. Points next to the seam that lie
+// within the sampling tolerance of it are below what the analysis resolves: the analysis
+// polyline leaves them out (the native curves keep them), keeping at least a triangle.
+void fold_seam(std::vector<Vec2>& points) {
+  while (points.size() > 4 && distance(points[points.size() - 2], points.front()) < kSamplingTolerance)
+    points.erase(points.end() - 2);
+  while (points.size() > 4 && distance(points[1], points.front()) < kSamplingTolerance)
+    points.erase(points.begin() + 1);
+}
+
 void append(DxfContour& a, DxfContour&& b, bool reverse_b) {
   if (reverse_b) std::reverse(b.points.begin(), b.points.end());
   a.points.insert(a.points.end(), b.points.begin() + 1, b.points.end());
@@ -59,15 +72,14 @@ void append(DxfContour& a, DxfContour&& b, bool reverse_b) {
 }
 
 std::vector<std::string> reading_warnings(const DxfUnits& units, std::size_t open_count, bool units_declared,
-                                          std::int32_t insunits, std::size_t dropped_polylines) {
+                                          std::int32_t insunits, std::size_t dropped_points) {
   std::vector<std::string> warnings;
   if (!units.confirmed) warnings.emplace_back("File has no supported explicit units. Choose units before nesting.");
   if (open_count > 0)
     warnings.push_back(std::to_string(open_count) + " open contour(s): nesting/export blocked. No automatic closing.");
   if (units_declared && insunits == 0) warnings.emplace_back("Header units are unitless.");
-  if (dropped_polylines > 0)
-    warnings.push_back(std::to_string(dropped_polylines) +
-                       " polyline(s) of one vertex dropped: a single vertex carries no geometry.");
+  if (dropped_points > 0)
+    warnings.push_back(std::to_string(dropped_points) + " single-point entity(ies) dropped: they carry no geometry.");
   warnings.emplace_back(
       "Analysis curves: adaptive sampling 0.01 mm; original native curves retained for DXF export. Blocks expanded; "
       "source grouping is not a physical-part rule.");
@@ -134,15 +146,19 @@ std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes,
 
   DxfReading reading;
   SamplingBudget budget;
-  std::size_t dropped_polylines = 0;
+  std::size_t dropped_points = 0;
   reading.contours.reserve(flat.entities.size());
   for (const DxfEntityRecord& entity : flat.entities) {
     if (single_vertex_polyline(entity)) {
-      ++dropped_polylines;
+      ++dropped_points;
       continue;
     }
     auto contour = build_native_curve(entity, &budget);
     if (!contour) return std::unexpected(contour.error());
+    if (single_point(*contour)) {
+      ++dropped_points;
+      continue;
+    }
     close_where_ends_meet(*contour);
     reading.contours.push_back(std::move(*contour));
   }
@@ -152,11 +168,12 @@ std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes,
   std::vector<std::size_t> closed;
   std::vector<const std::vector<Vec2>*> closed_points;
   for (std::size_t i = 0; i < reading.contours.size(); ++i) {
-    const DxfContour& contour = reading.contours[i];
+    DxfContour& contour = reading.contours[i];
     if (!contour.closed) {
       reading.open_contours.push_back(i);
       continue;
     }
+    fold_seam(contour.points);
     if (polyline_area(contour.points) < kDegenerateArea) return std::unexpected("Degenerate closed contour");
     closed.push_back(i);
     closed_points.push_back(&contour.points);
@@ -175,7 +192,7 @@ std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes,
   reading.units_label = units->label;
   reading.units_confirmed = units->confirmed;
   reading.warnings = reading_warnings(*units, reading.open_contours.size(), summary->units_declared,
-                                      drawing->insunits, dropped_polylines);
+                                      drawing->insunits, dropped_points);
   return reading;
 }
 

@@ -30,6 +30,8 @@ inline constexpr std::string_view kInvalidSpline = "Unsupported/invalid SPLINE: 
 inline constexpr std::string_view kInvalidFitPoints = "Unsupported/invalid SPLINE: fit points";
 // Ends of curves closer than this meet: chains join there, and a curve whose own ends meet is closed.
 inline constexpr double kJoinGap = 1e-7;  // mm
+// Polyline segments shorter than this add no analysis point.
+inline constexpr double kShortestSegment = 1e-10;  // mm
 
 // Analysis points an import may still make. A tiny file can insert a huge circle thousands of
 // times; this limit refuses it long before memory runs out, far above any nestable drawing.

@@ -41,7 +41,9 @@ TEST(DxfReading, JoinsAuditsAndGroupsContours) {
     std::string entities, expected;
   } cases[] = {
       {square_in_any_order, "1 contours, 1 parts, 0 holes, 0 open"},
-      {lwpolyline({{0, 0}, {5, 0}}, false) + lwpolyline({{5, 0}, {5, 5}}, false), "2 contours, 0 parts, 0 holes, 2 open"},
+      {lwpolyline({{0, 0}, {5, 0}}, false) + lwpolyline({{5, 0}, {5, 5}}, false), "1 contours, 0 parts, 0 holes, 1 open"},
+      {lwpolyline({{0, 0}, {5, 0}, {5, 5}}, false) + arc(2.5, 5, 2.5, 0, 180) + line(0, 5, 0, 0),
+       "1 contours, 1 parts, 0 holes, 0 open"},
       {line(0, 0, 5e-8, 0) + line(5e-8, 0, 1, 0), "2 contours, 0 parts, 0 holes, 2 open"},
       {rectangle(0, 0, 100, 100) + rectangle(10, 10, 80, 80) + rectangle(20, 20, 10, 10) + circle(70, 70, 5),
        "4 contours, 3 parts, 1 holes, 0 open"},
@@ -54,7 +56,6 @@ TEST(DxfReading, JoinsAuditsAndGroupsContours) {
       // A curve whose ends meet is closed without the flag; one that encloses nothing stays open.
       {lwpolyline({{0, 0}, {10, 0}, {10, 10}, {5e-8, 0}}, false), "1 contours, 1 parts, 0 holes, 0 open"},
       {lwpolyline({{0, 0}, {10, 0}, {0, 0}}, false), "1 contours, 0 parts, 0 holes, 1 open"},
-      {arc(0, 0, 5, 30, 30), "1 contours, 0 parts, 0 holes, 1 open"},
       {rectangle(0, 0, 1, 1) + line(5, 5, 6, 6) + line(7, 7, 8, 9) + arc(20, 20, 1, 0, 45), "4 contours, 1 parts, 0 holes, 3 open"},
       {polygons + polygon(-10, 12), "1000 contours, 1000 parts, 0 holes, 0 open"},
       {polygons + polygon(-10, 13), "Topology audit limit: 12000 analysis segments"},
@@ -80,18 +81,23 @@ std::string bezier_circle(double cx) {
          bezier({cx, -10}, {cx + k, -10}, {cx + 10, -k}, {cx + 10, 0});
 }
 
-// Drawing programs close a path that ends on a curve with a polyline of its one start vertex.
-TEST(DxfReading, PolylinesOfOneVertexAreDroppedWithAWarning) {
+// Drawing programs close a path that ends on a curve with a polyline of its one start vertex,
+// or with a line of no length back to its start. Entities that are a single point carry no
+// geometry: they are dropped, and a warning counts them.
+TEST(DxfReading, SinglePointEntitiesAreDroppedWithAWarning) {
   const std::string one_vertex = lwpolyline({{10, 0}}, true);
   const std::string old_polyline = testing::pairs({{0, "POLYLINE"}, {66, 1}, {70, 1}, {0, "VERTEX"}, {10, 40.0},
                                                    {20, 0.0}, {30, 0.0}, {0, "SEQEND"}});
-  auto reading = read_dxf_entities(dxf_file(bezier_circle(0) + one_vertex + bezier_circle(30) + old_polyline), "auto");
+  const std::string points = line(5, 5, 5, 5) + lwpolyline({{7, 7}, {7, 7}}, false) +
+                             lwpolyline({{8, 8}, {8, 8, 1}}, true) + arc(60, 0, 5, 30, 30);
+  auto reading =
+      read_dxf_entities(dxf_file(bezier_circle(0) + one_vertex + bezier_circle(30) + old_polyline + points), "auto");
   ASSERT_TRUE(reading) << reading.error();
   EXPECT_EQ(reading->contours.size(), 2u);
   EXPECT_EQ(reading->parts.size(), 2u);
   EXPECT_TRUE(reading->open_contours.empty());
-  EXPECT_EQ(reading->warnings.front(), "2 polyline(s) of one vertex dropped: a single vertex carries no geometry.");
-  EXPECT_EQ(read_dxf_entities(dxf_file(one_vertex), "auto").error(), "No supported geometry in model space");
+  EXPECT_EQ(reading->warnings.front(), "6 single-point entity(ies) dropped: they carry no geometry.");
+  EXPECT_EQ(read_dxf_entities(dxf_file(one_vertex + points), "auto").error(), "No supported geometry in model space");
   // A polyline without any vertex is no drawing program's output: it is still refused.
   EXPECT_EQ(read_dxf_entities(dxf_file(lwpolyline({}, true)), "auto").error(), "Polyline has fewer than two vertices");
 }
