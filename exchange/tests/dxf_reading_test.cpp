@@ -56,6 +56,14 @@ TEST(DxfReading, JoinsAuditsAndGroupsContours) {
       // A curve whose ends meet is closed without the flag; one that encloses nothing stays open.
       {lwpolyline({{0, 0}, {10, 0}, {10, 10}, {5e-8, 0}}, false), "1 contours, 1 parts, 0 holes, 0 open"},
       {lwpolyline({{0, 0}, {10, 0}, {0, 0}}, false), "1 contours, 0 parts, 0 holes, 1 open"},
+      // A path whose rounded end misses its start by 0.0006 mm crosses its first piece on the way
+      // back: a sliver below the sampling tolerance, left out. At 0.01 mm it is a crossing.
+      {line(0, 0, 10, 0) + line(10, 0, 10, 10) + line(10, 10, 0, 10) + line(0, 10, 0.0003, -0.0005) +
+           line(0.0003, -0.0005, 0, 0),
+       "1 contours, 1 parts, 0 holes, 0 open"},
+      {lwpolyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.0003, -0.0005}}, true), "1 contours, 1 parts, 0 holes, 0 open"},
+      {lwpolyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.006, -0.008}}, true),
+       "Intersecting/touching CUT contours; resolve topology in the source drawing"},
       {rectangle(0, 0, 1, 1) + line(5, 5, 6, 6) + line(7, 7, 8, 9) + arc(20, 20, 1, 0, 45), "4 contours, 1 parts, 0 holes, 3 open"},
       {polygons + polygon(-10, 12), "1000 contours, 1000 parts, 0 holes, 0 open"},
       {polygons + polygon(-10, 13), "Topology audit limit: 12000 analysis segments"},
