@@ -89,13 +89,23 @@ std::vector<std::string> reading_warnings(const DxfUnits& units, std::size_t ope
 }  // namespace
 
 std::expected<void, std::string> join_open_contours(std::vector<DxfContour>& contours) {
+  // A contour joined into another is only marked, and the marked ones leave the list in one pass
+  // at the end: removing each at once would shift all the contours after it, for every join of
+  // a drawing written as thousands of short lines. The scans skip marked contours without
+  // counting them, as if they were gone, and start at the first contour that is neither closed
+  // nor marked: the contours before it can never join again.
+  std::vector<char> joined_away(contours.size(), 0);
+  const auto settled = [&](std::size_t k) { return joined_away[k] != 0 || contours[k].closed; };
   std::size_t work = 0;
+  std::size_t first = 0;
   bool joined = true;
   while (joined) {
     joined = false;
-    for (std::size_t i = 0; i < contours.size() && !joined; ++i) {
-      if (!can_join(contours[i])) continue;
+    while (first < contours.size() && settled(first)) ++first;
+    for (std::size_t i = first; i < contours.size() && !joined; ++i) {
+      if (joined_away[i] || !can_join(contours[i])) continue;
       for (std::size_t j = i + 1; j < contours.size(); ++j) {
+        if (joined_away[j]) continue;
         if (++work > kMaxJoinWork)
           return std::unexpected("DXF endpoint-joining work limit; simplify or combine source curves");
         if (!can_join(contours[j])) continue;
@@ -116,12 +126,20 @@ std::expected<void, std::string> join_open_contours(std::vector<DxfContour>& con
         }
         if (reverse_a) std::reverse(a.points.begin(), a.points.end());
         append(a, std::move(b), reverse_b);
-        contours.erase(contours.begin() + static_cast<std::ptrdiff_t>(j));
+        b = {};
+        joined_away[j] = 1;
         joined = true;
         break;
       }
     }
   }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < contours.size(); ++k) {
+    if (joined_away[k]) continue;
+    if (kept != k) contours[kept] = std::move(contours[k]);
+    ++kept;
+  }
+  contours.resize(kept);
   return {};
 }
 

@@ -150,6 +150,30 @@ TEST(DxfReading, SplinesRefusedForTheirFitPointsOrTangents) {
   for (const Case& c : cases) EXPECT_EQ(outcome(c.entities), c.expected) << c.entities.substr(0, 120);
 }
 
+DxfContour line_contour(Vec2 a, Vec2 b) {
+  DxfEntityRecord entity;
+  entity.geometry = DxfLine{{a.x, a.y, 0}, {b.x, b.y, 0}};
+  return {{a, b}, {entity}, false};
+}
+
+// The joined contours leave the list and the others keep their order.
+TEST(DxfReading, JoiningKeepsTheOrderOfTheOtherContours) {
+  DxfContour closed = line_contour({50, 50}, {60, 50});
+  closed.closed = true;
+  std::vector<DxfContour> contours = {line_contour({100, 0}, {110, 0}), line_contour({0, 0}, {10, 0}), closed,
+                                      line_contour({10, 10}, {10, 0}), line_contour({10, 10}, {0, 0})};
+  ASSERT_TRUE(join_open_contours(contours));
+  ASSERT_EQ(contours.size(), 3u);
+  EXPECT_EQ(contours[0].points.front().x, 100);
+  EXPECT_TRUE(contours[1].closed);
+  EXPECT_EQ(contours[1].natives.size(), 3u);
+  const std::vector<Vec2> chain = {{0, 0}, {10, 0}, {10, 10}, {0, 0}};
+  ASSERT_EQ(contours[1].points.size(), chain.size());
+  for (std::size_t k = 0; k < chain.size(); ++k) EXPECT_EQ(distance(contours[1].points[k], chain[k]), 0) << k;
+  EXPECT_EQ(contours[2].points.front().x, 50);
+
+}
+
 TEST(DxfReading, TwoArcsMeetingStartToStartJoinWithTheFirstReversed) {
   auto reading = read_dxf_entities(dxf_file(arc(0, 0, 10, 0, 90) + arc(0, 0, 10, 270, 0)), "mm");
   ASSERT_TRUE(reading) << reading.error();
