@@ -9,7 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { closeWorkbench, openEmptyWorkbench, setField } from './desktop.mjs';
+import { closeWorkbench, openEmptyWorkbench, runToTheEnd, setField } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.resolve(here, '../../exchange/tests/fixtures/dxf/inkscape');
@@ -17,17 +17,16 @@ const svgCounts = JSON.parse(readFileSync(path.join(fixtures, 'counts.json'), 'u
 const SHEET = { sheetW: 2500, sheetH: 1250, margin: 10, gap: 4 };
 
 describe('DXF files from Inkscape nest by the fast estimate', () => {
-  let desktop;
-  let browser;
-  let page;
-  let dialog;
   const pageErrors = [];
+  let workbench; // the program, the browser and the page
+  let page;
 
   before(async () => {
-    ({ desktop, browser, page, dialog } = await openEmptyWorkbench(pageErrors));
+    workbench = await openEmptyWorkbench(pageErrors);
+    page = workbench.page;
     for (const [id, value] of Object.entries({ ...SHEET, solverMode: 'fullnest' })) await setField(page, id, value);
   });
-  after(() => closeWorkbench({ browser, desktop, dialog }, pageErrors));
+  after(() => closeWorkbench(workbench, pageErrors));
 
   // Adds the file as the only source (an R12 file names no units: the user picks millimetres)
   // and answers what the source manager and the open-contour audit say of it.
@@ -62,17 +61,11 @@ describe('DXF files from Inkscape nest by the fast estimate', () => {
         await page.evaluate(() => bhEnsureAllForNesting());
         await page.waitForFunction((count) => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === count, parts, { timeout: 30000 });
 
-        await page.click('#bhPrimaryDesktopButton');
-        await page.waitForFunction(() => window.fsRunning === true, null, { timeout: 10000 });
-        await page.waitForFunction(() => window.fsRunning === false && !window.bhAnySolverBusy(), null, { timeout: 120000 });
-        const run = await page.evaluate(() => ({
-          state: document.getElementById('fsState').textContent,
-          status: document.getElementById('status').textContent,
-          placed: window.__brennholtFullNestSheets.reduce((sum, sheet) => sum + sheet.plan.placed.length, 0),
-        }));
+        const run = await runToTheEnd(page);
         assert.equal(run.state, 'done ✓', run.status);
         assert.match(run.status, new RegExp(`${parts}/${parts} деталей · export готовий$`));
-        assert.equal(run.placed, parts);
+        const placed = await page.evaluate(() => window.__brennholtFullNestSheets.reduce((sum, sheet) => sum + sheet.plan.placed.length, 0));
+        assert.equal(placed, parts);
       });
     }
   }
