@@ -15,7 +15,11 @@ namespace {
 
 constexpr double kDegenerateArea = 1e-7;
 
-bool meet(Vec2 p, Vec2 q) { return distance(p, q) < kJoinGap; }
+// Squared, as the joining compares every pair of open contours' ends.
+bool meet(Vec2 p, Vec2 q) {
+  const Vec2 d = p - q;
+  return dot(d, d) < kJoinGap * kJoinGap;
+}
 
 // Any open curve joins, polylines included: drawing programs write a path that mixes straight
 // runs and curves as open polylines between splines.
