@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "exchange/native_curve.hpp"
+
 namespace brennholt::exchange {
 namespace {
 
@@ -16,6 +18,10 @@ using Refusal = std::unexpected<std::string>;
 
 bool valid_point(const DxfPoint& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::abs(p.z) <= kFlatZ;
+}
+
+bool finite_vector(const std::optional<DxfPoint>& v) {
+  return !v || (std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
 }
 
 bool valid_extrusion(const DxfPoint& e) {
@@ -130,7 +136,8 @@ struct Check2d {
   Result operator()(const DxfSpline& spline) const {
     if (!valid_extrusion(spline.extrusion)) return Refusal(std::string(kTilted));
     if (!std::all_of(spline.control_points.begin(), spline.control_points.end(), valid_point) ||
-        !std::all_of(spline.fit_points.begin(), spline.fit_points.end(), valid_point))
+        !std::all_of(spline.fit_points.begin(), spline.fit_points.end(), valid_point) ||
+        !finite_vector(spline.start_tangent) || !finite_vector(spline.end_tangent))
       return Refusal(std::string(kNot2dPoint));
     DxfSpline out;
     out.flags = spline.flags;
@@ -156,6 +163,15 @@ struct Check2d {
             .bulge = t.reflects() ? -vertex.bulge : vertex.bulge};
   }
 };
+
+// Vertices, control and fit points, knots and weights: what a copy of the entity holds in lists.
+std::size_t listed_items(const DxfGeometry& geometry) {
+  if (const auto* lw = std::get_if<DxfLwPolyline>(&geometry)) return lw->vertices.size();
+  if (const auto* polyline = std::get_if<DxfPolyline>(&geometry)) return polyline->vertices.size();
+  if (const auto* spline = std::get_if<DxfSpline>(&geometry))
+    return spline->control_points.size() + spline->fit_points.size() + spline->knots.size() + spline->weights.size();
+  return 0;
+}
 
 Affine2D insert_transform(const DxfInsert& insert, const DxfPoint& base, const Affine2D& outer) {
   Affine2D placed = compose_affine(Affine2D::translation(-base.x, -base.y), Affine2D::scaling(insert.x_scale, insert.y_scale));
@@ -184,13 +200,17 @@ std::expected<DxfEntityRecord, std::string> check_dxf_entity_2d(const DxfEntityR
 
 std::expected<void, std::string> expand_dxf_inserts(const DxfDrawing& drawing, const DxfEntityRecord& entity,
                                                     const Affine2D& transform, std::vector<std::string_view>& blocks,
-                                                    std::vector<DxfEntityRecord>& out) {
-  if (out.size() > kMaxExpandedEntities) return Refusal("Expanded entity limit: 2048");
+                                                    ExpandedEntities& out) {
   const auto* insert = std::get_if<DxfInsert>(&entity.geometry);
   if (!insert) {
+    if (out.entities.size() >= kMaxExpandedEntities)
+      return Refusal("Expanded entity limit: " + std::to_string(kMaxExpandedEntities));
+    const std::size_t items = listed_items(entity.geometry);
+    if (items > kMaxExpandedItems - out.items) return Refusal(std::string(kPointLimit));
     auto checked = check_dxf_entity_2d(entity, transform);
     if (!checked) return Refusal(std::move(checked.error()));
-    out.push_back(std::move(*checked));
+    out.entities.push_back(std::move(*checked));
+    out.items += items;
     return {};
   }
   if (!valid_point(insert->insertion)) return Refusal(std::string(kNot2dPoint));

@@ -15,8 +15,22 @@
 
 namespace brennholt::exchange {
 
-inline constexpr std::size_t kMaxExpandedEntities = 2048;
+// Entities the expansion may make. Drawing programs that write every curve as short lines put
+// thousands of entities into an ordinary sign; the topology audit's 12,000 segments bound the
+// work that follows.
+inline constexpr std::size_t kMaxExpandedEntities = 12'000;
 inline constexpr std::size_t kMaxInsertDepth = 16;
+// Vertices, control and fit points, knots and weights the expanded entities may hold together.
+// A 16 MB file lists at most 3.2 million (each takes a group of at least five bytes), so only
+// copies made by INSERTs reach it: their curves would need more analysis points than an import
+// may make, and the copies would take gigabytes before the sampling could say so.
+inline constexpr std::size_t kMaxExpandedItems = 4'000'000;
+
+// The entities an import works on, in drawing order, and the listed items they hold.
+struct ExpandedEntities {
+  std::vector<DxfEntityRecord> entities;
+  std::size_t items = 0;
+};
 
 // The checked copy of `entity` mapped through `transform` (z set to 0), or the refusal.
 std::expected<DxfEntityRecord, std::string> check_dxf_entity_2d(const DxfEntityRecord& entity,
@@ -26,6 +40,6 @@ std::expected<DxfEntityRecord, std::string> check_dxf_entity_2d(const DxfEntityR
 // to `out`. `blocks` holds the names of the blocks being expanded.
 std::expected<void, std::string> expand_dxf_inserts(const DxfDrawing& drawing, const DxfEntityRecord& entity,
                                                     const Affine2D& transform, std::vector<std::string_view>& blocks,
-                                                    std::vector<DxfEntityRecord>& out);
+                                                    ExpandedEntities& out);
 
 }  // namespace brennholt::exchange

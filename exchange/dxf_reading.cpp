@@ -13,36 +13,77 @@
 namespace brennholt::exchange {
 namespace {
 
-constexpr double kJoinGap = 1e-7;
 constexpr double kDegenerateArea = 1e-7;
 
-bool joinable_kind(const DxfEntityRecord& entity) {
-  return std::holds_alternative<DxfLine>(entity.geometry) || std::holds_alternative<DxfArc>(entity.geometry) ||
-         std::holds_alternative<DxfEllipse>(entity.geometry) || std::holds_alternative<DxfSpline>(entity.geometry);
+// Squared, as the joining compares every pair of open contours' ends.
+bool meet(Vec2 p, Vec2 q) {
+  const Vec2 d = p - q;
+  return dot(d, d) < kJoinGap * kJoinGap;
 }
 
+// Any open curve joins, polylines included: drawing programs write a path that mixes straight
+// runs and curves as open polylines between splines.
 bool can_join(const DxfContour& contour) {
-  return !contour.closed && !contour.points.empty() &&
-         !(distance(contour.points.front(), contour.points.back()) < kJoinGap) &&
-         std::all_of(contour.natives.begin(), contour.natives.end(), joinable_kind);
+  return !contour.closed && !contour.points.empty() && !meet(contour.points.front(), contour.points.back());
 }
 
-bool meet(Vec2 p, Vec2 q) { return distance(p, q) < kJoinGap; }
+// Entities that are a single point carry no geometry; the import drops them and says so.
+// Drawing programs write them where a path closes: a polyline of its one start vertex after a
+// closing curve, or a line of no length back to the start.
+bool single_vertex_polyline(const DxfEntityRecord& entity) {
+  if (const auto* lw = std::get_if<DxfLwPolyline>(&entity.geometry)) return lw->vertices.size() == 1;
+  if (const auto* polyline = std::get_if<DxfPolyline>(&entity.geometry)) return polyline->vertices.size() == 1;
+  return false;
+}
+
+bool single_point(const DxfContour& contour) {
+  return std::all_of(contour.points.begin(), contour.points.end(),
+                     [&](Vec2 p) { return distance(p, contour.points.front()) < kShortestSegment; });
+}
+
+// Closes a contour whose ends meet. Its last analysis point moves onto its first (by less than
+// the join gap), so that the closing leaves no sliver of a segment beside its first one.
+void close_loop(DxfContour& contour) {
+  contour.points.back() = contour.points.front();
+  contour.closed = true;
+}
+
+// A curve whose own ends meet is a closed contour, whatever its closed flag says: programs
+// write closed splines and polylines without it. One that encloses no area (a line of no
+// length, an arc of no sweep) stays open.
+void close_where_ends_meet(DxfContour& contour) {
+  if (!contour.closed && contour.points.size() >= 3 && meet(contour.points.front(), contour.points.back()) &&
+      polyline_area(contour.points) >= kDegenerateArea)
+    close_loop(contour);
+}
+
+// Where a path's rounded coordinates do not quite return to its start, drawing programs close it
+// with a sliver of a piece that doubles back across the seam. Points next to the seam that lie
+// within the sampling tolerance of it are below what the analysis resolves: the analysis
+// polyline leaves them out (the native curves keep them), keeping at least a triangle.
+void fold_seam(std::vector<Vec2>& points) {
+  while (points.size() > 4 && distance(points[points.size() - 2], points.front()) < kSamplingTolerance)
+    points.erase(points.end() - 2);
+  while (points.size() > 4 && distance(points[1], points.front()) < kSamplingTolerance)
+    points.erase(points.begin() + 1);
+}
 
 void append(DxfContour& a, DxfContour&& b, bool reverse_b) {
   if (reverse_b) std::reverse(b.points.begin(), b.points.end());
   a.points.insert(a.points.end(), b.points.begin() + 1, b.points.end());
   a.natives.insert(a.natives.end(), std::make_move_iterator(b.natives.begin()), std::make_move_iterator(b.natives.end()));
-  if (meet(a.points.front(), a.points.back())) a.closed = true;
+  if (meet(a.points.front(), a.points.back())) close_loop(a);
 }
 
 std::vector<std::string> reading_warnings(const DxfUnits& units, std::size_t open_count, bool units_declared,
-                                          std::int32_t insunits) {
+                                          std::int32_t insunits, std::size_t dropped_points) {
   std::vector<std::string> warnings;
   if (!units.confirmed) warnings.emplace_back("File has no supported explicit units. Choose units before nesting.");
   if (open_count > 0)
     warnings.push_back(std::to_string(open_count) + " open contour(s): nesting/export blocked. No automatic closing.");
   if (units_declared && insunits == 0) warnings.emplace_back("Header units are unitless.");
+  if (dropped_points > 0)
+    warnings.push_back(std::to_string(dropped_points) + " single-point entity(ies) dropped: they carry no geometry.");
   warnings.emplace_back(
       "Analysis curves: adaptive sampling 0.01 mm; original native curves retained for DXF export. Blocks expanded; "
       "source grouping is not a physical-part rule.");
@@ -52,13 +93,23 @@ std::vector<std::string> reading_warnings(const DxfUnits& units, std::size_t ope
 }  // namespace
 
 std::expected<void, std::string> join_open_contours(std::vector<DxfContour>& contours) {
+  // A contour joined into another is only marked, and the marked ones leave the list in one pass
+  // at the end: removing each at once would shift all the contours after it, for every join of
+  // a drawing written as thousands of short lines. The scans skip marked contours without
+  // counting them, as if they were gone, and start at the first contour that is neither closed
+  // nor marked: the contours before it can never join again.
+  std::vector<char> joined_away(contours.size(), 0);
+  const auto settled = [&](std::size_t k) { return joined_away[k] != 0 || contours[k].closed; };
   std::size_t work = 0;
+  std::size_t first = 0;
   bool joined = true;
   while (joined) {
     joined = false;
-    for (std::size_t i = 0; i < contours.size() && !joined; ++i) {
-      if (!can_join(contours[i])) continue;
+    while (first < contours.size() && settled(first)) ++first;
+    for (std::size_t i = first; i < contours.size() && !joined; ++i) {
+      if (joined_away[i] || !can_join(contours[i])) continue;
       for (std::size_t j = i + 1; j < contours.size(); ++j) {
+        if (joined_away[j]) continue;
         if (++work > kMaxJoinWork)
           return std::unexpected("DXF endpoint-joining work limit; simplify or combine source curves");
         if (!can_join(contours[j])) continue;
@@ -79,12 +130,20 @@ std::expected<void, std::string> join_open_contours(std::vector<DxfContour>& con
         }
         if (reverse_a) std::reverse(a.points.begin(), a.points.end());
         append(a, std::move(b), reverse_b);
-        contours.erase(contours.begin() + static_cast<std::ptrdiff_t>(j));
+        b = {};
+        joined_away[j] = 1;
         joined = true;
         break;
       }
     }
   }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < contours.size(); ++k) {
+    if (joined_away[k]) continue;
+    if (kept != k) contours[kept] = std::move(contours[k]);
+    ++kept;
+  }
+  contours.resize(kept);
   return {};
 }
 
@@ -100,7 +159,7 @@ std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes,
   auto units = resolve_dxf_units(units_choice, summary->units_declared, drawing->insunits);
   if (!units) return std::unexpected(units.error());
 
-  std::vector<DxfEntityRecord> flat;
+  ExpandedEntities flat;
   std::vector<std::string_view> blocks;
   const Affine2D unit_scale = Affine2D::scaling(units->mm_per_unit, units->mm_per_unit);
   for (const DxfEntityRecord& entity : drawing->entities)
@@ -109,23 +168,34 @@ std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes,
 
   DxfReading reading;
   SamplingBudget budget;
-  reading.contours.reserve(flat.size());
-  for (const DxfEntityRecord& entity : flat) {
+  std::size_t dropped_points = 0;
+  reading.contours.reserve(flat.entities.size());
+  for (const DxfEntityRecord& entity : flat.entities) {
+    if (single_vertex_polyline(entity)) {
+      ++dropped_points;
+      continue;
+    }
     auto contour = build_native_curve(entity, &budget);
     if (!contour) return std::unexpected(contour.error());
+    if (single_point(*contour)) {
+      ++dropped_points;
+      continue;
+    }
+    close_where_ends_meet(*contour);
     reading.contours.push_back(std::move(*contour));
   }
-  flat.clear();
+  flat = {};
   if (auto joined = join_open_contours(reading.contours); !joined) return std::unexpected(joined.error());
 
   std::vector<std::size_t> closed;
   std::vector<const std::vector<Vec2>*> closed_points;
   for (std::size_t i = 0; i < reading.contours.size(); ++i) {
-    const DxfContour& contour = reading.contours[i];
+    DxfContour& contour = reading.contours[i];
     if (!contour.closed) {
       reading.open_contours.push_back(i);
       continue;
     }
+    fold_seam(contour.points);
     if (polyline_area(contour.points) < kDegenerateArea) return std::unexpected("Degenerate closed contour");
     closed.push_back(i);
     closed_points.push_back(&contour.points);
@@ -143,8 +213,8 @@ std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes,
   reading.version = dxf_version_name(drawing->acadver);
   reading.units_label = units->label;
   reading.units_confirmed = units->confirmed;
-  reading.warnings =
-      reading_warnings(*units, reading.open_contours.size(), summary->units_declared, drawing->insunits);
+  reading.warnings = reading_warnings(*units, reading.open_contours.size(), summary->units_declared,
+                                      drawing->insunits, dropped_points);
   return reading;
 }
 

@@ -2,7 +2,8 @@
 // The reading half of the DXF import: checks, load, units and block expansion, curves, joining
 // of open curves that meet end to end, the degenerate and topology audits of the closed
 // contours, their grouping into parts, and the warnings the page shows. Nothing is repaired,
-// closed, bridged or dropped: each defect is one English text.
+// bridged or closed across a gap: each defect is one English text. Only what carries no
+// geometry (an entity that is a single point) is dropped, and a warning says so.
 
 #include <cstddef>
 #include <expected>
@@ -33,7 +34,7 @@ struct DxfReading {
 
 std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes, std::string_view units);
 
-// Joins open contours of lines, arcs, ellipses and splines that meet end to end (1e-7 mm).
+// Joins open contours that meet end to end (within the join gap), whatever their entities.
 std::expected<void, std::string> join_open_contours(std::vector<DxfContour>& contours);
 
 }  // namespace brennholt::exchange

@@ -181,7 +181,7 @@ std::expected<std::vector<Vec2>, std::string> read_polyline_vertices(std::span<c
     const Vec2 p{vertices[i].x, vertices[i].y};
     const Vec2 q{vertices[(i + 1) % m].x, vertices[(i + 1) % m].y};
     const double d = distance(p, q);
-    if (d < 1e-10) continue;
+    if (d < kShortestSegment) continue;
     if (std::abs(bulge) < 1e-12) {
       if (auto pushed = sink.push(q); !pushed) return Refusal(std::move(pushed.error()));
       continue;

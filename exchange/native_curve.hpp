@@ -27,6 +27,11 @@ inline constexpr double kMaxCoordinate = 10'000'000;          // mm
 inline constexpr std::size_t kMaxSplineControlPoints = 100'000;
 inline constexpr std::string_view kPointLimit = "Curve sampling point limit";
 inline constexpr std::string_view kInvalidSpline = "Unsupported/invalid SPLINE: control points, degree or knot vector";
+inline constexpr std::string_view kInvalidFitPoints = "Unsupported/invalid SPLINE: fit points";
+// Ends of curves closer than this meet: chains join there, and a curve whose own ends meet is closed.
+inline constexpr double kJoinGap = 1e-7;  // mm
+// Polyline segments shorter than this add no analysis point.
+inline constexpr double kShortestSegment = 1e-10;  // mm
 
 // Analysis points an import may still make. A tiny file can insert a huge circle thousands of
 // times; this limit refuses it long before memory runs out, far above any nestable drawing.
@@ -36,7 +41,8 @@ struct SamplingBudget {
 
 // `budget` (when given) is charged with every point the curve makes. A SPLINE whose control
 // points, degree or knots describe no curve but that has fit points is built through those;
-// the contour's native entity is then that interpolated spline.
+// the contour's native entity is then that interpolated spline (closed when its fit points
+// close, see `spline_through_fit_points`).
 std::expected<DxfContour, std::string> build_native_curve(const DxfEntityRecord& entity,
                                                           SamplingBudget* budget = nullptr);
 

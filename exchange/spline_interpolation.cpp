@@ -17,15 +17,20 @@ constexpr double kNoTangent = 1e-12;
 
 Vec2 xy(const DxfPoint& p) { return {p.x, p.y}; }
 
+bool fit_points_close(const DxfSpline& spline) {
+  return spline.fit_points.size() >= 2 &&
+         distance(xy(spline.fit_points.front()), xy(spline.fit_points.back())) < kJoinGap;
+}
+
 // The fit points in order without repeats; a closed spline ends on its first point.
-std::vector<Vec2> distinct_fit_points(const DxfSpline& spline) {
+std::vector<Vec2> distinct_fit_points(const DxfSpline& spline, bool closed) {
   std::vector<Vec2> points;
   points.reserve(spline.fit_points.size() + 1);
   for (const DxfPoint& fit : spline.fit_points)
     if (points.empty() || distance(points.back(), xy(fit)) > kSamePoint) points.push_back(xy(fit));
-  if (spline.closed() && points.size() >= 2) {
-    if (distance(points.back(), points.front()) > kSamePoint) points.push_back(points.front());
-    else points.back() = points.front();
+  if (closed && points.size() >= 2) {
+    if (distance(points.back(), points.front()) < kJoinGap) points.back() = points.front();
+    else points.push_back(points.front());
   }
   return points;
 }
@@ -93,8 +98,9 @@ std::array<double, 4> cubic_basis(const std::vector<double>& U, std::size_t s, d
 }  // namespace
 
 std::expected<DxfSpline, std::string> spline_through_fit_points(const DxfSpline& spline) {
-  const std::vector<Vec2> Q = distinct_fit_points(spline);
-  if (Q.size() < 2 || Q.size() > kMaxSplineFitPoints) return std::unexpected(std::string(kInvalidSpline));
+  const bool closed = spline.closed() || fit_points_close(spline);
+  const std::vector<Vec2> Q = distinct_fit_points(spline, closed);
+  if (Q.size() < 2 || Q.size() > kMaxSplineFitPoints) return std::unexpected(std::string(kInvalidFitPoints));
   const std::size_t n = Q.size() - 1;
 
   // Chord-length parameters from 0 to 1.
@@ -109,7 +115,7 @@ std::expected<DxfSpline, std::string> spline_through_fit_points(const DxfSpline&
   U.insert(U.end(), u.begin() + 1, u.end() - 1);
   U.insert(U.end(), 4, 1.0);
 
-  const auto [estimated_start, estimated_end] = estimated_end_directions(Q, spline.closed());
+  const auto [estimated_start, estimated_end] = estimated_end_directions(Q, closed);
   const Vec2 start_derivative = total * file_tangent(spline.start_tangent).value_or(estimated_start);
   const Vec2 end_derivative = total * file_tangent(spline.end_tangent).value_or(estimated_end);
 
@@ -147,6 +153,7 @@ std::expected<DxfSpline, std::string> spline_through_fit_points(const DxfSpline&
   }
 
   DxfSpline out = spline;
+  if (closed) out.flags |= 1;  // the closed flag
   out.degree = 3;
   out.knots = std::move(U);
   out.weights.clear();

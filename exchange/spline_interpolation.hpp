@@ -19,9 +19,11 @@ namespace brennholt::exchange {
 inline constexpr std::size_t kMaxSplineFitPoints = kMaxSplineControlPoints - 2;
 
 // The spline with degree 3, control points and knots through its fit points (millimetres, after
-// the entity's transformation); flags, fit points and tangents unchanged, no weights. Refused
-// with the invalid-spline text of the sampling when fewer than two distinct fit points remain
-// or there are too many.
+// the entity's transformation); fit points and tangents unchanged, no weights. A spline whose
+// last fit point meets its first (within the join gap) is closed, as CAD programs write closed
+// fit-point splines without the closed flag: it is built as a closed one and carries the flag.
+// Refused with the invalid-fit-points text when fewer than two distinct fit points remain or
+// there are too many.
 std::expected<DxfSpline, std::string> spline_through_fit_points(const DxfSpline& spline);
 
 }  // namespace brennholt::exchange

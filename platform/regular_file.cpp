@@ -172,6 +172,9 @@ std::expected<void, int> fill_new_file(int folder, const char* name, int fd, std
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 // The usual mode of a user's files, narrowed by the user's umask.
 constexpr mode_t kCreateMode = 0666;
+// What a replacing file keeps of the replaced one's mode: read, write and execute for owner,
+// group and others (never set-id bits).
+constexpr mode_t kPermissionBits = 0777;
 
 // Creates the file exclusively (nothing may stand there, a link included) and fills it.
 std::expected<void, int> create_file(const fs::path& path, std::string_view bytes) {
@@ -227,6 +230,16 @@ std::expected<void, AtomicWriteError> write_file_atomically(const fs::path& path
     if (fd < 0 && errno != EEXIST) return failure(Stage::write, errno);
   }
   if (fd < 0) return failure(Stage::write, EEXIST);
+  // The new file takes the permissions of the regular file it replaces (a private export or
+  // settings file stays private); a new name, or a link in its place, gets the usual mode.
+  struct stat replaced {};
+  if (::fstatat(folder->get(), name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(replaced.st_mode) &&
+      ::fchmod(fd, replaced.st_mode & kPermissionBits) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlinkat(folder->get(), temporary.c_str(), 0);
+    return failure(Stage::write, error);
+  }
   if (auto filled = fill_new_file(folder->get(), temporary.c_str(), fd, bytes); !filled)
     return failure(Stage::write, filled.error());
   {

@@ -55,7 +55,8 @@ struct AtomicWriteError {
 };
 
 // Publishes `bytes` as `path` through a temporary beside it. Whatever stands at `path` (a link
-// included) is replaced by the new file; a folder there fails the publish stage.
+// included) is replaced by the new file, which keeps the permission bits of a regular file it
+// replaces; a folder there fails the publish stage.
 std::expected<void, AtomicWriteError> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Creates `path` with `bytes`, flushed to disk; fails when anything stands there already.

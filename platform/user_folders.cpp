@@ -1,7 +1,10 @@
 #include "platform/user_folders.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace brennholt::platform {
 namespace {
@@ -25,9 +28,18 @@ std::expected<std::filesystem::path, std::string> product_data_folder() {
   auto base = user_base_folder();
   if (!base) return std::unexpected(base.error());
   std::filesystem::path folder = *base / "Brennholt";
+  const auto failure = [](const std::error_code& error) {
+    return std::unexpected("cannot create Brennholt data directory: " + error.message());
+  };
+  // The parents are ordinary folders; the product's own folder holds the user's settings,
+  // sessions and port, so it is made private. A folder that exists keeps the mode it has.
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected("cannot create Brennholt data directory: " + error.message());
+  if (!base->empty()) std::filesystem::create_directories(*base, error);
+  if (error) return failure(error);
+  if (::mkdir(folder.c_str(), kDataFolderMode) != 0) {
+    const std::error_code made(errno, std::generic_category());
+    if (made != std::errc::file_exists || !std::filesystem::is_directory(folder, error)) return failure(made);
+  }
   return folder;
 }
 

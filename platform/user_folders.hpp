@@ -13,7 +13,10 @@ inline constexpr const char* kMissingUserFolder = "LOCALAPPDATA is not available
 // else ~/.local/share. Not created here.
 std::expected<std::filesystem::path, std::string> user_base_folder();
 
-// The product's per-user folder (base/"Brennholt"), created with its parents on every call.
+inline constexpr unsigned kDataFolderMode = 0700;
+
+// The product's per-user folder (base/"Brennholt"), created with its parents on every call:
+// the folder itself private to the user (0700), an existing one left as it is.
 std::expected<std::filesystem::path, std::string> product_data_folder();
 
 // The running program's own file.

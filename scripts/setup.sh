@@ -13,6 +13,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libgeos-dev chromium xvfb x11-utils xauth
   python3 python3-ezdxf python3-shapely python3-scipy python3-skimage python3-pefile jq time inkscape librecad libxml2-utils
+  # Inkscape's DXF output extensions, which the DXF fixture script runs
+  python3-cssselect python3-lxml python3-numpy
   poppler-utils qpdf admesh mono-devel xsltproc
   # independent solvers that read the MPS files the rectangle engine writes
   glpk-utils coinor-cbc

@@ -2,15 +2,20 @@
 // SVG text:
 //  - 2,000 closed letter outlines (11,900 edges, close to the 12,000-segment audit limit);
 //  - 2,000 open LWPOLYLINEs of 300 vertices (600,000 vertices, 15.9 MB): the largest file;
-//  - one block CIRCLE of radius 5,000,000 mm inserted 2,048 times: refused by the analysis
+//  - one block CIRCLE of radius 5,000,000 mm inserted 12,000 times: refused by the analysis
 //    point limit;
+//  - a lettering flattened to 12,000 LINEs, the most entities an import takes, and the same
+//    with one LINE more: refused by the entity limit;
+//  - one block SPLINE of 100,000 control points inserted 12,000 times: refused by the bound on
+//    what the copies hold, before they take gigabytes;
 //  - four imports of the 15.9 MB file at once (two run, two wait).
 // The export, `svg_to_dxf_export` from the production SVG to the DXF text (R13, R2000, R2018):
 //  - 2,000 letters on 10 sheets (about 2 MB of SVG);
 //  - 100,000 paths on 10 sheets (just under 32 MiB, the largest SVG accepted).
 // Each case also reports its peak resident memory, measured once in a forked child
 // (peak_rss_mb), and the export its DXF size (dxf_mb). Targets: import letters under 0.5 s;
-// the large file under 3 s and 500 MB; the block circles refused under 1 s and 200 MB; export
+// the large file under 3 s and 500 MB; the block circles refused under 1 s and 200 MB; the
+// 12,000 LINEs under 1 s and 100 MB; the spline copies refused under 1 s and 300 MB; export
 // letters under 0.5 s; 100,000 paths under 10 s and 2 GB.
 //
 // Prints the figures and writes them as JSON to results/exchange.json unless
@@ -48,6 +53,9 @@ const ImportCase kCases[] = {
     {"letters", bench::letter_outlines_dxf, ""},
     {"open_polylines", bench::open_polylines_dxf, ""},
     {"block_circles", bench::block_circles_dxf, "Curve sampling point limit"},
+    {"lettering_12000_lines", [] { return bench::lettering_lines_dxf(); }, ""},
+    {"lettering_12001_lines", [] { return bench::lettering_lines_dxf(true); }, "Expanded entity limit: 12000"},
+    {"block_spline_copies", bench::block_spline_copies_dxf, "Curve sampling point limit"},
 };
 
 std::map<std::string, double>& peaks() {

@@ -66,14 +66,16 @@ std::optional<std::string_view> DxfPairReader::next_line() {
 }
 
 std::expected<std::optional<DxfCodePair>, std::string> DxfPairReader::next() {
-  auto code_line = next_line();
-  if (!code_line) return std::nullopt;
-  const std::size_t line = line_;
-  auto value_line = next_line();
-  if (!value_line) return std::unexpected(std::string(kIncompletePair));
-  auto code = parse_group_code(trim_ascii(*code_line));
-  if (!code) return std::unexpected(std::string(kInvalidGroupCode));
-  return DxfCodePair{*code, trim_ascii(*value_line), line};
+  while (true) {
+    auto code_line = next_line();
+    if (!code_line) return std::nullopt;
+    const std::size_t line = line_;
+    auto value_line = next_line();
+    if (!value_line) return std::unexpected(std::string(kIncompletePair));
+    auto code = parse_group_code(trim_ascii(*code_line));
+    if (!code) return std::unexpected(std::string(kInvalidGroupCode));
+    if (*code != kCommentCode) return DxfCodePair{*code, trim_ascii(*value_line), line};
+  }
 }
 
 }  // namespace brennholt::exchange::detail

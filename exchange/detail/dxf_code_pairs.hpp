@@ -1,7 +1,9 @@
 #pragma once
 // The code-pair layer of ASCII DXF: the text in lines (LF or CR LF, no length limit, the last
 // line needs no terminator), taken two by two as group code and value, both trimmed. A UTF-8
-// byte-order mark before the first line, as some programs write one, is skipped.
+// byte-order mark before the first line, as some programs write one, is skipped, and so is
+// every comment (group code 999) wherever it stands: drawing programs write one before the
+// first section, between entities and inside them.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@ namespace brennholt::exchange::detail {
 inline constexpr std::string_view kIncompletePair = "Incomplete DXF code pair";
 inline constexpr std::string_view kInvalidGroupCode = "Invalid ASCII DXF group code";
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+inline constexpr std::uint32_t kCommentCode = 999;
 
 struct DxfCodePair {
   std::uint32_t code = 0;
@@ -37,7 +40,7 @@ class DxfPairReader {
     if (text_.starts_with(kByteOrderMark)) at_ = kByteOrderMark.size();
   }
 
-  // The next pair; nullopt when the lines have run out.
+  // The next pair that is not a comment; nullopt when the lines have run out.
   std::expected<std::optional<DxfCodePair>, std::string> next();
   std::size_t line() const { return line_; }
 

@@ -87,15 +87,23 @@ TEST(DxfEntity2d, MirrorSwapsArcAnglesNegatesBulgesAndEllipseParameters) {
   EXPECT_EQ(e.major_axis.x, -2);
 }
 
-std::string expand_outcome(const std::string& entities, const std::string& blocks, std::size_t* count = nullptr) {
+std::string expand_outcome(const std::string& entities, const std::string& blocks) {
   auto drawing = read_dxf_drawing(testing::dxf_file(entities, 4, blocks));
   if (!drawing) return drawing.error();
-  std::vector<DxfEntityRecord> out;
+  ExpandedEntities out;
   std::vector<std::string_view> stack;
   for (const DxfEntityRecord& e : drawing->entities)
     if (auto expanded = expand_dxf_inserts(*drawing, e, {}, stack, out); !expanded) return expanded.error();
-  if (count) *count = out.size();
   return "ok";
+}
+
+// A SPLINE of three control points listing `knots` knots (too many for a curve, but only the
+// sampling says so).
+std::string spline_of_knots(int knots) {
+  std::string out = pairs({{0, "SPLINE"}, {70, 8}, {71, 1}});
+  for (int i = 0; i < knots; ++i) out += "40\n0\n";
+  for (int i = 0; i < 3; ++i) out += pairs({{10, i * 1.0}, {20, 0.0}, {30, 0.0}});
+  return out;
 }
 
 // Block B0 holds a circle; block Bi inserts B(i-1).
@@ -110,7 +118,9 @@ TEST(DxfEntity2d, ExpandsInsertsWithinTheirLimits) {
   const std::string square = testing::rectangle(0, 0, 1, 1);
   std::string many_blocks = testing::block("S", square);
   std::string many;
-  for (int i = 0; i < 2049; ++i) many += testing::insert("S", i * 2, 0);
+  for (std::size_t i = 0; i < kMaxExpandedEntities; ++i) many += testing::insert("S", static_cast<double>(i) * 2, 0);
+  const std::string knots = spline_of_knots(1'000'000);
+  const std::string knot_block = testing::block("K", knots);
   const struct Case {
     std::string entities, blocks, expected;
   } cases[] = {
@@ -126,7 +136,12 @@ TEST(DxfEntity2d, ExpandsInsertsWithinTheirLimits) {
       {testing::insert("S", 0, 0) + pairs({{30, 1.0}}), many_blocks, "Non-finite or 3D coordinates are not supported"},
       {testing::insert("S", 0, 0) + pairs({{230, -1.0}}), many_blocks, "Tilted/reflected OCS is not supported in this 2D lab"},
       {many, many_blocks, "ok"},
-      {many + square, many_blocks, "Expanded entity limit: 2048"},
+      {many + square, many_blocks, "Expanded entity limit: 12000"},
+      {many + testing::insert("S", 0, 0), many_blocks, "Expanded entity limit: 12000"},
+      // Copies of a large block are bounded by what they hold, long before memory runs out.
+      {testing::insert("K", 0, 0) + testing::insert("K", 0, 0) + testing::insert("K", 0, 0), knot_block, "ok"},
+      {testing::insert("K", 0, 0) + testing::insert("K", 0, 0) + testing::insert("K", 0, 0) + testing::insert("K", 0, 0),
+       knot_block, "Curve sampling point limit"},
   };
   for (const Case& c : cases) EXPECT_EQ(expand_outcome(c.entities, c.blocks), c.expected) << c.entities.substr(0, 80);
 }
@@ -135,11 +150,11 @@ TEST(DxfEntity2d, InsertPlacesTheBlockByBasePointScaleRotationAndInsertionPoint)
   auto drawing = read_dxf_drawing(testing::dxf_file(testing::insert("B", 10, 20, 2, 2, 90), 4,
                                                     testing::block("B", testing::line(1, 1, 2, 1), 1, 1)));
   ASSERT_TRUE(drawing);
-  std::vector<DxfEntityRecord> out;
+  ExpandedEntities out;
   std::vector<std::string_view> stack;
   ASSERT_TRUE(expand_dxf_inserts(*drawing, drawing->entities[0], Affine2D::scaling(10, 10), stack, out));
-  ASSERT_EQ(out.size(), 1u);
-  const auto& line = std::get<DxfLine>(out[0].geometry);
+  ASSERT_EQ(out.entities.size(), 1u);
+  const auto& line = std::get<DxfLine>(out.entities[0].geometry);
   EXPECT_NEAR(line.start.x, 100, 1e-9);
   EXPECT_NEAR(line.start.y, 200, 1e-9);
   EXPECT_NEAR(line.end.x, 100, 1e-9);  // (1, 0) from the base point, doubled and turned 90°

@@ -1,5 +1,7 @@
 // The import on real files written by ezdxf (fixtures/dxf/make_dxf_fixtures.py), checked
-// against what ezdxf itself says about them, and its robustness on those files cut short or
+// against what ezdxf itself says about them, on files as drawing programs write them (Inkscape's
+// DXF outputs, fixtures/dxf/inkscape/make_inkscape_fixtures.py; comments and closing pieces,
+// fixtures/dxf/make_drawing_program_fixtures.py), and its robustness on those files cut short or
 // with bytes flipped.
 
 #include <gtest/gtest.h>
@@ -110,6 +112,74 @@ TEST(DxfFixtures, PreviewSplineCubicsLieOnEzdxfEvaluation) {
   EXPECT_GT(checked, 100u);
 }
 
+struct Counts {
+  std::size_t parts = 0, holes = 0, open = 0;
+};
+
+Counts counts_of(const DxfReading& reading) {
+  Counts counts{reading.parts.size(), 0, reading.open_contours.size()};
+  for (const DxfPart& part : reading.parts) counts.holes += part.members.size() - 1;
+  return counts;
+}
+
+bool warns(const DxfReading& reading, std::string_view text) {
+  return std::any_of(reading.warnings.begin(), reading.warnings.end(),
+                     [&](const std::string& warning) { return warning.find(text) != std::string::npos; });
+}
+
+// Inkscape's R12 output writes every curve as LINEs (over 2,048 for the lettering), a comment
+// first and no units; its R14 output writes curves as SPLINEs between open LWPOLYLINEs and
+// closes a path with a one-vertex LWPOLYLINE. Each gives the parts and holes that shapely counts
+// in the SVG it was saved from, the SVG's size, and no open contour.
+TEST(DxfFixtures, InkscapeDrawingsGiveThePartsAndHolesOfTheirSvg) {
+  const std::filesystem::path folder = fixtures() / "inkscape";
+  const nlohmann::json svg_counts = nlohmann::json::parse(read_file(folder / "counts.json"));
+  ASSERT_EQ(svg_counts.size(), 2u);
+  for (const auto& [name, want] : svg_counts.items()) {
+    for (const char* version : {"R12", "R14"}) {
+      SCOPED_TRACE(name + "_" + version);
+      const std::string bytes = read_file(folder / (name + "_" + version + ".dxf"));
+      const bool r12 = std::string_view(version) == "R12";
+      auto reading = read_dxf_entities(bytes, r12 ? "mm" : "auto");
+      ASSERT_TRUE(reading) << reading.error();
+      EXPECT_TRUE(reading->units_confirmed);
+      const Counts counts = counts_of(*reading);
+      EXPECT_EQ(counts.parts, want["parts"]);
+      EXPECT_EQ(counts.holes, want["holes"]);
+      EXPECT_EQ(counts.open, 0u);
+      EXPECT_TRUE(warns(*reading, "single-point entity(ies) dropped"));
+      EXPECT_FALSE(warns(*reading, "open contour"));
+
+      auto result = dxf_to_svg_preview({encode_base64(bytes), r12 ? "auto" : "mm"});
+      ASSERT_TRUE(result) << result.error();
+      EXPECT_EQ(result->units_confirmed, !r12);
+      EXPECT_EQ(result->open_contours, 0u);
+      // R12 cuts curves into chords within 0.1 mm of them; R14 keeps them.
+      const double tolerance = r12 ? 0.1 : 0.01;
+      EXPECT_NEAR(result->bounds[2] - result->bounds[0], want["width"].get<double>(), tolerance);
+      EXPECT_NEAR(result->bounds[3] - result->bounds[1], want["height"].get<double>(), tolerance);
+    }
+  }
+}
+
+TEST(DxfFixtures, CommentsAndOneVertexClosingsAsDrawingProgramsWriteThem) {
+  const struct Case {
+    const char* name;
+    std::size_t parts, holes;
+    bool dropped;
+  } cases[] = {{"comments_R2000.dxf", 2, 1, false}, {"spline_circle_R2000.dxf", 1, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reading = read_dxf_entities(read_file(fixtures() / c.name), "auto");
+    ASSERT_TRUE(reading) << reading.error();
+    const Counts counts = counts_of(*reading);
+    EXPECT_EQ(counts.parts, c.parts);
+    EXPECT_EQ(counts.holes, c.holes);
+    EXPECT_EQ(counts.open, 0u);
+    EXPECT_EQ(warns(*reading, "1 single-point entity(ies) dropped: they carry no geometry."), c.dropped);
+  }
+}
+
 TEST(DxfFixtures, RefusedFilesGiveTheirTexts) {
   for (const auto& [name, text] : expected()["refused"].items()) {
     auto result = dxf_to_svg_preview({encode_base64(read_file(fixtures() / name)), "auto"});
@@ -124,7 +194,7 @@ bool known_refusal(const std::string& text) {
       "DXF contour membership mismatch", "Empty DXF path", "DXF path continuity mismatch",
       "Binary DXF is not supported; export ASCII DXF", "DXF file limit: 16 MB", "Incomplete DXF code pair",
       "Invalid ASCII DXF group code", "DXF is incomplete: EOF marker is missing", "Unsupported unit choice",
-      "Expanded entity limit: 2048", "Non-finite or 3D coordinates are not supported",
+      "Expanded entity limit: 12000", "Non-finite or 3D coordinates are not supported",
       "Tilted/reflected OCS is not supported in this 2D lab", "Recursive/deep INSERT",
       "Nonuniform/array/attributed INSERT is not supported", "INSERT block not found", "External blocks are not supported",
       "Paper space/elevated geometry is not supported", "3D thickness", "Invalid circle or 3D thickness",
@@ -132,7 +202,8 @@ bool known_refusal(const std::string& text) {
       "Polyline width is not supported", "3D/fitted/wide POLYLINE is not supported",
       "Unsupported DXF entity (no geometry was silently discarded)", "Unsupported entity", "Invalid arc",
       "Invalid bulge", "Polyline has fewer than two vertices",
-      "Unsupported/invalid SPLINE: control points, degree or knot vector", "Invalid SPLINE knots",
+      "Unsupported/invalid SPLINE: control points, degree or knot vector", "Unsupported/invalid SPLINE: fit points",
+      "Invalid SPLINE knots",
       "Invalid rational SPLINE weights", "Curve sampling point limit", "Curve sampling tolerance could not be reached",
       "Invalid/out-of-range geometry", "Entity declares closed but endpoints differ; no automatic repair",
       "DXF endpoint-joining work limit; simplify or combine source curves", "Degenerate closed contour",

@@ -88,6 +88,29 @@ TEST(DxfReader, ReadsHeaderBlocksAndEntityFields) {
   EXPECT_TRUE(drawing->entities[6].paper_space);
 }
 
+// Drawing programs write comments (group code 999) before the first section, between entities
+// and inside sections and entities: each is skipped, and the lines keep their numbers.
+TEST(DxfReader, SkipsCommentsWhereverTheyStand) {
+  const std::string comment = pairs({{999, "\"DXF R12 Output\" (www.example.org)"}});
+  const std::string drawing = comment + pairs({{0, "SECTION"}}) + comment +
+                              pairs({{2, "HEADER"}, {9, "$ACADVER"}}) + comment +
+                              pairs({{1, "AC1009"}, {9, "$INSUNITS"}, {70, 4}, {0, "ENDSEC"}, {0, "SECTION"},
+                                     {2, "ENTITIES"}}) +
+                              comment + testing::line(0, 0, 10, 0) + comment +
+                              pairs({{0, "LINE"}, {10, 10.0}}) + comment + pairs({{20, 0.0}, {11, 10.0}, {21, 5.0}}) +
+                              comment + pairs({{0, "ENDSEC"}}) + comment + pairs({{0, "EOF"}});
+  auto read = read_dxf_drawing(drawing);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->acadver, "AC1009");
+  EXPECT_EQ(read->insunits, 4);
+  ASSERT_EQ(read->entities.size(), 2u);
+  const auto& second = std::get<DxfLine>(read->entities[1].geometry);
+  EXPECT_EQ(second.start.y, 0.0);
+  EXPECT_EQ(second.end.y, 5.0);
+  EXPECT_EQ(read_dxf_drawing(comment + pairs({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {10, "x"}})).error(),
+            "DXF parser: invalid number \"x\" (group code 10, line 9)");
+}
+
 TEST(DxfReader, RefusesMalformedDrawingsWithItsOwnText) {
   const struct Case {
     std::string text;
@@ -99,7 +122,6 @@ TEST(DxfReader, RefusesMalformedDrawingsWithItsOwnText) {
       {pairs({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "A"}, {0, "ENDSEC"}, {0, "EOF"}}),
        "DXF parser: block A has no ENDBLK"},
       {pairs({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}}), "DXF parser: EOF marker is missing"},
-      {pairs({{999, "comment"}, {0, "EOF"}}), "DXF parser: expected SECTION (group code 999, line 1)"},
       {"0\nSECTION\n2\n", "DXF parser: Incomplete DXF code pair"},
       // Text quoted from the file is cut to 80 characters (whole UTF-8 sequences).
       {pairs({{0, "SECTION"}, {2, std::string(10'000'000, 'S')}, {0, "EOF"}}),

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "exchange/spline_interpolation.hpp"
 #include "exchange/tests/dxf_text.hpp"
 
 namespace brennholt::exchange {
@@ -40,7 +41,9 @@ TEST(DxfReading, JoinsAuditsAndGroupsContours) {
     std::string entities, expected;
   } cases[] = {
       {square_in_any_order, "1 contours, 1 parts, 0 holes, 0 open"},
-      {lwpolyline({{0, 0}, {5, 0}}, false) + lwpolyline({{5, 0}, {5, 5}}, false), "2 contours, 0 parts, 0 holes, 2 open"},
+      {lwpolyline({{0, 0}, {5, 0}}, false) + lwpolyline({{5, 0}, {5, 5}}, false), "1 contours, 0 parts, 0 holes, 1 open"},
+      {lwpolyline({{0, 0}, {5, 0}, {5, 5}}, false) + arc(2.5, 5, 2.5, 0, 180) + line(0, 5, 0, 0),
+       "1 contours, 1 parts, 0 holes, 0 open"},
       {line(0, 0, 5e-8, 0) + line(5e-8, 0, 1, 0), "2 contours, 0 parts, 0 holes, 2 open"},
       {rectangle(0, 0, 100, 100) + rectangle(10, 10, 80, 80) + rectangle(20, 20, 10, 10) + circle(70, 70, 5),
        "4 contours, 3 parts, 1 holes, 0 open"},
@@ -50,12 +53,125 @@ TEST(DxfReading, JoinsAuditsAndGroupsContours) {
        "Intersecting/touching CUT contours; resolve topology in the source drawing"},
       {circle(0, 0, 5) + circle(0, 0, 5), "Intersecting/touching CUT contours; resolve topology in the source drawing"},
       {lwpolyline({{0, 0}, {5, 0}, {10, 0}}, true), "Degenerate closed contour"},
+      // A curve whose ends meet is closed without the flag; one that encloses nothing stays open.
+      {lwpolyline({{0, 0}, {10, 0}, {10, 10}, {5e-8, 0}}, false), "1 contours, 1 parts, 0 holes, 0 open"},
+      {lwpolyline({{0, 0}, {10, 0}, {0, 0}}, false), "1 contours, 0 parts, 0 holes, 1 open"},
+      // A path whose rounded end misses its start by 0.0006 mm crosses its first piece on the way
+      // back: a sliver below the sampling tolerance, left out. At 0.01 mm it is a crossing.
+      {line(0, 0, 10, 0) + line(10, 0, 10, 10) + line(10, 10, 0, 10) + line(0, 10, 0.0003, -0.0005) +
+           line(0.0003, -0.0005, 0, 0),
+       "1 contours, 1 parts, 0 holes, 0 open"},
+      {lwpolyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.0003, -0.0005}}, true), "1 contours, 1 parts, 0 holes, 0 open"},
+      {lwpolyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.006, -0.008}}, true),
+       "Intersecting/touching CUT contours; resolve topology in the source drawing"},
       {rectangle(0, 0, 1, 1) + line(5, 5, 6, 6) + line(7, 7, 8, 9) + arc(20, 20, 1, 0, 45), "4 contours, 1 parts, 0 holes, 3 open"},
       {polygons + polygon(-10, 12), "1000 contours, 1000 parts, 0 holes, 0 open"},
       {polygons + polygon(-10, 13), "Topology audit limit: 12000 analysis segments"},
       {"", "No supported geometry in model space"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(c.entities), c.expected) << c.entities.substr(0, 200);
+}
+
+// A cubic SPLINE of one Bézier piece.
+std::string bezier(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  std::string out = testing::pairs({{0, "SPLINE"}, {70, 8}, {71, 3}});
+  for (double knot : {0, 0, 0, 0, 1, 1, 1, 1}) out += testing::pairs({{40, knot}});
+  for (Vec2 p : {a, b, c, d}) out += testing::pairs({{10, p.x}, {20, p.y}, {30, 0.0}});
+  return out;
+}
+
+// A circle of radius 10 around (cx, 0) as four Bézier quarters, as drawing programs write a path.
+std::string bezier_circle(double cx) {
+  constexpr double k = 5.522847498;  // 10 · 4(√2 − 1)/3
+  return bezier({cx + 10, 0}, {cx + 10, k}, {cx + k, 10}, {cx, 10}) +
+         bezier({cx, 10}, {cx - k, 10}, {cx - 10, k}, {cx - 10, 0}) +
+         bezier({cx - 10, 0}, {cx - 10, -k}, {cx - k, -10}, {cx, -10}) +
+         bezier({cx, -10}, {cx + k, -10}, {cx + 10, -k}, {cx + 10, 0});
+}
+
+// Drawing programs close a path that ends on a curve with a polyline of its one start vertex,
+// or with a line of no length back to its start. Entities that are a single point carry no
+// geometry: they are dropped, and a warning counts them.
+TEST(DxfReading, SinglePointEntitiesAreDroppedWithAWarning) {
+  const std::string one_vertex = lwpolyline({{10, 0}}, true);
+  const std::string old_polyline = testing::pairs({{0, "POLYLINE"}, {66, 1}, {70, 1}, {0, "VERTEX"}, {10, 40.0},
+                                                   {20, 0.0}, {30, 0.0}, {0, "SEQEND"}});
+  const std::string points = line(5, 5, 5, 5) + lwpolyline({{7, 7}, {7, 7}}, false) +
+                             lwpolyline({{8, 8}, {8, 8, 1}}, true) + arc(60, 0, 5, 30, 30);
+  auto reading =
+      read_dxf_entities(dxf_file(bezier_circle(0) + one_vertex + bezier_circle(30) + old_polyline + points), "auto");
+  ASSERT_TRUE(reading) << reading.error();
+  EXPECT_EQ(reading->contours.size(), 2u);
+  EXPECT_EQ(reading->parts.size(), 2u);
+  EXPECT_TRUE(reading->open_contours.empty());
+  EXPECT_EQ(reading->warnings.front(), "6 single-point entity(ies) dropped: they carry no geometry.");
+  EXPECT_EQ(read_dxf_entities(dxf_file(one_vertex + points), "auto").error(), "No supported geometry in model space");
+  // A polyline without any vertex is no drawing program's output: it is still refused.
+  EXPECT_EQ(read_dxf_entities(dxf_file(lwpolyline({}, true)), "auto").error(), "Polyline has fewer than two vertices");
+}
+
+// Lettering written as short lines, as drawing programs flatten every curve: 100 rings of 120
+// lines each in drawing order. 12,000 entities import, one more is refused.
+TEST(DxfReading, TwelveThousandLinesImportAndOneMoreIsRefused) {
+  std::string lines;
+  for (int ring = 0; ring < 100; ++ring) {
+    const double cx = (ring % 10) * 30.0, cy = (ring / 10) * 30.0;
+    const auto at = [&](int k) { return Vec2{cx + 10 * std::cos(k * 6.283185307179586 / 120), cy + 10 * std::sin(k * 6.283185307179586 / 120)}; };
+    for (int k = 0; k < 120; ++k) {
+      const Vec2 a = at(k), b = at((k + 1) % 120);
+      lines += line(a.x, a.y, b.x, b.y);
+    }
+  }
+  EXPECT_EQ(outcome(lines), "100 contours, 100 parts, 0 holes, 0 open");
+  EXPECT_EQ(outcome(lines + line(500, 0, 510, 0)), "Expanded entity limit: 12000");
+}
+
+// Fit points that make no curve are named in the refusal; a non-finite tangent is refused like
+// any non-finite number, whether or not the spline is built through its fit points.
+TEST(DxfReading, SplinesRefusedForTheirFitPointsOrTangents) {
+  const auto fit_spline = [](int count, bool same, std::string tangents) {
+    std::string out = testing::pairs({{0, "SPLINE"}, {70, 8}, {71, 3}});
+    for (int i = 0; i < count; ++i)
+      out += testing::pairs({{11, same ? 1.0 : i * 1.0}, {21, same ? 1.0 : (i % 2) * 1.0}, {31, 0.0}});
+    return out + tangents;
+  };
+  const std::string nan_end = testing::pairs({{13, "nan"}, {23, 0.0}, {33, 0.0}});
+  const std::string infinite_start = testing::pairs({{12, 1.0}, {22, "inf"}, {32, 0.0}});
+  const struct Case {
+    std::string entities, expected;
+  } cases[] = {
+      {fit_spline(6, false, ""), "1 contours, 0 parts, 0 holes, 1 open"},
+      {fit_spline(6, true, ""), "Unsupported/invalid SPLINE: fit points"},
+      {fit_spline(static_cast<int>(kMaxSplineFitPoints) + 1, false, ""), "Unsupported/invalid SPLINE: fit points"},
+      {fit_spline(6, false, nan_end), "Non-finite or 3D coordinates are not supported"},
+      {fit_spline(6, false, infinite_start), "Non-finite or 3D coordinates are not supported"},
+      {bezier({0, 0}, {1, 1}, {2, 1}, {3, 0}) + nan_end, "Non-finite or 3D coordinates are not supported"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.entities), c.expected) << c.entities.substr(0, 120);
+}
+
+DxfContour line_contour(Vec2 a, Vec2 b) {
+  DxfEntityRecord entity;
+  entity.geometry = DxfLine{{a.x, a.y, 0}, {b.x, b.y, 0}};
+  return {{a, b}, {entity}, false};
+}
+
+// The joined contours leave the list and the others keep their order.
+TEST(DxfReading, JoiningKeepsTheOrderOfTheOtherContours) {
+  DxfContour closed = line_contour({50, 50}, {60, 50});
+  closed.closed = true;
+  std::vector<DxfContour> contours = {line_contour({100, 0}, {110, 0}), line_contour({0, 0}, {10, 0}), closed,
+                                      line_contour({10, 10}, {10, 0}), line_contour({10, 10}, {0, 0})};
+  ASSERT_TRUE(join_open_contours(contours));
+  ASSERT_EQ(contours.size(), 3u);
+  EXPECT_EQ(contours[0].points.front().x, 100);
+  EXPECT_TRUE(contours[1].closed);
+  EXPECT_EQ(contours[1].natives.size(), 3u);
+  const std::vector<Vec2> chain = {{0, 0}, {10, 0}, {10, 10}, {0, 0}};
+  ASSERT_EQ(contours[1].points.size(), chain.size());
+  for (std::size_t k = 0; k < chain.size(); ++k) EXPECT_EQ(distance(contours[1].points[k], chain[k]), 0) << k;
+  EXPECT_EQ(contours[2].points.front().x, 50);
+
 }
 
 TEST(DxfReading, TwoArcsMeetingStartToStartJoinWithTheFirstReversed) {

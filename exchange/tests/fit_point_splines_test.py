@@ -6,9 +6,10 @@ and the preview exported as DXF R2018 reads back in ezdxf with no audit error an
 curves.
 
 ezdxf's curve is its `construction_tool()` of the SPLINE as the file gives it (after the
-block insert's transformation). A closed spline whose file gives no end tangents closes
-smoothly: its reference is `fit_points_to_cad_cv` with ezdxf's own five-point tangent estimate
-taken at the seam, over the fit points on both sides of it.
+block insert's transformation). A closed spline, flagged or with its last fit point on its
+first, is ezdxf's closed interpolation: `fit_points_to_cad_cv` with the file's end tangents, or
+without them, closing smoothly, with ezdxf's own five-point tangent estimate taken at the seam
+over the fit points on both sides of it.
 
 Usage: fit_point_splines_test.py DRIVER   (the brennholt_dxf_contours_driver program)
 """
@@ -60,10 +61,11 @@ def file_splines(doc):
 def reference_curve(spline):
     """ezdxf's B-spline of a fit-point SPLINE, in file units."""
     has_tangents = spline.dxf.hasattr("start_tangent") and spline.dxf.hasattr("end_tangent")
-    if not spline.closed:
-        return spline.construction_tool()
     points = Vec3.list(spline.fit_points)
-    if not points[-1].isclose(points[0], abs_tol=1e-9):
+    ends_meet = points[-1].isclose(points[0], abs_tol=1e-9)
+    if not spline.closed and not ends_meet:
+        return spline.construction_tool()
+    if not ends_meet:
         points.append(points[0])
     if has_tangents:
         tangents = [spline.dxf.start_tangent, spline.dxf.end_tangent]
@@ -116,7 +118,7 @@ def run_driver(*args):
 class FitPointSplines(unittest.TestCase):
     def fixtures(self):
         paths = sorted(glob.glob(os.path.join(FIXTURES, "fit_spline*.dxf")))
-        self.assertEqual(len(paths), 5)
+        self.assertEqual(len(paths), 9)
         return paths
 
     def references(self, path):
@@ -152,6 +154,11 @@ class FitPointSplines(unittest.TestCase):
                 imported = run_driver(path)
                 if "bom" in path:
                     self.assertEqual((imported["parts"], imported["open"]), (1, 0))
+                elif "closing" in path:
+                    # Closed by their coinciding ends, not by a flag.
+                    self.assertEqual((imported["parts"], imported["open"]), (2, 0))
+                    self.assertTrue(all(contour["closed"] for contour in imported["contours"]))
+                    self.assertNotIn("open contour", " ".join(imported["warnings"]))
                 elif "offcut" in path:
                     self.assertEqual((imported["parts"], len(imported["contours"]), imported["open"]), (1, 2, 0))
                 else:

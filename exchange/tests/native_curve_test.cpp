@@ -161,21 +161,34 @@ TEST(NativeCurve, FitPointSplinesAreBuiltThroughTheirPoints) {
   for (Vec2 p : straight->points) EXPECT_NEAR(p.x, p.y, 1e-9);
 
   // A closed spline closes on its first point whether or not the file repeats it, smoothly:
-  // it leaves its first point in the direction it arrives.
+  // it leaves its first point in the direction it arrives. A spline whose last fit point
+  // repeats its first (within the join gap) is closed without the flag, and built the same.
   const std::vector<DxfPoint> ring = {{10, 0, 0}, {0, 10, 0}, {-10, 0, 0}, {0, -12, 0}};
-  for (bool repeated : {false, true}) {
+  const auto flagged = build_native_curve(entity(fit_spline(ring, true)));
+  ASSERT_TRUE(flagged) << flagged.error();
+  const auto& flagged_points = std::get<DxfSpline>(flagged->natives.front().geometry).control_points;
+  for (const auto& [flag, repeat] : {std::pair{true, DxfPoint{10, 0, 0}}, {false, DxfPoint{10, 0, 0}},
+                                     {false, DxfPoint{10, 5e-8, 0}}}) {
     std::vector<DxfPoint> fit = ring;
-    if (repeated) fit.push_back(ring.front());
-    auto closed = build_native_curve(entity(fit_spline(fit, true)));
+    fit.push_back(repeat);
+    auto closed = build_native_curve(entity(fit_spline(fit, flag)));
     ASSERT_TRUE(closed) << closed.error();
     EXPECT_TRUE(closed->closed);
     const auto& curve = std::get<DxfSpline>(closed->natives.front().geometry);
+    EXPECT_TRUE(curve.closed());
     const auto& P = curve.control_points;
+    ASSERT_EQ(P.size(), flagged_points.size());
+    for (std::size_t i = 0; i < P.size(); ++i)
+      EXPECT_LT(distance({P[i].x, P[i].y}, {flagged_points[i].x, flagged_points[i].y}), 1e-6) << i;
     const Vec2 leaves{P[1].x - P[0].x, P[1].y - P[0].y};
     const Vec2 arrives{P[P.size() - 1].x - P[P.size() - 2].x, P[P.size() - 1].y - P[P.size() - 2].y};
     EXPECT_NEAR(cross(leaves, arrives), 0, 1e-9);
     EXPECT_GT(dot(leaves, arrives), 0);
   }
+  // One gap wider than the join gap stays an open curve.
+  std::vector<DxfPoint> almost = ring;
+  almost.push_back({10, 2e-7, 0});
+  EXPECT_FALSE(build_native_curve(entity(fit_spline(almost)))->closed);
 
   // Control points that describe a curve win over fit points; nothing usable keeps the refusal.
   DxfSpline both = clamped_cubic({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}});
@@ -189,9 +202,9 @@ TEST(NativeCurve, FitPointSplinesAreBuiltThroughTheirPoints) {
     std::string expected;
   } cases[] = {
       {DxfSpline{}, "Unsupported/invalid SPLINE: control points, degree or knot vector"},
-      {fit_spline({{1, 1, 0}}), "Unsupported/invalid SPLINE: control points, degree or knot vector"},
-      {fit_spline({{1, 1, 0}, {1, 1, 0}}), "Unsupported/invalid SPLINE: control points, degree or knot vector"},
-      {fit_spline(too_many), "Unsupported/invalid SPLINE: control points, degree or knot vector"},
+      {fit_spline({{1, 1, 0}}), "Unsupported/invalid SPLINE: fit points"},
+      {fit_spline({{1, 1, 0}, {1, 1, 0}, {1, 1, 0}}), "Unsupported/invalid SPLINE: fit points"},
+      {fit_spline(too_many), "Unsupported/invalid SPLINE: fit points"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(entity(c.spline)), c.expected);
 }

@@ -121,6 +121,31 @@ TEST_F(RegularFileTest, PublishingReplacesWhateverStandsThereAndNeverWritesThrou
   EXPECT_EQ(missing_folder.error().stage, AtomicWriteError::Stage::write);
 }
 
+TEST_F(RegularFileTest, AReplacedFileKeepsItsPermissionsAndANewOneTakesTheUsualMode) {
+  const auto mode_of = [](const fs::path& path) { return fs::symlink_status(path).permissions() & fs::perms::mask; };
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const auto usual = static_cast<fs::perms>(0666 & ~mask);
+
+  const fs::path path = folder.path() / "export.dxf";
+  ASSERT_TRUE(write_file_atomically(path, "first"));
+  EXPECT_EQ(mode_of(path), usual);
+  for (const auto kept : {fs::perms(0600), fs::perms(0640), fs::perms(0444)}) {
+    fs::permissions(path, kept);
+    ASSERT_TRUE(write_file_atomically(path, "again"));
+    EXPECT_EQ(mode_of(path), kept);
+  }
+
+  // A link in the file's place is replaced by a file of the usual mode, whatever it points at.
+  fs::permissions(outside(), fs::perms(0600));
+  const fs::path linked = folder.path() / "linked.json";
+  fs::create_symlink(outside(), linked);
+  ASSERT_TRUE(write_file_atomically(linked, "ours"));
+  EXPECT_TRUE(is_plain_file(linked));
+  EXPECT_EQ(mode_of(linked), usual);
+  EXPECT_EQ(mode_of(outside()), fs::perms(0600));
+}
+
 TEST_F(RegularFileTest, AFreshFileReplacesLinksAndPipesButNotAFolder) {
   for (const Intruder intruder : kIntruders) {
     const fs::path path = folder.path() / ("neon.new" + std::to_string(static_cast<int>(intruder)));

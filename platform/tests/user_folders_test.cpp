@@ -36,6 +36,11 @@ TEST(UserFolders, ProductFolderIsCreatedOrReported) {
     auto made = product_data_folder();
     ASSERT_TRUE(made);
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "a" / "b" / "Brennholt"));
+    EXPECT_EQ(std::filesystem::status(*made).permissions() & std::filesystem::perms::mask, std::filesystem::perms(0700));
+    // A folder that exists keeps its mode.
+    std::filesystem::permissions(*made, std::filesystem::perms(0750));
+    ASSERT_TRUE(product_data_folder());
+    EXPECT_EQ(std::filesystem::status(*made).permissions() & std::filesystem::perms::mask, std::filesystem::perms(0750));
   }
   std::ofstream(folder.path() / "file") << "x";
   ScopedEnv local("LOCALAPPDATA", (folder.path() / "file").c_str());

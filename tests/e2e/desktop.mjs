@@ -174,3 +174,12 @@ export async function clickExport(page) {
   if (inClosedMenu) await page.click('#bhOutputArrow');
   await page.click('#export');
 }
+
+// Clicks the workbench's RUN button and waits until the run has ended and every solver is idle;
+// answers the run's state and status lines.
+export async function runToTheEnd(page, { timeout = 120000 } = {}) {
+  await page.click('#bhPrimaryDesktopButton');
+  await page.waitForFunction(() => window.fsRunning === true, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.fsRunning === false && !window.bhAnySolverBusy(), null, { timeout });
+  return page.evaluate(() => ({ state: document.getElementById('fsState').textContent, status: document.getElementById('status').textContent }));
+}
