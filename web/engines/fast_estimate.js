@@ -131,6 +131,18 @@ async function __fsSolveOneSheet(items, resMm, GW, GH, gapPx, _time, _workers, s
   return { best, stats: best ? __fsPlanStats(best, resMm) : null };
 }
 
+// The sheet's plan with the gap kept in the parts' real outlines (fast_estimate_gap.js).
+function bhKeepSheetGap(plan, geometry, sheetNo) {
+  const kept = __fsKeepRealGap(plan, geometry.resMm, geometry.GW, geometry.GH, bhGapMm());
+  if (kept.closestMm !== null) {
+    bhFastLog(
+      kept.deferred.length > 0 ? 'warn' : 'info',
+      `FAST GAP CHECK · sheet ${sheetNo} · closest ${kept.closestMm.toFixed(3)} mm of ${bhGapMm()} mm · moved ${kept.moved} · to the next sheet ${kept.deferred.length}`,
+    );
+  }
+  return kept.plan;
+}
+
 // When the source archive lists its physical parts, the solver must see exactly those.
 function bhPhysicalInputGuard(parts, items) {
   const physical = window.sourceArchive?.physicalParts;
@@ -273,8 +285,9 @@ async function __fsRun() {
 
     for (let sheetNo = 1; waiting.length > 0 && !stopRequested(); sheetNo++) {
       __fsSetState(`лист ${sheetNo}…`);
-      const { best } = await __fsSolveOneSheet(waiting, resMm, GW, GH, gapPx, 1, BH_FAST_WORKERS, sheetNo, runStart);
-      if (!best || best.placed.length === 0) break;
+      const { best: found } = await __fsSolveOneSheet(waiting, resMm, GW, GH, gapPx, 1, BH_FAST_WORKERS, sheetNo, runStart);
+      if (!found || found.placed.length === 0) break;
+      const best = bhKeepSheetGap(found, geometry, sheetNo);
       const stats = __fsPlanStats(best, resMm);
       sheets.push({ plan: best, svg: __fsBuildResultSvg(best, resMm, geometry), count: stats.count, usedW: stats.usedW, usedH: stats.usedH });
       const placed = new Set(best.placed.map((p) => p.item));
