@@ -21,38 +21,8 @@ const BH_GAP_MOVES = (() => {
   }
   return moves.sort((p, q) => p.length - q.length);
 })();
-const BH_GAP_SHAPES = 'path, polygon, polyline, rect, circle, ellipse, line';
 
 // --- outlines ----------------------------------------------------------------------------------
-
-// Every ring of a part's group in workspace units (the group's own transforms applied), as
-// flat [x0, y0, x1, y1, …] arrays; a closed ring ends with its first point again.
-function bhGapPartRings(group, upm) {
-  const rings = [];
-  const chain = (element) => {
-    let matrix = __velmoraSvgMatrixIdentity();
-    for (let node = element; node && node !== group.parentNode; node = node.parentNode) {
-      if (node.getAttribute) matrix = __velmoraSvgMatrixMultiply(__velmoraSvgTransformMatrix(node.getAttribute('transform')), matrix);
-    }
-    return matrix;
-  };
-  for (const element of group.querySelectorAll(BH_GAP_SHAPES)) {
-    const d = bhLocalPathData(element);
-    if (!d) continue;
-    const m = chain(element);
-    const scale = Math.sqrt(Math.abs(m.a * m.d - m.b * m.c)) || 1;
-    for (const subpath of bhPathSubpaths({ getAttribute: () => d }, (BH_GAP_FLATTEN_MM * upm) / scale)) {
-      if (subpath.points.length < 2) continue;
-      const ring = [];
-      for (const p of subpath.closed ? [...subpath.points, subpath.points[0]] : subpath.points) {
-        const q = bhTransformPoint(m, p.x, p.y);
-        ring.push(q.x, q.y);
-      }
-      rings.push(ring);
-    }
-  }
-  return rings;
-}
 
 // A placed outline: the rings moved by the placement's matrix, their edge boxes, its box.
 function bhGapPose(rings, matrix) {
@@ -170,7 +140,7 @@ function __fsKeepRealGap(plan, resMm, GW, GH, gapMm) {
   const ringsOf = new Map();
   const entries = placed.map((placement, order) => {
     const part = placement.item.part;
-    if (!ringsOf.has(part)) ringsOf.set(part, bhGapPartRings(part.group, u));
+    if (!ringsOf.has(part)) ringsOf.set(part, bhGroupRings(part.group, BH_GAP_FLATTEN_MM * u));
     const turn = __velmoraGlobalMatrixForAnyRotation({ x: part.x, y: part.y, w: part.w, h: part.h }, placement.angle, resMm);
     return { placement: { ...placement }, order, part, turn, rings: ringsOf.get(part), outline: null, gone: false };
   });

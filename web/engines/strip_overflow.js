@@ -6,6 +6,7 @@
 // preview paints those parts. A strip that fits changes nothing.
 
 const BH_STRIP_EDGE_SLACK_MM = 0.01;
+const BH_STRIP_FLATTEN_MM = 0.002;
 const BH_STRIP_PAST_EDGE_STYLE = `
 #resultViewer .tivver-result g[data-bh-past-sheet-edge="1"] :is(path, polygon, polyline, rect, circle, ellipse) {
   fill: #c52233 !important; stroke: #ff6b7d !important; }
@@ -37,15 +38,23 @@ function bhStripOverflow(svg) {
     const usableMm = sheetMm - 2 * marginMm;
     const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
     const edge = (sheetMm - marginMm) * u;
-    const groups = __velmoraExportPlacedGroups(root);
-    const boxes = __velmoraTransformBBoxes(groups, root);
     const pastItems = [];
     let outside = 0;
-    boxes.forEach((box, i) => {
-      if (!(box.x + box.width > edge + BH_STRIP_EDGE_SLACK_MM * u)) return;
-      pastItems.push(groups[i].getAttribute('data-tivver-item'));
-      if (box.x >= edge) outside++;
-    });
+    for (const group of __velmoraExportPlacedGroups(root)) {
+      // The outline's own extent, curves flattened finely: a box of curve control points
+      // would reach past the edge where the outline does not.
+      let left = Infinity;
+      let right = -Infinity;
+      for (const ring of bhGroupRings(group, BH_STRIP_FLATTEN_MM * u)) {
+        for (let i = 0; i < ring.length; i += 2) {
+          left = Math.min(left, ring[i]);
+          right = Math.max(right, ring[i]);
+        }
+      }
+      if (!(right > edge + BH_STRIP_EDGE_SLACK_MM * u)) continue;
+      pastItems.push(group.getAttribute('data-tivver-item'));
+      if (left >= edge) outside++;
+    }
     if (pastItems.length > 0) overflow = { stripMm, sheetMm, usableMm, marginMm, past: pastItems.length, outside, items: new Set(pastItems) };
   }
   bhStripOverflowMemo.set(root, overflow);
