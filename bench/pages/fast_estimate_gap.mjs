@@ -1,6 +1,6 @@
 // Measures the gap the fast estimate keeps between real outlines, and what keeping it costs in
 // density, through the real program: serif lettering with round dots from a DXF (ezdxf, closed
-// B-splines) and from an SVG, a few copies of each, is laid out on one sheet at the gaps 2, 4
+// B-splines) and from an SVG, a few copies of each, is laid out on a sheet at the gaps 2, 4
 // and 6 mm; each layout is exported as the production SVG and measured with shapely (the
 // browser tests' independent check): the smallest distance between two parts' outlines, which
 // must not fall below the gap by more than 0.01 mm, and the parts' area. Density is that area
@@ -12,12 +12,12 @@
 // Build first: cmake --preset release && cmake --build --preset release
 
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { clickExport } from '../../tests/e2e/desktop.mjs';
-import { launchChromium, root, startProgram } from './serve_program.mjs';
+import { root, runPageBenchmark } from './serve_program.mjs';
 
 const binary = process.argv[2] ?? path.join(root, 'build/release/app/velmora_desktop');
 const output = process.argv[3] || path.join(root, 'bench/pages/results/fast_estimate_gap.json');
@@ -29,11 +29,13 @@ const SOURCES = [
 const checkLayout = path.join(root, 'tests/e2e/fixtures/fast_estimate/check_layout.py');
 const SHEET = { sheetW: 1200, margin: 15, postRes: '1' };
 const SHEET_HEIGHTS_MM = [800, 700, 900, 600, 1000];
-const GAPS_MM = process.env.BRENNHOLT_BENCH_GAPS ? process.env.BRENNHOLT_BENCH_GAPS.split(',').map(Number) : [2, 4, 6];
+const GAPS_MM = [2, 4, 6];
 const SLACK_MM = 0.01;
+// The scripted save dialog of the program (tests/e2e/desktop.mjs).
+const dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-bench-dialog-'));
 
 // One layout at the set gap on a sheet of the height: RUN, export and the shapely measurement.
-async function layOut(page, dialog, gapMm, heightMm) {
+async function layOut(page, gapMm, heightMm) {
   await page.evaluate((height) => {
     const field = document.getElementById('sheetH');
     field.value = String(height);
@@ -71,18 +73,13 @@ async function layOut(page, dialog, gapMm, heightMm) {
   return figure;
 }
 
-async function main() {
-  const userFolder = mkdtempSync(path.join(tmpdir(), 'brennholt-bench-'));
-  const dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-bench-dialog-'));
-  mkdirSync(path.join(userFolder, 'Brennholt'));
-  writeFileSync(path.join(userFolder, 'Brennholt', 'source_session.json'), JSON.stringify({ version: 1, viewMode: 'all', selectedId: null, sources: [] }));
-  const program = startProgram(binary, userFolder, { BRENNHOLT_TEST_SAVE_DIALOG: dialog });
-  const browser = await launchChromium();
-  const figures = [];
-  try {
-    const page = await browser.newPage({ viewport: { width: 1500, height: 950 } });
-    await page.goto(await program.url);
-    await page.waitForFunction(() => window.__bhSourceSessionRestored === true);
+await runPageBenchmark(
+  binary,
+  output,
+  async (page) => {
+    for (const source of await page.evaluate(() => bhSourceState.sources.map((entry) => entry.id))) {
+      await page.evaluate((id) => bhDeleteSource(id), source);
+    }
     for (const { file } of SOURCES) await page.setInputFiles('#bhSourceFiles', file);
     await page.waitForFunction((count) => bhSourceState.sources.length === count, SOURCES.length, { timeout: 60000 });
     await page.evaluate((copies) => {
@@ -107,6 +104,7 @@ async function main() {
         field.dispatchEvent(new Event('change', { bubbles: true }));
       }
     }, { ...SHEET, solverMode: 'fullnest' });
+    const figures = [];
     for (const gapMm of GAPS_MM) {
       await page.evaluate((gap) => {
         const field = document.getElementById('gap');
@@ -114,7 +112,7 @@ async function main() {
         field.dispatchEvent(new Event('change', { bubbles: true }));
       }, gapMm);
       const runs = [];
-      for (const heightMm of SHEET_HEIGHTS_MM) runs.push(await layOut(page, dialog, gapMm, heightMm));
+      for (const heightMm of SHEET_HEIGHTS_MM) runs.push(await layOut(page, gapMm, heightMm));
       const densities = runs.map((r) => r.densityPercent).filter((d) => d !== null);
       const figure = {
         gapMm,
@@ -126,23 +124,14 @@ async function main() {
       figures.push(figure);
       console.log(`gap ${gapMm} mm: closest ${figure.minDistanceMm} mm${figure.gapKept ? '' : ' (UNDER THE GAP)'} · mean density ${figure.meanDensityPercent}%`);
     }
-  } finally {
-    await browser.close();
-    program.child.kill('SIGTERM');
-    rmSync(userFolder, { recursive: true, force: true });
-    if (!process.env.BRENNHOLT_BENCH_KEEP) rmSync(dialog, { recursive: true, force: true });
-    else console.log(`exports kept in ${dialog}`);
-  }
-  const result = {
-    benchmark: `fast estimate · serif lettering from a DXF and an SVG · sheets ${SHEET.sheetW} mm wide, ${SHEET_HEIGHTS_MM.join('/')} mm high, edge ${SHEET.margin} mm, ${SHEET.postRes} mm/px`,
-    sources: SOURCES.map(({ file, copies }) => `${path.basename(file)} × ${copies}`),
-    slackMm: SLACK_MM,
-    allGapsKept: figures.every((figure) => figure.gapKept),
-    runs: figures,
-  };
-  mkdirSync(path.dirname(output), { recursive: true });
-  writeFileSync(output, `${JSON.stringify(result, null, 2)}\n`);
-  console.log(`${result.allGapsKept ? 'every gap kept' : 'a gap was not kept'} → ${output}`);
-}
-
-await main();
+    return {
+      benchmark: `fast estimate · serif lettering from a DXF and an SVG · sheets ${SHEET.sheetW} mm wide, ${SHEET_HEIGHTS_MM.join('/')} mm high, edge ${SHEET.margin} mm, ${SHEET.postRes} mm/px`,
+      sources: SOURCES.map(({ file, copies }) => `${path.basename(file)} × ${copies}`),
+      slackMm: SLACK_MM,
+      allGapsKept: figures.every((figure) => figure.gapKept),
+      runs: figures,
+    };
+  },
+  { env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } },
+);
+rmSync(dialog, { recursive: true, force: true });
