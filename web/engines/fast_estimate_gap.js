@@ -75,16 +75,15 @@ function bhGapSegmentDistance(ax, ay, bx, by, cx, cy, dx, dy) {
   );
 }
 
-// The edges of `outline` (ring, start index) whose boxes lie within `reach` of `box`.
+// The edges of `outline` whose boxes lie within `reach` of `box`, as flat [ax, ay, bx, by, …].
 function bhGapEdgesNear(outline, box, reach) {
   const edges = [];
   for (const ring of outline.rings) {
     for (let i = 0; i + 3 < ring.length; i += 2) {
-      const x0 = Math.min(ring[i], ring[i + 2]);
-      const x1 = Math.max(ring[i], ring[i + 2]);
-      const y0 = Math.min(ring[i + 1], ring[i + 3]);
-      const y1 = Math.max(ring[i + 1], ring[i + 3]);
-      if (x0 - reach <= box.x1 && box.x0 <= x1 + reach && y0 - reach <= box.y1 && box.y0 <= y1 + reach) edges.push(ring, i);
+      const [ax, ay, bx, by] = [ring[i], ring[i + 1], ring[i + 2], ring[i + 3]];
+      if (Math.min(ax, bx) - reach <= box.x1 && box.x0 <= Math.max(ax, bx) + reach && Math.min(ay, by) - reach <= box.y1 && box.y0 <= Math.max(ay, by) + reach) {
+        edges.push(ax, ay, bx, by);
+      }
     }
   }
   return edges;
@@ -96,30 +95,14 @@ function bhGapDistanceBelow(a, b, limit) {
   const near = bhGapEdgesNear(a, b.box, limit);
   const far = bhGapEdgesNear(b, a.box, limit);
   let best = limit;
-  for (let i = 0; i < near.length; i += 2) {
-    const r = near[i];
-    const k = near[i + 1];
-    const ax = r[k];
-    const ay = r[k + 1];
-    const bx = r[k + 2];
-    const by = r[k + 3];
-    const ex0 = Math.min(ax, bx) - best;
-    const ex1 = Math.max(ax, bx) + best;
-    const ey0 = Math.min(ay, by) - best;
-    const ey1 = Math.max(ay, by) + best;
-    for (let j = 0; j < far.length; j += 2) {
-      const s = far[j];
-      const m = far[j + 1];
-      const cx = s[m];
-      const cy = s[m + 1];
-      const dx = s[m + 2];
-      const dy = s[m + 3];
-      if (Math.max(cx, dx) < ex0 || Math.min(cx, dx) > ex1 || Math.max(cy, dy) < ey0 || Math.min(cy, dy) > ey1) continue;
-      const distance = bhGapSegmentDistance(ax, ay, bx, by, cx, cy, dx, dy);
-      if (distance < best) {
-        best = distance;
-        if (best === 0) return 0;
-      }
+  for (let i = 0; i < near.length; i += 4) {
+    const [ax, ay, bx, by] = [near[i], near[i + 1], near[i + 2], near[i + 3]];
+    const [x0, x1, y0, y1] = [Math.min(ax, bx) - best, Math.max(ax, bx) + best, Math.min(ay, by) - best, Math.max(ay, by) + best];
+    for (let j = 0; j < far.length; j += 4) {
+      const [cx, cy, dx, dy] = [far[j], far[j + 1], far[j + 2], far[j + 3]];
+      if (Math.max(cx, dx) < x0 || Math.min(cx, dx) > x1 || Math.max(cy, dy) < y0 || Math.min(cy, dy) > y1) continue;
+      best = Math.min(best, bhGapSegmentDistance(ax, ay, bx, by, cx, cy, dx, dy));
+      if (best === 0) return 0;
     }
   }
   return best;
