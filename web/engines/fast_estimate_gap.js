@@ -1,11 +1,11 @@
 // Workbench page code: the gap of a fast-estimate sheet, kept in the parts' real outlines. The
-// raster engine keeps its grown footprints apart on whole pixels, and its rounding (the
-// footprint's disk on the pixel grid, the raster's edge pixels, turned rasters) can bring two
-// real outlines closer than the gap by part of a pixel, most of all where two parts face each
-// other on a diagonal. Before a sheet's plan is drawn, every pair of placed parts is measured
-// on its outlines (curves flattened to 2 µm); in a pair closer than the gap one part moves by a
-// pixel or two to a place on the grid that is at the gap from every other part, and a part
-// with no such place leaves the sheet for the next one. No other part moves.
+// raster engine keeps its grown footprints apart on whole pixels (by the gap disk of its pad),
+// but a raster is the outline only to part of a pixel (its edge pixels, a turned raster), so
+// now and then two real outlines come a little closer than the gap. Before a sheet's plan is
+// drawn, every pair of placed parts is measured on its outlines (curves flattened to 2 µm); in
+// a pair closer than the gap one part moves by a few pixels to the nearest place on the grid
+// that is at the gap from every other part, and a part with no such place leaves the sheet for
+// the next one. No other part moves.
 
 const BH_GAP_FLATTEN_MM = 0.002;
 // The moves tried, in whole pixels: every offset within this reach, the shortest first and,
