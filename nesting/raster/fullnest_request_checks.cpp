@@ -48,8 +48,9 @@ std::expected<void, std::string> prepare_shape(Shape& shape, std::uint64_t& memo
     if (!add_to(flood_cells, shape.w * shape.h)) return fail(kRasterSizeOverflow);
     if (flood_cells > kMaxBatchFloodCells) return fail(kFloodCellLimit);
   }
-  auto prepared =
-      prepare_part_raster(shape.w, shape.h, shape.lab_pad, *shape.lab_source_runs, shape.lab_preserve_holes, stop);
+  // The gap disk: the pad keeps the gap on diagonals as well as along rows and columns.
+  auto prepared = prepare_part_raster(shape.w, shape.h, shape.lab_pad, *shape.lab_source_runs,
+                                      shape.lab_preserve_holes, stop, GrowthDisk::gap);
   if (!prepared) return std::unexpected(prepared.error());
   std::uint64_t work = 0;
   if (!multiply(prepared->base.runs().size(), 2 * static_cast<std::uint64_t>(shape.lab_pad) + 1, work) ||

@@ -24,9 +24,9 @@ bool rows_valid(const RunRows& rows, std::uint64_t w) {
 
 // Output row by output row: every base row within the disk's reach contributes its runs
 // widened by the disk's half-width at that offset.
-std::expected<RunRows, std::string> dilate(const RunRows& base, std::int32_t h, std::int32_t r,
+std::expected<RunRows, std::string> dilate(const RunRows& base, std::int32_t h, std::int32_t r, GrowthDisk disk,
                                            const CancelFlag& stop) {
-  const std::vector<std::int32_t> half = disk_half_widths(r);
+  const std::vector<std::int32_t> half = disk_half_widths(r, disk);
   const std::int32_t out_h = h + 2 * r;
   RunRows out;
   std::vector<Run> gathered;
@@ -49,10 +49,11 @@ std::expected<RunRows, std::string> dilate(const RunRows& base, std::int32_t h, 
 
 }  // namespace
 
-std::vector<std::int32_t> disk_half_widths(std::int32_t radius) {
+std::vector<std::int32_t> disk_half_widths(std::int32_t radius, GrowthDisk disk) {
   std::vector<std::int32_t> half(static_cast<std::size_t>(2 * radius + 1));
+  const std::int32_t reach = disk == GrowthDisk::gap ? 2 * radius : 0;
   for (std::int32_t dy = -radius; dy <= radius; ++dy) {
-    const std::int32_t product = (radius + dy) * (radius - dy);
+    const std::int32_t product = (radius + dy) * (radius - dy) + reach;
     half[static_cast<std::size_t>(dy + radius)] = static_cast<std::int32_t>(std::sqrt(static_cast<double>(product)));
   }
   return half;
@@ -110,7 +111,7 @@ std::expected<void, std::string> check_part_raster(std::uint64_t w, std::uint64_
 
 std::expected<PreparedRaster, std::string> prepare_part_raster(std::uint64_t w, std::uint64_t h, std::int64_t radius,
                                                                const RunRows& rows, bool keep_holes,
-                                                               const CancelFlag& stop) {
+                                                               const CancelFlag& stop, GrowthDisk disk) {
   if (auto checked = check_part_raster(w, h, radius, rows, stop); !checked) return std::unexpected(checked.error());
   const auto r = static_cast<std::uint64_t>(radius);
 
@@ -124,7 +125,7 @@ std::expected<PreparedRaster, std::string> prepare_part_raster(std::uint64_t w, 
   }
   // One step per base run and disk row; known before any output is built.
   if (prepared.base.runs().size() * (2 * r + 1) > kMaxDilationWork) return fail(kPrepareWorkLimit);
-  auto dilated = dilate(prepared.base, static_cast<std::int32_t>(h), static_cast<std::int32_t>(r), stop);
+  auto dilated = dilate(prepared.base, static_cast<std::int32_t>(h), static_cast<std::int32_t>(r), disk, stop);
   if (!dilated) return std::unexpected(dilated.error());
   prepared.dilated = std::move(*dilated);
   if (stop_requested(stop)) return std::unexpected(stopped_text());

@@ -1,7 +1,8 @@
 // The workbench's main road through the real program and the real raster engine: a drawing of
 // 30 letters is loaded, RUN lays it out with the fast estimate on sheets, and the production SVG
 // is saved through the save dialog (scripted by the test) and checked with Inkscape and with an
-// independent overlap check of its own geometry. Also the reset keys of the workbench.
+// independent overlap check of its own geometry. A run stopped after its first sheet says so;
+// serif lettering keeps the set gap in its exported outlines. Also the reset keys.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
@@ -9,11 +10,12 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, closeWorkbench, openEmptyWorkbench } from './desktop.mjs';
+import { clickExport, closeWorkbench, openEmptyWorkbench, setField } from './desktop.mjs';
 import { assertPartsWherePlanned, plannedBoxes } from './production_layout.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.join(here, 'fixtures/fast_estimate');
+const lettering = path.join(here, 'fixtures/lettering');
 const screenshot = path.resolve(here, '../../test-output/fast_estimate_workbench.png');
 const SHEET = { widthMm: 400, heightMm: 300, marginMm: 10, gapMm: 4 };
 
@@ -122,6 +124,65 @@ describe('fast estimate on sheets through the real program', () => {
     await page.waitForFunction(() => document.getElementById('bh0325OutputStatus')?.textContent === 'Export SVG: скасовано');
     assert.equal(readdirSync(dialog).length, before);
     assert.equal(dialogRequests().length, 2);
+  });
+
+  test('STOP after the first sheet: the run says it was stopped and how many parts it placed, and blames no sheet', async () => {
+    await page.evaluate(() => {
+      bhSourceState.sources[0].qty = 6;
+      bhRenderSources();
+      bhShowAllSelected();
+    });
+    await page.waitForFunction(() => window.__brennholtSourceReady === true && !document.getElementById('bhPrimaryDesktopButton').disabled, null, { timeout: 30000 });
+    await page.click('#bhPrimaryDesktopButton');
+    await page.waitForFunction(() => window.__brennholtFullNestSheets === null && window.fsRunning === true, null, { timeout: 10000 });
+    await page.waitForFunction(() => /^ШВИДКА ОЦІНКА · лист 1: /.test(document.getElementById('status').textContent), null, { timeout: 120000, polling: 20 });
+    await page.click('#bhPrimaryDesktopButton');
+    await page.waitForFunction(() => window.fsRunning === false && !window.bhAnySolverBusy(), null, { timeout: 30000 });
+    const run = await page.evaluate(() => ({
+      status: document.getElementById('status').textContent,
+      line: document.getElementById('resultInfo').textContent,
+      unplacedShown: document.getElementById('unplacedResult').checkVisibility(),
+      unplaced: document.getElementById('unplacedResult').textContent,
+      placed: (window.__brennholtFullNestSheets ?? []).reduce((sum, sheet) => sum + sheet.count, 0),
+      exportEnabled: !document.getElementById('export').disabled,
+    }));
+    assert.ok(run.placed > 0 && run.placed < 180, JSON.stringify(run));
+    assert.equal(run.status, `ШВИДКА ОЦІНКА: зупинено. Розміщено ${run.placed} з 180 деталей.`);
+    assert.match(run.line, new RegExp(`^зупинено · \\d+ лист\\(и\\) · ${run.placed}/180 деталей$`));
+    assert.equal(run.unplacedShown, false, run.unplaced);
+    assert.equal(run.exportEnabled, false);
+    await page.click('#uiLanguageEn');
+    await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('FAST ESTIMATE'));
+    assert.equal(await page.textContent('#status'), `FAST ESTIMATE: stopped. ${run.placed} of 180 parts placed.`);
+    await page.click('#uiLanguageUk');
+  });
+
+  test('serif lettering from a DXF and an SVG keeps the gap in the exported outlines at 2, 4 and 6 mm', async () => {
+    await page.evaluate(() => {
+      for (const source of [...bhSourceState.sources]) bhDeleteSource(source.id);
+    });
+    await page.setInputFiles('#bhSourceFiles', [path.join(lettering, 'baeckerei_dejavu_serif.dxf'), path.join(lettering, 'oelmuehle_dejavu_serif.svg')]);
+    await page.waitForFunction(() => bhSourceState.sources.length === 2, null, { timeout: 30000 });
+    await page.evaluate(() => {
+      for (const source of bhSourceState.sources) source.qty = 2;
+      bhRenderSources();
+      bhShowAllSelected();
+    });
+    await page.waitForFunction(() => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === 60, null, { timeout: 60000 });
+    for (const [id, value] of [['sheetW', 1200], ['sheetH', 600], ['margin', 15]]) await setField(page, id, value);
+    for (const gapMm of [2, 4, 6]) {
+      await setField(page, 'gap', gapMm);
+      await page.click('#bhPrimaryDesktopButton');
+      await page.waitForFunction(() => window.fsRunning === true, null, { timeout: 10000 });
+      await page.waitForFunction(() => window.fsRunning === false && !window.bhAnySolverBusy(), null, { timeout: 180000 });
+      const target = path.join(dialog, `lettering_${gapMm}.svg`);
+      answerDialog(target);
+      await clickExport(page);
+      await page.waitForFunction((name) => document.getElementById('bh0325OutputStatus')?.textContent.endsWith(name), target, { timeout: 30000 });
+      const check = JSON.parse(execFileSync('/usr/bin/python3', [path.join(fixtures, 'check_layout.py'), target], { encoding: 'utf8' }));
+      assert.equal(Object.keys(check.parts).length, 60);
+      assert.ok(check.minDistanceMm >= gapMm - 0.01, `gap ${gapMm} mm: closest parts ${check.minDistanceMm} mm apart`);
+    }
   });
 
   test('F5 and Ctrl+R reset the native side before the page reloads', async () => {

@@ -144,6 +144,44 @@ describe('guided help', () => {
     });
   });
 
+  test('with many sources and the page scrolled down, every card of the tour opens inside the visible page', async () => {
+    const added = await page.evaluate(() => {
+      const plate = '<svg xmlns="http://www.w3.org/2000/svg" width="40mm" height="20mm" viewBox="0 0 40 20"><rect width="40" height="20"/></svg>';
+      const ids = Array.from({ length: 24 }, (_, i) => bhAddSvgSource(`plate-${i + 1}.svg`, plate, false).id);
+      bhRenderSources();
+      return ids;
+    });
+    const scrollDown = () =>
+      page.evaluate(() => {
+        window.scrollTo(0, document.documentElement.scrollHeight);
+        for (const element of document.querySelectorAll('.side, .workspace')) element.scrollTop = element.scrollHeight;
+      });
+    await scrollDown();
+    await page.click('#bhTourRestart');
+    const view = await page.evaluate(() => ({ width: innerWidth, height: innerHeight }));
+    const cards = [];
+    for (;;) {
+      await page.waitForTimeout(400); // the smooth scroll to the step and the card's second placing
+      const placed = await page.evaluate(() => {
+        const box = document.getElementById('bhTourCard').getBoundingClientRect();
+        return { title: document.getElementById('bhTourTitle').textContent, top: Math.round(box.top), bottom: Math.round(box.bottom), left: Math.round(box.left), right: Math.round(box.right) };
+      });
+      cards.push(placed);
+      assert.ok(placed.top >= 0 && placed.left >= 0 && placed.bottom <= view.height && placed.right <= view.width, JSON.stringify({ view, placed }));
+      if ((await card()).next === 'Готово') break;
+      await scrollDown();
+      await page.click('#bhTourNext');
+    }
+    await page.keyboard.press('Escape');
+    assert.equal(cards.length, 8);
+    assert.equal(cards[0].title, '1. ДЖЕРЕЛА');
+    await page.evaluate((ids) => {
+      for (const id of ids) bhDeleteSource(id);
+      bhRenderSources();
+      window.scrollTo(0, 0);
+    }, added);
+  });
+
   test('module tours open on every entry until switched off; tabs stay usable and leaving restores the page', async () => {
     await page.click('#compositeModeBtn');
     await page.waitForFunction(() => document.getElementById('bhTourCard').dataset.section === 'composite' && !document.getElementById('bhTourCard').hidden);

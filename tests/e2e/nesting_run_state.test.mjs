@@ -2,8 +2,9 @@
 // result header and the progress of the rectangle and pattern runs, lines of an old result
 // dropped by a new run, the irregular result named by its container, the preview figures of
 // the sources that take part, STOP reachable while hundreds of copies are prepared, every
-// mode runnable after an immediate stop, the progress reset by a change of solver, and a
-// drawing without shapes refused with its reason.
+// mode runnable after an immediate stop, no line of an old result above a stopped run, the
+// progress reset by a change of solver, and a drawing without shapes refused with its reason
+// in the language of the moment.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -106,11 +107,22 @@ describe('the nesting tab tells the truth about its runs', () => {
     assert.equal(await text('resultInfo'), '1 лист(и) · 6/6 деталей');
   });
 
-  test('a pattern run names its result in the header', async () => {
+  test('a pattern run names its result in the header; a stopped run after it leaves no line of it', async () => {
     await useSources([{ name: 'T.svg', svg: letterT(1), qty: 4 }]);
     await run('pattern');
     assert.match(await text('status'), /^ПОВТОРЮВАНИЙ ПАТЕРН готово · 1 лист\(и\) · 4\/4 identical/);
     assert.equal(await text('resultInfo'), '1 лист(и) · 4/4 деталей');
+    assert.equal(await shown('bhSourceContext'), true);
+    assert.match(await text('bhSourceContext'), /^NEST RESULT · 4\/4 розміщено/);
+
+    // The same run again, stopped while it learns its pattern.
+    await page.evaluate(() => localStorage.removeItem('BRENNHOLT_TILE_PATTERN_CACHE_V15'));
+    await page.click('#bhPrimaryDesktopButton');
+    await page.waitForFunction(() => window.tcRunning === true, null, { timeout: 15000 });
+    await page.click('#bhPrimaryDesktopButton');
+    await page.waitForFunction(() => !window.bhAnySolverBusy() && document.getElementById('tcState')?.textContent === 'stopped', null, { timeout: 60000 });
+    assert.equal(await shown('bhSourceContext'), false, await text('bhSourceContext'));
+    assert.deepEqual(await page.evaluate(() => ['objects', 'compound'].map((id) => document.getElementById(id).textContent)), ['—', '—']);
   });
 
   test('with 200 copies of a large letter in the pattern mode, STOP one second after RUN ends the run within a second', async () => {
@@ -229,6 +241,12 @@ describe('the nesting tab tells the truth about its runs', () => {
     await page.setInputFiles('#bhSourceFiles', { name: 'empty.svg', mimeType: 'image/svg+xml', buffer: Buffer.from(svgDoc('', 10, 10)) });
     await page.waitForFunction(() => !document.getElementById('bhSourceImportErrors').hidden);
     assert.match(await text('bhSourceImportErrors'), /empty\.svg: У кресленні немає жодної фігури/);
+    // Shown before a language switch, the refusal follows it.
+    await page.click('#uiLanguageEn');
+    await page.waitForTimeout(100);
+    assert.equal(await text('bhSourceImportErrors'), 'Import failed:empty.svg: The drawing holds no shape (path, rectangle, circle…): the source was not added.');
+    assert.equal(await text('status'), 'Import failed: empty.svg: The drawing holds no shape (path, rectangle, circle…): the source was not added.');
+    await page.click('#uiLanguageUk');
     assert.equal(await page.evaluate(() => bhSourceState.sources.length), 1);
     await page.click('#bhSourceList .bh-source-row:nth-child(1) .bh-source-enabled');
     await page.waitForFunction(() => window.__brennholtSourceReady === false);

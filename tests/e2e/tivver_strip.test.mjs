@@ -3,7 +3,8 @@
 // open strip while live drawings arrive, the narrowest strip comes back rebuilt from the source
 // geometry and audited, and the production SVG is checked with Inkscape and with an independent
 // shapely check. Then the two ways to stop: one press stops safely and keeps a verified
-// result, two quick presses stop at once and leave no engine process behind.
+// result, two quick presses stop at once and leave no engine process behind. Last, a strip
+// longer than its sheet is reported as such.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
@@ -19,6 +20,9 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const letters = path.join(here, 'fixtures/fast_estimate/letters30.svg');
 const checkLayout = path.join(here, 'fixtures/fast_estimate/check_layout.py');
 const SHEET = { widthMm: 1500, heightMm: 300, marginMm: 10, gapMm: 4 };
+const SHEET_MARGIN_MM = SHEET.marginMm;
+// A sheet narrower than the strip the letters need at its height (about 370 mm).
+const SHORT_SHEET_MM = 300;
 
 // Engine processes started by the program (its descendants named after the engine builds).
 function engineProcesses(rootPid) {
@@ -57,6 +61,19 @@ describe('maximum compression through the real program', () => {
   };
   // The engine runs once its first live drawing is shown.
   const waitLive = () => page.waitForFunction(() => window.__e2eLines.some((line) => line.startsWith('LIVE BEST')), null, { timeout: 60000 });
+
+  // The result header (its line and the sheet figure), whether the nesting report warns, and
+  // how many parts the preview paints as lying past the sheet's edge.
+  const header = () =>
+    page.evaluate(() => {
+      const sheets = document.getElementById('compound');
+      return {
+        context: document.getElementById('bhSourceContext').textContent,
+        sheets: [sheets.previousElementSibling.textContent, sheets.textContent],
+        report: /Смуга \d|The strip is/.test(document.getElementById('bhNestingReport')?.textContent ?? ''),
+        marked: document.querySelectorAll('#resultViewer g[data-bh-past-sheet-edge="1"]').length,
+      };
+    });
 
   before(async () => {
     const userFolder = emptySessionFolder();
@@ -115,6 +132,13 @@ describe('maximum compression through the real program', () => {
     assert.equal(run.parts, '30/30');
     assert.equal(run.exportEnabled, true);
     assert.equal(await primaryText(), 'ЗАПУСТИТИ · Максимальне стиснення');
+    // A strip that fits its sheet reads as one sheet, with no word of an overflow.
+    assert.deepEqual(await header(), {
+      context: 'NEST RESULT · 30/30 розміщено · TIVVER · sheet-guide-strip',
+      sheets: ['листів', '1'],
+      report: false,
+      marked: 0,
+    });
   });
 
   test('the production SVG is saved; Inkscape reads all 30 parts; each part once, the gap and the margin kept', async () => {
@@ -176,5 +200,58 @@ describe('maximum compression through the real program', () => {
     assert.equal(run.resolved, null);
     assert.equal(run.exportDisabled, true);
     assert.deepEqual(engineProcesses(desktop.child.pid), []);
+  });
+
+  test('a strip longer than its sheet says so: its length, the sheet\'s width and the parts past its edge, in both languages', async () => {
+    await page.evaluate((width) => {
+      const field = document.getElementById('sheetW');
+      field.value = String(width);
+      field.dispatchEvent(new Event('change', { bubbles: true }));
+    }, SHORT_SHEET_MM);
+    await startRun();
+    await waitIdle();
+    await page.waitForFunction(() => document.getElementById('bhNestingReport')?.checkVisibility() === true, null, { timeout: 30000 });
+    const strip = await page.evaluate(() => Number(window.tivverRenderedSvg.getAttribute('data-velmora-strip-width-mm')));
+    const usable = SHORT_SHEET_MM - 2 * SHEET_MARGIN_MM;
+    assert.ok(strip > usable, `strip ${strip} mm`);
+    const shown = async (language) => {
+      await page.click(language === 'en' ? '#uiLanguageEn' : '#uiLanguageUk');
+      await page.waitForTimeout(100);
+      return { status: await page.textContent('#status'), reportText: await page.textContent('#bhNestingReport'), ...(await header()) };
+    };
+    const english = await shown('en');
+    const ukrainian = await shown('uk');
+
+    // The parts past the usable edge, counted by shapely on the saved production drawing.
+    const target = path.join(dialog, 'long-strip.svg');
+    answerDialog(target);
+    await clickExport(page);
+    await page.waitForFunction(() => /^SVG ✓/.test(document.getElementById('bh0325OutputStatus')?.textContent ?? ''), null, { timeout: 30000 });
+    const boxes = Object.values(JSON.parse(execFileSync('/usr/bin/python3', [checkLayout, target], { encoding: 'utf8' })).parts);
+    assert.equal(boxes.length, 30, 'the export keeps every part');
+    const edge = SHORT_SHEET_MM - SHEET_MARGIN_MM;
+    const past = boxes.filter(([, , x1]) => x1 > edge + 0.01).length;
+    const outside = boxes.filter(([x0]) => x0 >= edge).length;
+    assert.ok(past > 0);
+
+    const mm = (value) => value.toFixed(1);
+    const mark = `⚠ смуга ${mm(strip)} мм довша за лист (робоча ширина ${mm(usable)} мм) · ${past} деталей за краєм листа`;
+    const sentence = `Смуга ${mm(strip)} мм довша за ширину листа: робоча ширина ${mm(usable)} мм (лист ${mm(SHORT_SHEET_MM)} мм). За краєм листа ${past} деталей (повністю ${outside}); у перегляді вони червоні, в експорті лишаються.`;
+    assert.deepEqual(ukrainian, {
+      status: sentence,
+      reportText: ukrainian.reportText,
+      context: `NEST RESULT · 30/30 розміщено · TIVVER · sheet-guide-strip · ${mark}`,
+      sheets: ['за краєм листа', `${past}/30`],
+      report: true,
+      marked: past,
+    });
+    assert.ok(ukrainian.reportText.includes(sentence), ukrainian.reportText);
+    assert.ok((await page.textContent('#bh0325OutputStatus')).includes(` · ${mark} · `));
+
+    const englishSentence = `The strip is ${mm(strip)} mm, longer than the sheet's width: usable width ${mm(usable)} mm (sheet ${mm(SHORT_SHEET_MM)} mm). ${past} parts lie past the sheet's edge (${outside} wholly); the preview shows them red, the export keeps them.`;
+    assert.equal(english.status, englishSentence);
+    assert.ok(english.reportText.includes(englishSentence), english.reportText);
+    assert.equal(english.context, `NEST RESULT · 30/30 placed · TIVVER · sheet-guide-strip · ⚠ strip ${mm(strip)} mm longer than the sheet (usable width ${mm(usable)} mm) · ${past} parts past the sheet's edge`);
+    assert.deepEqual(english.sheets, ["past the sheet's edge", `${past}/30`]);
   });
 });

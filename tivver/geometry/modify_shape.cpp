@@ -19,8 +19,7 @@ namespace tivver::geometry {
 namespace {
 
 std::expected<SimplePolygon, std::string> offset_shape(const SimplePolygon& shape, float offset,
-                                                       ShapeModifyMode mode,
-                                                       double miter_limit = kSharpMiterLimit) {
+                                                       ShapeModifyMode mode) {
   std::vector<DPoint> ring;
   ring.reserve(shape.vertex_count() + 1);
   for (const Point& p : shape.points()) ring.push_back({p.x, p.y});
@@ -29,7 +28,7 @@ std::expected<SimplePolygon, std::string> offset_shape(const SimplePolygon& shap
     ring.push_back(ring.front());
   }
   const double distance = mode == ShapeModifyMode::inflate ? double{offset} : -double{offset};
-  auto polygons = buffer_polygon(ring, distance, miter_limit);
+  auto polygons = buffer_polygon(ring, distance);
   if (!polygons) return std::unexpected(std::move(polygons.error()));
   if (polygons->empty() || polygons->front().empty()) {
     return std::unexpected(std::string("Offset resulted in an empty polygon"));
@@ -56,11 +55,10 @@ using OffsetResult = std::expected<SimplePolygon, std::string>;
 // refuses a stopped shape). The first look at the stop comes after a quarter of a second, so
 // an ordinary offset never polls.
 std::optional<OffsetResult> offset_unless_stopped(const SimplePolygon& shape, float offset,
-                                                  ShapeModifyMode mode, double miter_limit,
-                                                  const StopCheck& stop) {
-  if (!stop) return offset_shape(shape, offset, mode, miter_limit);
+                                                  ShapeModifyMode mode, const StopCheck& stop) {
+  if (!stop) return offset_shape(shape, offset, mode);
   auto task = std::make_shared<std::packaged_task<OffsetResult()>>(
-      [shape, offset, mode, miter_limit] { return offset_shape(shape, offset, mode, miter_limit); });
+      [shape, offset, mode] { return offset_shape(shape, offset, mode); });
   std::future<OffsetResult> answer = task->get_future();
   std::thread([task] { (*task)(); }).detach();
   auto wait = std::chrono::milliseconds(250);
@@ -84,7 +82,7 @@ std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shap
 
   // A NaN offset counts as not zero and reaches the buffering, which refuses it.
   if (config.offset && *config.offset != 0.0f) {
-    auto offset = offset_unless_stopped(working, *config.offset, mode, kSharpMiterLimit, stop);
+    auto offset = offset_unless_stopped(working, *config.offset, mode, stop);
     if (!offset) return working;
     if (!*offset) return std::move(*offset);
     working = std::move(**offset);

@@ -40,8 +40,8 @@ void collect_outer_rings(const ClipperLib::PolyNode& node, double scale,
 
 }  // namespace
 
-std::expected<std::vector<std::vector<DPoint>>, std::string> buffer_polygon(
-    std::span<const DPoint> ring, double distance, double miter_limit) {
+std::expected<std::vector<std::vector<DPoint>>, std::string> buffer_polygon(std::span<const DPoint> ring,
+                                                                          double distance) {
   if (!std::isfinite(distance)) return std::unexpected(std::string("Offset distance is not finite"));
   double largest = std::fabs(distance);
   for (const DPoint& p : ring) {
@@ -56,7 +56,7 @@ std::expected<std::vector<std::vector<DPoint>>, std::string> buffer_polygon(
   if (ring.size() >= kDirectOffsetFrom) {
     std::span<const DPoint> open = ring;
     if (ring.front() == ring.back()) open = open.first(open.size() - 1);
-    if (auto direct = detail::direct_offset_ring(open, distance, miter_limit, scale)) {
+    if (auto direct = detail::direct_offset_ring(open, distance, scale)) {
       return std::vector<std::vector<DPoint>>{std::move(*direct)};
     }
   }
@@ -70,7 +70,7 @@ std::expected<std::vector<std::vector<DPoint>>, std::string> buffer_polygon(
 
   ClipperLib::PolyTree tree;
   try {
-    ClipperLib::ClipperOffset offset(miter_limit);
+    ClipperLib::ClipperOffset offset(kSharpMiterLimit);
     offset.AddPath(path, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
     offset.Execute(tree, distance * scale);
   } catch (const std::exception& failure) {

@@ -1,7 +1,7 @@
 #pragma once
 // Polygon buffering in double precision: every edge moves parallel to itself by the distance
-// and corners stay sharp up to a miter of `miter_limit` distances (by default 1e8, so acute
-// corners stay sharp too); a sharper corner is squared off at one distance from its vertex.
+// and corners stay sharp up to a miter of kSharpMiterLimit distances, so acute corners stay
+// sharp too; a sharper corner is squared off at one distance from its vertex.
 
 #include <expected>
 #include <span>
@@ -22,7 +22,7 @@ struct DPoint {
 // resulting polygons (holes dropped; rings not closed), possibly none. Fails for a
 // non-finite distance or coordinate.
 inline constexpr double kSharpMiterLimit = 1e8;
-std::expected<std::vector<std::vector<DPoint>>, std::string> buffer_polygon(
-    std::span<const DPoint> ring, double distance, double miter_limit = kSharpMiterLimit);
+std::expected<std::vector<std::vector<DPoint>>, std::string> buffer_polygon(std::span<const DPoint> ring,
+                                                                          double distance);
 
 }  // namespace tivver::geometry

@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <optional>
 #include <unordered_map>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <spdlog/spdlog.h>
 
 #include "tivver/geometry/overlap_thickness.hpp"
+#include "tivver/io/detail/written_outline.hpp"
 
 namespace tivver {
 
@@ -28,53 +27,18 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::array<int, 12> kMoveSteps{1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, kMaxSeparationSteps};
 constexpr int kMoveDirections = 16;
 
-struct Box {
-  double x_min = kInfinity;
-  double y_min = kInfinity;
-  double x_max = -kInfinity;
-  double y_max = -kInfinity;
-};
+using detail::OutlineBox;
+using detail::written_value;
 
-bool boxes_meet(const Box& a, const Box& b, double slack) {
+bool boxes_meet(const OutlineBox& a, const OutlineBox& b, double slack) {
   return a.x_min <= b.x_max + slack && b.x_min <= a.x_max + slack && a.y_min <= b.y_max + slack &&
          b.y_min <= a.y_max + slack;
 }
 
 struct Posed {
   std::vector<DPoint> ring;
-  Box box;
+  OutlineBox box;
 };
-
-// The value a reader in double precision takes from the text the document writes for `value`
-// (the shortest decimal that reads back to the same float): within half a float step of it,
-// but rarely equal.
-double written_value(float value) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  double read = value;
-  std::from_chars(digits, end, read);
-  return read;
-}
-
-// The outline as the document writes it; a rectangle's far corner is summed in double
-// precision, as a checker sums it. A multipolygon never gets here: the import refuses it.
-std::vector<DPoint> outline_of(const ExtShape& shape) {
-  std::vector<DPoint> ring;
-  const auto copy = [&ring](const std::vector<ExtPoint>& points) {
-    ring.reserve(points.size());
-    for (const ExtPoint& p : points) ring.push_back({written_value(p.x), written_value(p.y)});
-  };
-  if (const auto* rectangle = std::get_if<ExtRectangle>(&shape)) {
-    const double x = written_value(rectangle->x_min);
-    const double y = written_value(rectangle->y_min);
-    const double x_max = x + written_value(rectangle->width);
-    const double y_max = y + written_value(rectangle->height);
-    return {{x, y}, {x_max, y}, {x_max, y_max}, {x, y_max}};
-  }
-  if (const auto* simple = std::get_if<ExtSimplePolygon>(&shape)) copy(simple->points);
-  if (const auto* polygon = std::get_if<ExtPolygon>(&shape)) copy(polygon->outer);
-  return ring;
-}
 
 // As a checker poses it from the written numbers: radians are the degrees times pi / 180,
 // then x c - y s + tx and x s + y c + ty, evaluated in this order (the geometry's build
@@ -87,14 +51,8 @@ Posed pose(const std::vector<DPoint>& outline, const ExtTransformation& placemen
   const double ty = written_value(placement.translation.y);
   Posed posed;
   posed.ring.reserve(outline.size());
-  for (const DPoint& p : outline) {
-    const DPoint q{p.x * c - p.y * s + tx, p.x * s + p.y * c + ty};
-    posed.ring.push_back(q);
-    posed.box.x_min = std::min(posed.box.x_min, q.x);
-    posed.box.y_min = std::min(posed.box.y_min, q.y);
-    posed.box.x_max = std::max(posed.box.x_max, q.x);
-    posed.box.y_max = std::max(posed.box.y_max, q.y);
-  }
+  for (const DPoint& p : outline) posed.ring.push_back({p.x * c - p.y * s + tx, p.x * s + p.y * c + ty});
+  posed.box = detail::box_of(posed.ring);
   return posed;
 }
 
@@ -137,12 +95,12 @@ bool inside(const DPoint& p, const std::vector<DPoint>& ring) {
 }
 
 // The edges (by their first vertex) whose boxes meet the window.
-std::vector<std::size_t> edges_meeting(const std::vector<DPoint>& ring, const Box& window) {
+std::vector<std::size_t> edges_meeting(const std::vector<DPoint>& ring, const OutlineBox& window) {
   std::vector<std::size_t> edges;
   for (std::size_t i = 0; i < ring.size(); ++i) {
     const DPoint& a = ring[i];
     const DPoint& b = ring[i + 1 == ring.size() ? 0 : i + 1];
-    const Box edge{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    const OutlineBox edge{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     if (boxes_meet(edge, window, 0.0)) edges.push_back(i);
   }
   return edges;
@@ -152,7 +110,7 @@ std::vector<std::size_t> edges_meeting(const std::vector<DPoint>& ring, const Bo
 // apart and neither lies inside the other. Edges outside the common part of the boxes are
 // that far from the other outline already.
 bool certainly_apart(const Posed& a, const Posed& b, double near) {
-  const Box window{std::max(a.box.x_min, b.box.x_min) - near, std::max(a.box.y_min, b.box.y_min) - near,
+  const OutlineBox window{std::max(a.box.x_min, b.box.x_min) - near, std::max(a.box.y_min, b.box.y_min) - near,
                    std::min(a.box.x_max, b.box.x_max) + near, std::min(a.box.y_max, b.box.y_max) + near};
   if (window.x_min > window.x_max || window.y_min > window.y_max) return true;
   const std::vector<std::size_t> edges_a = edges_meeting(a.ring, window);
@@ -168,11 +126,6 @@ bool certainly_apart(const Posed& a, const Posed& b, double near) {
   return !inside(a.ring.front(), b.ring) && !inside(b.ring.front(), a.ring);
 }
 
-float float_step(double value) {
-  const auto as_float = static_cast<float>(value);
-  return std::nextafter(as_float, std::numeric_limits<float>::infinity()) - as_float;
-}
-
 class Separation {
  public:
   Separation(const ExtSPInstance& instance, ExtSPSolution& solution)
@@ -180,7 +133,7 @@ class Separation {
     std::unordered_map<std::uint64_t, std::size_t> index_of;
     for (const ExtItem& item : instance.items) {
       index_of.emplace(item.id, outlines_.size());
-      outlines_.push_back(outline_of(item.shape));
+      outlines_.push_back(detail::written_outline(item.shape));
     }
     const std::vector<ExtPlacedItem>& placed = solution.layout.placed_items;
     double largest = std::max(double{width_}, height_);
@@ -189,7 +142,7 @@ class Separation {
       const auto found = index_of.find(item.item_id);
       outline_of_placement_.push_back(found == index_of.end() ? kNoOutline : found->second);
       posed_.push_back(pose(outline(posed_.size()), item.transformation));
-      const Box& box = posed_.back().box;
+      const OutlineBox& box = posed_.back().box;
       if (posed_.back().ring.empty()) continue;
       largest = std::max({largest, std::fabs(box.x_min), std::fabs(box.y_min), std::fabs(box.x_max),
                           std::fabs(box.y_max)});
@@ -197,7 +150,7 @@ class Separation {
     }
     engine_boxes_.reserve(posed_.size());
     for (const Posed& posed : posed_) engine_boxes_.push_back(posed.box);
-    step_ = float_step(largest);
+    step_ = detail::float_step(largest);
     // Items moved past the end reach one item width further.
     const double reach = largest + widest;
     thickness_ = kSharedThicknessSteps * (std::nextafter(reach, kInfinity) - reach);
@@ -264,7 +217,7 @@ class Separation {
 
   // Whether `posed`, placement `self` somewhere near its place, shares area with no other item.
   bool is_free(const Posed& posed, std::size_t self) const {
-    const Box& box = posed.box;
+    const OutlineBox& box = posed.box;
     const auto first = std::ranges::lower_bound(sorted_x_min_, box.x_min - widest_ - query_slack_);
     for (auto at = first; at != sorted_x_min_.end() && *at <= box.x_max + query_slack_; ++at) {
       const std::size_t other = by_x_[static_cast<std::size_t>(at - sorted_x_min_.begin())];
@@ -277,8 +230,8 @@ class Separation {
   }
 
   // No side of the box further outside the strip than the engine left it.
-  bool no_further_out(const Box& box, std::size_t placement) const {
-    const Box& before = engine_boxes_[placement];
+  bool no_further_out(const OutlineBox& box, std::size_t placement) const {
+    const OutlineBox& before = engine_boxes_[placement];
     return box.x_min >= std::min(0.0, before.x_min) && box.y_min >= std::min(0.0, before.y_min) &&
            box.x_max <= std::max(written_value(width_), before.x_max) &&
            box.y_max <= std::max(height_, before.y_max);
@@ -288,8 +241,8 @@ class Separation {
   // lead away from the other item first, to a free place. Answers the length of the move.
   std::optional<double> move_one_nearby(std::size_t first, std::size_t second) {
     const auto away = [this](std::size_t from, std::size_t other) {
-      const Box& a = posed_[from].box;
-      const Box& b = posed_[other].box;
+      const OutlineBox& a = posed_[from].box;
+      const OutlineBox& b = posed_[other].box;
       const double dx = (a.x_min + a.x_max) - (b.x_min + b.x_max);
       const double dy = (a.y_min + a.y_max) - (b.y_min + b.y_max);
       std::array<double, kMoveDirections> angles{};
@@ -328,7 +281,7 @@ class Separation {
     double end = written_value(width_);
     for (const Posed& posed : posed_) end = std::max(end, posed.box.x_max);
     ExtTransformation& placement = solution_.layout.placed_items[i].transformation;
-    const double shift = end - posed_[i].box.x_min + 2.0 * double{float_step(end)};
+    const double shift = end - posed_[i].box.x_min + 2.0 * double{detail::float_step(end)};
     placement.translation.x = static_cast<float>(placement.translation.x + shift);
     Posed posed = pose(outline(i), placement);
     while (posed.box.x_min <= end) {
@@ -351,7 +304,7 @@ class Separation {
   std::vector<std::vector<DPoint>> outlines_;  // per item of the instance
   std::vector<std::size_t> outline_of_placement_;
   std::vector<Posed> posed_;       // per placement, where it lies now
-  std::vector<Box> engine_boxes_;  // per placement, where the engine left it
+  std::vector<OutlineBox> engine_boxes_;  // per placement, where the engine left it
   float step_ = 0.0f;              // a float step at the layout's largest coordinate
   double thickness_ = 0.0;  // shared parts up to this thick are rounding
   double near_ = 0.0;       // boundaries farther apart share nothing

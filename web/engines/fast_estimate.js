@@ -131,6 +131,18 @@ async function __fsSolveOneSheet(items, resMm, GW, GH, gapPx, _time, _workers, s
   return { best, stats: best ? __fsPlanStats(best, resMm) : null };
 }
 
+// The sheet's plan with the gap kept in the parts' real outlines (fast_estimate_gap.js).
+function bhKeepSheetGap(plan, geometry, sheetNo) {
+  const kept = __fsKeepRealGap(plan, geometry.resMm, geometry.GW, geometry.GH, bhGapMm());
+  if (kept.closestMm !== null) {
+    bhFastLog(
+      kept.deferred.length > 0 ? 'warn' : 'info',
+      `FAST GAP CHECK · sheet ${sheetNo} · closest ${kept.closestMm.toFixed(3)} mm of ${bhGapMm()} mm · moved ${kept.moved} · to the next sheet ${kept.deferred.length}`,
+    );
+  }
+  return kept.plan;
+}
+
 // When the source archive lists its physical parts, the solver must see exactly those.
 function bhPhysicalInputGuard(parts, items) {
   const physical = window.sourceArchive?.physicalParts;
@@ -150,29 +162,55 @@ function bhShowUnplaced(items) {
   }
 }
 
-function bhFastFinish(sheets, total, unplaced, geometry, timing, stopped) {
+// What a stopped run had done: its placed parts out of all, null before any part was counted.
+let bhFastStopFigures = null;
+
+// The status line of a stopped run, with the parts it had placed when it counted them.
+function __fsStoppedText() {
+  const figures = bhFastStopFigures;
+  const uk = 'ШВИДКА ОЦІНКА: зупинено.';
+  const en = 'FAST ESTIMATE: stopped.';
+  if (!figures) return { uk, en };
+  return { uk: `${uk} Розміщено ${figures.placed} з ${figures.total} деталей.`, en: `${en} ${figures.placed} of ${figures.total} parts placed.` };
+}
+
+// `unplaced` are the parts on no sheet, `unfit` those no sheet can take in any variant. A
+// stopped run lists only the latter as not fitting: the others were never tried to the end.
+function bhFastFinish(sheets, total, unplaced, unfit, geometry, timing, stopped) {
   const placed = total - unplaced.length;
-  if (sheets.length > 0) {
-    window.__velmoraShowMultiSheetSvgs(
-      'fsViewer',
-      sheets.map((sheet) => ({ svg: sheet.svg, count: sheet.count, usedW: sheet.usedW })),
-      'sheet',
+  if (stopped) {
+    bhFastStopFigures = { placed, total };
+    __fsSetState('stopped');
+    bhFastBadge(`${sheets.length} лист${sheets.length > 1 ? 'и' : ''} · ${placed}/${total}`);
+    window.__bhSetResultLine?.(
+      { uk: `зупинено · ${sheets.length} лист(и) · ${placed}/${total} деталей`, en: `stopped · ${sheets.length} sheet(s) · ${placed}/${total} parts` },
+      BH_FAST_OWNER,
     );
-    __fsSetState(stopped ? 'stopped' : unplaced.length > 0 ? 'partial' : 'done ✓');
+    if (sheets.length > 0) bhFastShowSheets(sheets);
+    __brennholtFullNestSheets = sheets.length > 0 ? sheets : null;
+    __brennholtFullNestExportSvg = null;
+    bhSetExportEnabled(false);
+    window.safeStatus?.(__fsStoppedText(), 'warn');
+    bhFastProgress(0, 'зупинено');
+    bhShowUnplaced(unfit);
+    return;
+  }
+  if (sheets.length > 0) {
+    bhFastShowSheets(sheets);
+    __fsSetState(unplaced.length > 0 ? 'partial' : 'done ✓');
     bhFastBadge(`${sheets.length} лист${sheets.length > 1 ? 'и' : ''} · ${placed}/${total}`);
     window.__bhSetResultLine?.({ uk: `${sheets.length} лист(и) · ${placed}/${total} деталей`, en: `${sheets.length} sheet(s) · ${placed}/${total} parts` }, BH_FAST_OWNER);
     bhFastMeta(
       `ШВИДКА ОЦІНКА · ${sheets.length} physical sheet(s) · placed ${placed}/${total} · prep ${bhSeconds(timing.prepMs, 2)} s · total ${bhSeconds(timing.totalMs, 2)} s`,
     );
     __brennholtFullNestSheets = sheets;
-    const complete = unplaced.length === 0 && !stopped;
+    const complete = unplaced.length === 0;
     __brennholtFullNestExportSvg = complete ? __fsBuildCombinedExportSvg(sheets, geometry) : null;
     bhSetExportEnabled(complete);
     const head = { uk: `ШВИДКА ОЦІНКА · ${sheets.length} лист(и) · ${placed}/${total} деталей`, en: `FAST ESTIMATE · ${sheets.length} sheet(s) · ${placed}/${total} parts` };
     if (unplaced.length > 0) window.safeStatus?.({ uk: `${head.uk} · нерозміщено ${unplaced.length}`, en: `${head.en} · unplaced ${unplaced.length}` }, 'bad');
     else window.safeStatus?.({ uk: `${head.uk} · export готовий`, en: `${head.en} · export ready` }, 'good');
-    if (stopped) bhFastProgress(0, 'зупинено');
-    else if (unplaced.length === 0) bhFastProgress(100, 'готово');
+    if (unplaced.length === 0) bhFastProgress(100, 'готово');
     else bhFastProgress((100 * placed) / Math.max(1, total), `не помістилось · ${unplaced.length}`);
   } else if (unplaced.length > 0) {
     __fsSetState('no fit');
@@ -180,12 +218,17 @@ function bhFastFinish(sheets, total, unplaced, geometry, timing, stopped) {
     window.__bhSetResultLine?.({ uk: `0/${total} деталей`, en: `0/${total} parts` }, BH_FAST_OWNER);
     bhFastMeta('Жодна деталь не помістилася на лист.');
     window.safeStatus?.({ uk: `ШВИДКА ОЦІНКА · ${unplaced.length} деталей не помістилися на лист`, en: `FAST ESTIMATE · ${unplaced.length} part(s) did not fit on a sheet` }, 'bad');
-    bhFastProgress(0, stopped ? 'зупинено' : 'не помістилось');
-  } else if (stopped) {
-    __fsSetState('stopped');
-    bhFastProgress(0, 'зупинено');
+    bhFastProgress(0, 'не помістилось');
   }
   bhShowUnplaced(unplaced);
+}
+
+function bhFastShowSheets(sheets) {
+  window.__velmoraShowMultiSheetSvgs(
+    'fsViewer',
+    sheets.map((sheet) => ({ svg: sheet.svg, count: sheet.count, usedW: sheet.usedW })),
+    'sheet',
+  );
 }
 
 async function __fsRun() {
@@ -197,6 +240,7 @@ async function __fsRun() {
   const runStart = performance.now();
   window.fsRunning = true;
   window.fsStopRequested = false;
+  bhFastStopFigures = null;
   bhCancelJobFamily('fast');
   bhShowUnplaced([]);
   window.safeStatus?.({ uk: 'Готую розкладку…', en: 'Preparing the layout…' });
@@ -209,8 +253,14 @@ async function __fsRun() {
 
   const stopRequested = () => window.fsStopRequested === true;
   const sheets = [];
+  // The items on no sheet yet.
+  const notOnSheets = () => {
+    const onSheets = new Set(sheets.flatMap((sheet) => sheet.plan.placed.map((p) => p.item)));
+    return items.filter((item) => !onSheets.has(item));
+  };
   let total = 0;
-  let unplaced = [];
+  let unfit = [];
+  let items = null;
   let geometry = null;
   let prepMs = 0;
   try {
@@ -223,20 +273,21 @@ async function __fsRun() {
     const parts = await window.__velmoraPrepareIndependentParts(workspace, resMm, { isCancelled: stopRequested, masks: false });
     for (const part of parts) part.parent = null; // independent parts: no PRE-FILL clusters
     if (stopRequested()) throw __velmoraStopError();
-    const items = await __labBuildFullNestItems(parts, resMm, window.__velmoraAllowPartNesting(), stopRequested);
+    items = await __labBuildFullNestItems(parts, resMm, window.__velmoraAllowPartNesting(), stopRequested);
     bhPhysicalInputGuard(parts, items);
     prepMs = performance.now() - runStart;
     total = items.length;
 
     const fits = (item) => item.variants.some((variant) => variant.w <= GW && variant.h <= GH);
-    unplaced = items.filter((item) => !fits(item));
-    if (unplaced.length > 0) bhShowUnplaced(unplaced);
+    unfit = items.filter((item) => !fits(item));
+    if (unfit.length > 0) bhShowUnplaced(unfit);
     let waiting = items.filter(fits);
 
     for (let sheetNo = 1; waiting.length > 0 && !stopRequested(); sheetNo++) {
       __fsSetState(`лист ${sheetNo}…`);
-      const { best } = await __fsSolveOneSheet(waiting, resMm, GW, GH, gapPx, 1, BH_FAST_WORKERS, sheetNo, runStart);
-      if (!best || best.placed.length === 0) break;
+      const { best: found } = await __fsSolveOneSheet(waiting, resMm, GW, GH, gapPx, 1, BH_FAST_WORKERS, sheetNo, runStart);
+      if (!found || found.placed.length === 0) break;
+      const best = bhKeepSheetGap(found, geometry, sheetNo);
       const stats = __fsPlanStats(best, resMm);
       sheets.push({ plan: best, svg: __fsBuildResultSvg(best, resMm, geometry), count: stats.count, usedW: stats.usedW, usedH: stats.usedH });
       const placed = new Set(best.placed.map((p) => p.item));
@@ -249,12 +300,20 @@ async function __fsRun() {
       );
       bhFastProgress(Math.min(92, 35 + 12 * sheetNo), `Швидка оцінка · лист ${sheetNo}`);
     }
-    const onSheets = new Set(sheets.flatMap((sheet) => sheet.plan.placed.map((p) => p.item)));
-    unplaced = items.filter((item) => !onSheets.has(item));
-    bhFastFinish(sheets, total, unplaced, geometry, { prepMs, totalMs: performance.now() - runStart }, stopRequested());
+    bhFastFinish(sheets, total, notOnSheets(), unfit, geometry, { prepMs, totalMs: performance.now() - runStart }, stopRequested());
   } catch (error) {
     const message = String(error?.message ?? error);
-    bhFastProgress(0, stopRequested() || __velmoraIsStopError(error) ? 'зупинено' : 'помилка');
+    if (stopRequested() || __velmoraIsStopError(error)) {
+      // Stopped while the parts were prepared or a sheet was laid out: the finished sheets stay.
+      if (items) bhFastFinish(sheets, total, notOnSheets(), unfit, geometry, null, true);
+      else {
+        __fsSetState('stopped');
+        window.safeStatus?.(__fsStoppedText(), 'warn');
+        bhFastProgress(0, 'зупинено');
+      }
+      return;
+    }
+    bhFastProgress(0, 'помилка');
     __fsSetState('error');
     bhFastBadge('ERROR');
     bhFastMeta(`ERROR: ${message}`);

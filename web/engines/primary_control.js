@@ -19,6 +19,7 @@ const BH_PRIMARY_TEXTS = {
     noteIrregular: 'НЕРЕГУЛЯРНИЙ КОНТЕЙНЕР: SVG задає реальну межу матеріалу. W × H вище — лише стандартний лист для залишків; використовується той самий глобальний край.',
     placed: 'розміщено',
     sheets: 'листів',
+    pastEdge: 'за краєм листа',
     containers: 'контейнерів',
     used: 'зайнято W×H',
     utilization: 'використання',
@@ -39,6 +40,7 @@ const BH_PRIMARY_TEXTS = {
     noteIrregular: 'IRREGULAR MASK: SVG defines the real material boundary. W × H above is only fallback standard stock for leftovers; the same global edge margin is used.',
     placed: 'placed',
     sheets: 'sheets',
+    pastEdge: "past the sheet's edge",
     containers: 'containers',
     used: 'used W×H',
     utilization: 'utilization',
@@ -51,6 +53,7 @@ const BH_PRIMARY_STOP_STYLE = `
   font-weight: 700; font-size: 16px; }
 #bhPrimaryDesktopButton.bh-stop-active:hover { background: #c92d3d !important; }
 #bhRunProgress { display: grid; gap: 4px; margin-top: 8px; }
+#compound.bh-stat-warn, #bhSourceContext.bh-context-warn { color: #ffb35c; }
 `;
 
 const bhPrimaryById = (id) => document.getElementById(id);
@@ -234,6 +237,15 @@ function bhMarkNestResult() {
   window.bhLatchCorelProductionResult?.(resolved, 'mark-nest-result');
   bhResultMode = true;
   window.bh0316SetStatMode?.('result');
+  bhPaintNestResult(resolved);
+  if (window.bhGeometryOverrideActive?.() === true) window.bh0325SetOutputStatus?.(bhPrimaryText('overrideOutput'), 'warn');
+  window.bhUpdateCorelOutputButtons?.('mark-nest-result');
+}
+
+// The statistics panel and the context line of the current result, in the page language and
+// units; painted again whenever the panel's labels are (a change of language or units).
+function bhPaintNestResult(resolved = window.bhResolveProductionPreview?.()) {
+  if (!resolved || !bhResultMode) return;
   const sources = window.bhEnabledSources?.() ?? [];
   const count = (source) => (Number.isInteger(source.partCount) ? source.partCount : Number(source.objectCount) || 0);
   const total = sources.reduce((sum, source) => sum + count(source) * Math.max(1, Math.round(Number(source.qty) || 1)), 0);
@@ -242,15 +254,20 @@ function bhMarkNestResult() {
   const tivver = resolved.solver === 'tivver';
   const placedParts = tivver ? Number(String(preview?.getAttribute?.('data-velmora-geometry-parts') ?? '').split('/')[0]) : Number.NaN;
   const placed = Number.isFinite(placedParts) ? placedParts : total;
+  // A strip longer than its sheet is not one sheet: the header says how far it runs past it.
+  const overflow = tivver ? window.bhStripOverflow?.(preview) ?? null : null;
+  const language = bhPrimaryById('uiLanguage')?.value === 'en' ? 'en' : 'uk';
   const setStat = (id, value, label) => {
     const element = bhPrimaryById(id);
     if (!element) return;
     element.textContent = String(value);
+    element.classList.toggle('bh-stat-warn', id === 'compound' && overflow !== null);
     const caption = element.previousElementSibling;
     if (caption) caption.textContent = label;
   };
   setStat('objects', `${placed}/${total}`, bhPrimaryText('placed'));
-  setStat('compound', String(sheetCount), bhPrimaryText(resolved.container === 'irregular' ? 'containers' : 'sheets'));
+  if (overflow) setStat('compound', `${overflow.past}/${placed}`, bhPrimaryText('pastEdge'));
+  else setStat('compound', String(sheetCount), bhPrimaryText(resolved.container === 'irregular' ? 'containers' : 'sheets'));
   let width = resolved.widthMm;
   let density = null;
   if (tivver) {
@@ -262,16 +279,30 @@ function bhMarkNestResult() {
   const size = typeof units?.dimensions === 'function' ? units.dimensions(width, resolved.heightMm) : `${width.toFixed(1)} × ${resolved.heightMm.toFixed(1)} mm`;
   setStat('size', size, bhPrimaryText('used'));
   setStat('holesOut', density === null ? '—' : `${density.toFixed(2)}%`, bhPrimaryText('utilization'));
-  const overridden = window.bhGeometryOverrideActive?.() === true;
   const context = bhPrimaryById('bhSourceContext');
   if (context) {
     const parts = ['NEST RESULT', `${placed}/${total} ${bhPrimaryText('placed')}`, String(resolved.solver).toUpperCase(), resolved.layoutType];
-    if (overridden) parts.push(bhPrimaryText('overrideMark'));
+    if (overflow) parts.push(window.bhStripOverflowMark(overflow)[language]);
+    if (window.bhGeometryOverrideActive?.() === true) parts.push(bhPrimaryText('overrideMark'));
     context.textContent = parts.join(' · ');
+    context.classList.toggle('bh-context-warn', overflow !== null);
     context.hidden = false;
   }
-  if (overridden) window.bh0325SetOutputStatus?.(bhPrimaryText('overrideOutput'), 'warn');
-  window.bhUpdateCorelOutputButtons?.('mark-nest-result');
+}
+
+// A new run: the last result's line and figures say nothing about it, and a run that ends
+// without a result (stopped, failed) must not leave them standing.
+function bhClearNestResult() {
+  const context = bhPrimaryById('bhSourceContext');
+  if (context) {
+    context.hidden = true;
+    context.textContent = '';
+  }
+  if (!bhResultMode) return;
+  for (const id of ['objects', 'compound', 'size', 'holesOut']) {
+    const figure = bhPrimaryById(id);
+    if (figure) figure.textContent = '—';
+  }
 }
 
 // --- fast estimate installers ------------------------------------------------------------------

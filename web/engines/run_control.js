@@ -89,9 +89,10 @@ function bhClearStopRequests() {
 
 function bhResetStopFlagsForNewRun() {
   bhRunStep('result metrics', () => window.bh055ClearResultMetrics?.());
-  // The old result's output line and Finish line say nothing about the new run.
+  // The old result's output line, Finish line and header say nothing about the new run.
   bhRunStep('output line', () => window.bh0325SetOutputStatus?.(''));
   bhRunStep('finish line', () => window.bh059SetStatus?.(''));
+  bhRunStep('result header', () => window.bhClearNestResult?.());
   bhStopLatch = false;
   bhNativePrimaryUiLatch = false;
   bhPrimaryStopBusy = false;
@@ -237,7 +238,8 @@ async function bhImmediateStopFastEstimate() {
   bhRunStep('fast estimate controls', () => window.__fsUpdateButtons?.());
   bhRedrawRunControl();
   bhSolverIdle();
-  window.safeStatus?.({ uk: 'ШВИДКА ОЦІНКА: зупинено.', en: 'FAST ESTIMATE: stopped.' }, 'warn');
+  // With the parts the stopped run had placed, when it counted them.
+  window.safeStatus?.(window.__fsStoppedText?.() ?? { uk: 'ШВИДКА ОЦІНКА: зупинено.', en: 'FAST ESTIMATE: stopped.' }, 'warn');
 }
 
 // Stop guards on preparation work: while the stop latch is set, the cooperative pause throws

@@ -346,6 +346,7 @@ function bhTivverShowDrawing(svg) {
   if (!viewer || !svg) return;
   viewer.replaceChildren(document.importNode(svg, true));
   bhTivverFitShown(viewer.firstElementChild);
+  window.bhMarkStripOverflow?.(viewer.firstElementChild, window.bhStripOverflow?.(svg));
   window.applyPreviewWidth?.();
 }
 

@@ -378,6 +378,7 @@ async function __desktopRunTivverStrip() {
       bhTivverStatus(BH_TIVVER_SOFT_STOPPED, 'good');
     }
     bhTivverProgress(100, 'готово');
+    window.bhWarnStripOverflow?.(batch.phase === 'stopping' ? BH_TIVVER_SOFT_STOPPED : null);
   } catch (error) {
     bhInvalidateTivverResult('native run did not complete safely');
     stopNativeTimeProgress();

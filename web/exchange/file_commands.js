@@ -63,7 +63,7 @@ const bhFileLanguage = (language) => (String(language ?? document.getElementById
 const bhFileTexts = (language) => BH_FILE_TEXTS[bhFileLanguage(language)];
 // A message in both languages, made from each language's texts; shown by the status lines in
 // the page language and written again on a switch.
-const bhFileMessage = (make) => ({ uk: make(BH_FILE_TEXTS.uk), en: make(BH_FILE_TEXTS.en) });
+const bhFileMessage = (make) => ({ uk: make(BH_FILE_TEXTS.uk, 'uk'), en: make(BH_FILE_TEXTS.en, 'en') });
 
 // --- the choice dialog -----------------------------------------------------------------------
 
@@ -120,15 +120,24 @@ function bhBytesToBase64(bytes) {
   return btoa(text);
 }
 
+// A refusal in `language`, carrying both texts (`texts`) for the lines that are written again
+// after a language switch.
+function bhDxfRefusal(textIn, language) {
+  const texts = { uk: textIn('uk'), en: textIn('en') };
+  const error = new Error(texts[bhFileLanguage(language)]);
+  error.texts = texts;
+  return error;
+}
+
 async function bhReadDxf(file, call, language = 'uk', units = 'auto') {
   const texts = bhFileTexts(language);
-  if (file.size > BH_DXF_MAX_BYTES) throw new Error(texts.dxfTooLarge);
+  if (file.size > BH_DXF_MAX_BYTES) throw bhDxfRefusal((shown) => BH_FILE_TEXTS[shown].dxfTooLarge, language);
   const bytesBase64 = bhBytesToBase64(new Uint8Array(await file.arrayBuffer()));
   const importAs = async (chosenUnits) => {
     try {
       return await call('dxf_import', { request: { bytesBase64, units: chosenUnits } });
     } catch (error) {
-      throw new Error(bhDxfImportErrorText(error?.message ?? error, bhFileLanguage(language)));
+      throw bhDxfRefusal((shown) => bhDxfImportErrorText(error?.message ?? error, shown), language);
     }
   };
   const answer = await importAs(units);
@@ -314,9 +323,15 @@ async function bhExportProduction(event) {
     ),
     'good',
   );
+  // The parts of a strip that runs past its sheet are exported where they lie, and named.
+  const overflow = resolved.solver === 'tivver' ? window.bhStripOverflow?.(resolved.preview) : null;
+  const mark = overflow ? window.bhStripOverflowMark(overflow) : null;
   bh0325SetOutputStatus(
-    bhFileMessage((t) => `${FORMAT} ✓ · ${check.unique}/${check.expected} ${t.contours} · ${built.compounds} ${t.parts} · ${built.sheetCount} ${t.sheets} · groups ${groups}${path}`),
-    'good',
+    bhFileMessage(
+      (t, language) =>
+        `${FORMAT} ✓ · ${check.unique}/${check.expected} ${t.contours} · ${built.compounds} ${t.parts} · ${built.sheetCount} ${t.sheets} · groups ${groups}${mark ? ` · ${mark[language]}` : ''}${path}`,
+    ),
+    overflow ? 'warn' : 'good',
   );
 }
 

@@ -125,7 +125,15 @@
       row.append(cell('td', `${label} · ${dimensions(w, h)}`), cell('td', area(occupied)), cell('td', fits ? area(Math.max(0, W * H - occupied)) : '—'));
       table.append(row);
     }
-    element.replaceChildren(totals, table);
+    element.replaceChildren(totals);
+    // A strip longer than its sheet: "Sheets: 1" alone would say it fits.
+    const overflow = record.overflow ? global.bhStripOverflowText?.(record.overflow)?.[english() ? 'en' : 'uk'] : null;
+    if (overflow) {
+      const warning = cell('p', overflow);
+      warning.style.color = '#ffb35c';
+      element.append(warning);
+    }
+    element.append(table);
     if (record.rectangular === false) element.append(cell('p', texts.irregular));
     element.hidden = false;
   }

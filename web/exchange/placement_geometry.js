@@ -1,6 +1,7 @@
 // Placement geometry of the workbench: the matrix routines and the one text form in which
 // placements are written ("matrix(a b c d e f)", each number snapped and written with 14
-// significant digits), the path data of any drawable, and the exact transform of path data.
+// significant digits), the path data of any drawable, the flattened rings of a group, and the
+// exact transform of path data.
 // Composite build, exports, reports and production output all place geometry through these.
 
 const BH_MATRIX_KEYS = ['a', 'b', 'c', 'd', 'e', 'f'];
@@ -95,6 +96,38 @@ function bhLocalPathData(element) {
     default:
       return null;
   }
+}
+
+const BH_DRAWABLES = 'path, polygon, polyline, rect, circle, ellipse, line';
+
+// Every ring of the drawables in `group`, in the coordinates of the group's parent (the
+// group's and its descendants' transforms applied), its curves flattened to `tolerance` in
+// those units: flat [x0, y0, x1, y1, …] arrays, a closed ring ending with its first point.
+function bhGroupRings(group, tolerance) {
+  const rings = [];
+  const chain = (element) => {
+    let matrix = __velmoraSvgMatrixIdentity();
+    for (let node = element; node && node !== group.parentNode; node = node.parentNode) {
+      if (node.getAttribute) matrix = __velmoraSvgMatrixMultiply(__velmoraSvgTransformMatrix(node.getAttribute('transform')), matrix);
+    }
+    return matrix;
+  };
+  for (const element of group.querySelectorAll(BH_DRAWABLES)) {
+    const d = bhLocalPathData(element);
+    if (!d) continue;
+    const m = chain(element);
+    const scale = Math.sqrt(Math.abs(m.a * m.d - m.b * m.c)) || 1;
+    for (const subpath of bhPathSubpaths({ getAttribute: () => d }, tolerance / scale)) {
+      if (subpath.points.length < 2) continue;
+      const ring = [];
+      for (const p of subpath.closed ? [...subpath.points, subpath.points[0]] : subpath.points) {
+        const q = bhTransformPoint(m, p.x, p.y);
+        ring.push(q.x, q.y);
+      }
+      rings.push(ring);
+    }
+  }
+  return rings;
 }
 
 function bhMatrixSimilarity(m) {

@@ -296,6 +296,9 @@ function bh0316SyncLabels() {
   if (size && / (mm|мм)$/.test(size.textContent)) size.textContent = size.textContent.replace(/ (mm|мм)$/, ` ${bh0316Text('mm')}`);
   bhSyncPrint3dControls();
   window.BrennholtUnits?.refreshControls?.();
+  // In result mode the figures of the result own these captions: painted again over the
+  // source's in the new language or units.
+  if (bhResultMode) window.bhPaintNestResult?.();
 }
 
 function bh0316RefreshStatsLanguage() {

@@ -29,9 +29,14 @@ const BH_SOURCE_MANAGER_STYLE = `
 #brennholtSourceGeometryAlert.warn { color: #ffb35c; }
 `;
 
-function bhSourceManagerText(key) {
-  const own = { importFailed: { en: 'Import failed: ', uk: 'Не вдалося імпортувати: ' }, savedGeometry: { en: ' · saved geometry', uk: ' · saved geometry' } }[key];
-  return own ? own[bhLanguage === 'en' ? 'en' : 'uk'] : bhT(key);
+const BH_SOURCE_MANAGER_TEXTS = {
+  importFailed: { en: 'Import failed: ', uk: 'Не вдалося імпортувати: ' },
+  savedGeometry: { en: ' · saved geometry', uk: ' · saved geometry' },
+};
+
+function bhSourceManagerText(key, language = bhLanguage) {
+  const own = BH_SOURCE_MANAGER_TEXTS[key];
+  return own ? own[language === 'en' ? 'en' : 'uk'] : bhT(key);
 }
 
 function bhElement(tag, properties = {}, children = []) {
@@ -45,9 +50,15 @@ function bhElement(tag, properties = {}, children = []) {
   return element;
 }
 
+// The failures of an import, one {uk, en} per file, shown in the page language and written
+// again after a switch.
 async function bhImportSourceFiles(files) {
   const notes = [];
   let added = 0;
+  const note = (name, error) => {
+    const texts = window.bhErrorTexts(error);
+    return name ? { uk: `${name}: ${texts.uk}`, en: `${name}: ${texts.en}` } : texts;
+  };
   for (const file of files) {
     try {
       if (/\.dxf$/i.test(file.name)) {
@@ -57,19 +68,21 @@ async function bhImportSourceFiles(files) {
         added++;
       }
     } catch (error) {
-      const note = `${file.name}: ${window.bhErrorTexts(error)[bhLanguage === 'en' ? 'en' : 'uk']}`;
-      notes.push(note);
-      window.__bhDebugLog?.('bad', `SVG/DXF IMPORT · ${note}`);
+      notes.push(note(file.name, error));
+      window.__bhDebugLog?.('bad', `SVG/DXF IMPORT · ${window.bhPageText(notes.at(-1))}`);
     }
   }
   if (added > 0) {
     try {
       window.bhShowAllSelected();
     } catch (error) {
-      notes.push(String(error?.message ?? error));
+      notes.push(note(null, error));
     }
   }
-  if (notes.length > 0) safeStatus(() => `${bhSourceManagerText('importFailed')}${notes.join('; ')}`, 'bad');
+  if (notes.length > 0) {
+    const line = (language) => `${bhSourceManagerText('importFailed', language)}${notes.map((text) => text[language]).join('; ')}`;
+    safeStatus({ uk: line('uk'), en: line('en') }, 'bad');
+  }
   bhShowImportFailures(notes);
   return added;
 }
@@ -78,7 +91,13 @@ async function bhImportSourceFiles(files) {
 function bhShowImportFailures(notes) {
   const box = document.getElementById('bhSourceImportErrors');
   if (!box) return;
-  box.replaceChildren(...(notes.length > 0 ? [bhSourceManagerText('importFailed').trim(), ...notes] : []).map((text) => bhElement('div', { textContent: text })));
+  const heading = { uk: bhSourceManagerText('importFailed', 'uk').trim(), en: bhSourceManagerText('importFailed', 'en').trim() };
+  const lines = (notes.length > 0 ? [heading, ...notes] : []).map((message) => {
+    const line = bhElement('div');
+    window.bhWritePageText(line, message);
+    return line;
+  });
+  box.replaceChildren(...lines);
   box.hidden = notes.length === 0;
 }
 

@@ -156,6 +156,7 @@ function bh059RelatchResult(reason) {
   const resolved = bh059Step(() => window.bhResolveProductionPreview?.());
   if (resolved) bh059Step(() => window.bhLatchCorelProductionResult?.(resolved, reason));
   bh059Step(() => window.bhMarkNestResult?.());
+  bh059Step(() => window.bhWarnStripOverflow?.());
   bh059Step(() => window.updateCorelApplyButton?.(reason));
   bh059Step(() => window.bhUpdateCorelOutputButtons?.(reason));
 }

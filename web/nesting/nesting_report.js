@@ -63,6 +63,14 @@ function bhContourWorldPoints(node, placement) {
   return bhPathSubpaths({ getAttribute: () => bhLocalPathData(node) ?? '' }, 0.01).flatMap((subpath) => subpath.points.map((p) => bhTransformPoint(matrix, p.x, p.y)));
 }
 
+// The figures of a strip that runs past its sheet, as plain numbers; null when it fits.
+function bhReportStripOverflow(preview) {
+  const overflow = window.bhStripOverflow?.(preview) ?? null;
+  if (!overflow) return null;
+  const { stripMm, sheetMm, usableMm, past, outside } = overflow;
+  return { stripMm, sheetMm, usableMm, past, outside };
+}
+
 function bhBuildNestingReport(resolved = window.bhResolveProductionPreview?.()) {
   const preview = resolved?.preview?.documentElement ?? resolved?.preview ?? resolved?.element;
   const u = meta?.upm;
@@ -107,6 +115,7 @@ function bhBuildNestingReport(resolved = window.bhResolveProductionPreview?.()) 
     bounds: { minX: box.minX / u - frame.x, minY: box.minY / u - frame.y, maxX: box.maxX / u - frame.x, maxY: box.maxY / u - frame.y },
     rectangular: frame.rectangular,
     containerName: frame.name ?? null,
+    overflow: bhReportStripOverflow(preview),
   };
   const numbers = [report.areaMm2, report.cutMm, report.grooveMm, ...Object.values(report.bounds)];
   if (!numbers.every(Number.isFinite)) return null;

@@ -15,6 +15,10 @@ const ENGINE_SCRIPTS = [
   'engines/fast_estimate_jobs.js',
   'engines/sheet_views.js',
   'engines/production_result.js',
+  'svg_nesting/path_data.js',
+  'svg_nesting/geometry_util.js',
+  'nesting/open_curves.js',
+  'engines/fast_estimate_gap.js',
   'engines/fast_estimate.js',
 ];
 // The frame with the engine scripts before its start step, as the workbench loads them.

@@ -338,7 +338,9 @@ function bhPositionTour() {
       left = clamp(box.left, 12, W - cw - 12);
       top = box.top + box.height + 14;
     }
-    if (top + ch > H - 12) top = Math.max(12, H - 12 - ch);
+    // A target taller than the window (the source list with many sources) starts above it
+    // once centred: the card stays inside the visible page all the same.
+    top = clamp(top, 12, Math.max(12, H - 12 - ch));
   }
   card.style.left = `${left}px`;
   card.style.top = `${top}px`;

@@ -136,14 +136,16 @@ TEST(PlacementScan, CommitJoinsTouchingRunsAndOverlapUsesTheGrownFootprint) {
   EXPECT_EQ(row_of(occupancy, 0), (std::vector<models::Run>{{0, 3}}));
   ASSERT_TRUE(commit_fullnest_placement(budget, p.items[0][0], 6, 0, occupancy));
   EXPECT_EQ(row_of(occupancy, 0), (std::vector<models::Run>{{0, 3}, {6, 7}}));
-  // The pixel of item 1 at (10, 1) grows into a plus: (10, 0), (9..11, 1), (10, 2).
+  // The pixel of item 1 at (10, 1) grows by its gap disk into the 3 × 3 square (9..11, 0..2):
+  // its diagonal neighbours are nearer than two pixels.
   const VariantFootprint& bar = p.items[0][0];
   const VariantFootprint& dot = p.items[1][0];
   struct Case {
     std::int32_t x, y;
     bool expected;
   };
-  for (const Case c : {Case{8, 1, true}, Case{7, 1, false}, Case{9, 0, true}, Case{8, 0, false}, Case{11, 2, false}})
+  for (const Case c : {Case{8, 1, true}, Case{7, 1, false}, Case{9, 0, true}, Case{8, 0, true}, Case{7, 0, false},
+                       Case{11, 2, true}, Case{12, 2, false}})
     EXPECT_EQ(variants_overlap(budget, bar, c.x, c.y, dot, 10, 1).value(), c.expected) << c.x << "," << c.y;
 }
 

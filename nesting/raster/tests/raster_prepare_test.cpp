@@ -79,6 +79,28 @@ TEST(RasterPrepare, OnePixelGrowsIntoTheDisk) {
   EXPECT_EQ(disk_half_widths(1), (std::vector<std::int32_t>{0, 1, 0}));  // a plus, not a square
 }
 
+// The gap disk holds exactly the offsets nearer than r + 1, within the rows and the reach of
+// the plain disk, and the plain disk lies inside it.
+TEST(RasterPrepare, TheGapDiskHoldsEveryOffsetNearerThanTheNextPixel) {
+  for (std::int32_t r = 0; r <= 12; ++r) {
+    const std::vector<std::int32_t> gap = disk_half_widths(r, GrowthDisk::gap);
+    const std::vector<std::int32_t> plain = disk_half_widths(r);
+    ASSERT_EQ(gap.size(), plain.size());
+    EXPECT_EQ(gap[static_cast<std::size_t>(r)], r) << r;
+    for (std::int32_t dy = -r; dy <= r; ++dy) {
+      const std::int32_t k = gap[static_cast<std::size_t>(dy + r)];
+      EXPECT_LT(k * k + dy * dy, (r + 1) * (r + 1)) << r << ", " << dy;
+      EXPECT_GE((k + 1) * (k + 1) + dy * dy, (r + 1) * (r + 1)) << r << ", " << dy;
+      EXPECT_GE(k, plain[static_cast<std::size_t>(dy + r)]) << r << ", " << dy;
+    }
+  }
+  // Radius 3: the plain disk leaves out (±3, ±1) and (±2, ±3), the gap disk only the corners
+  // (±3, ±3), 18 from the centre against 16.
+  auto prepared = prepare_part_raster(1, 1, 3, RunRows{{{0, 0}}}, false, kRunning, GrowthDisk::gap);
+  ASSERT_TRUE(prepared);
+  EXPECT_EQ(prepared->dilated, (RunRows{{{1, 5}}, {{0, 6}}, {{0, 6}}, {{0, 6}}, {{0, 6}}, {{0, 6}}, {{1, 5}}}));
+}
+
 TEST(RasterPrepare, FillsOnlyHolesThatCannotReachTheBorder) {
   struct Case {
     const char* name;

@@ -23,7 +23,7 @@ DPoint unit_normal(DPoint a, DPoint b) {
 }  // namespace
 
 std::optional<std::vector<DPoint>> direct_offset_ring(std::span<const DPoint> ring, double distance,
-                                                      double miter_limit, double grid_scale) {
+                                                      double grid_scale) {
   const std::size_t n = ring.size();
   if (n < 3 || !(distance > 0.0)) return std::nullopt;
   double twice_area = 0.0;
@@ -42,7 +42,8 @@ std::optional<std::vector<DPoint>> direct_offset_ring(std::span<const DPoint> ri
     if (!(lengths[i] > 0.0)) return std::nullopt;
     normals[i] = unit_normal(a, b);
   }
-  const double smallest_r = miter_limit > 2.0 ? 2.0 / (miter_limit * miter_limit) : 0.5;
+  // A miter reaches distance × sqrt(2 / r) out; beyond the limit the corner is squared off.
+  constexpr double smallest_r = 2.0 / (kSharpMiterLimit * kSharpMiterLimit);
   std::vector<DPoint> result;
   result.reserve(n + n / 2);
   double reach = distance;  // of any offset point from its corner

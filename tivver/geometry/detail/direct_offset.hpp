@@ -15,13 +15,13 @@
 namespace tivver::geometry::detail {
 
 // The ring (counter-clockwise, no closing repeat, no two equal consecutive points) offset by
-// `distance` with Clipper's joins: a convex corner is mitred up to `miter_limit` distances and
-// squared off beyond it, a corner within Clipper's collinearity allowance at `grid_scale`
+// `distance` with Clipper's joins: a convex corner is mitred up to kSharpMiterLimit distances
+// and squared off beyond it, a corner within Clipper's collinearity allowance at `grid_scale`
 // (Clipper's units per model unit) keeps the first edge's offset point. Nothing when a concave
 // corner's crossing does not lie on both of its offset edges, or when two edges of the
 // finished ring, rounded to single precision, touch or cross (the polygon construction's own
 // test): the union then has more to do, and the caller leaves the ring to it.
 std::optional<std::vector<DPoint>> direct_offset_ring(std::span<const DPoint> ring, double distance,
-                                                      double miter_limit, double grid_scale);
+                                                      double grid_scale);
 
 }  // namespace tivver::geometry::detail

@@ -48,20 +48,17 @@ TEST(DirectOffset, GivesClippersOffsetWhereTheUnionOnlyRemovesCornerLoops) {
     std::size_t vertices;
     bool random_radii;
     double distance;
-    double miter_limit;
   };
   const Case cases[] = {
-      {1500, false, 4.0 * 0x1p-17, 100.0},  // the clearance's few float steps
-      {1500, false, 0.002, 100.0},
-      {1500, false, 0.002, kSharpMiterLimit},
-      {1200, true, 0.0005, 100.0},
-      {1200, true, 0.0002, kSharpMiterLimit},
+      {1500, false, 0.002},
+      {1200, true, 0.0005},
+      {1200, true, 0.0002},
   };
   for (const Case& c : cases) {
     const std::vector<DPoint> ring = star(c.vertices, c.random_radii);
-    const auto direct = detail::direct_offset_ring(ring, c.distance, c.miter_limit, kScale);
+    const auto direct = detail::direct_offset_ring(ring, c.distance, kScale);
     ASSERT_TRUE(direct) << c.vertices << " vertices, distance " << c.distance;
-    const auto clipper = buffer_polygon(ring, c.distance, c.miter_limit);
+    const auto clipper = buffer_polygon(ring, c.distance);
     ASSERT_TRUE(clipper && clipper->size() == 1u);
     const std::vector<DPoint>& expected = clipper->front();
     // The same outline: equal areas, and every vertex of each one within a float step of a
@@ -83,13 +80,13 @@ TEST(DirectOffset, GivesClippersOffsetWhereTheUnionOnlyRemovesCornerLoops) {
 TEST(DirectOffset, LeavesToTheUnionWhatOnlyTheUnionCanResolve) {
   // Spikes 0.4 apart at their feet merge at a distance of 1; a corner's crossing beyond its
   // 20-long edges; a clockwise ring; and a shrinking offset.
-  EXPECT_FALSE(detail::direct_offset_ring(star(1500, false), 1.0, 100.0, kScale));
+  EXPECT_FALSE(detail::direct_offset_ring(star(1500, false), 1.0, kScale));
   const std::vector<DPoint> notch{{0, 0}, {10, 0}, {10, 10}, {5, 0.1}, {0, 10}};
-  EXPECT_FALSE(detail::direct_offset_ring(notch, 1.0, kSharpMiterLimit, kScale));
+  EXPECT_FALSE(detail::direct_offset_ring(notch, 1.0, kScale));
   std::vector<DPoint> clockwise = star(1500, false);
   std::reverse(clockwise.begin(), clockwise.end());
-  EXPECT_FALSE(detail::direct_offset_ring(clockwise, 0.02, 100.0, kScale));
-  EXPECT_FALSE(detail::direct_offset_ring(star(1500, false), -0.02, 100.0, kScale));
+  EXPECT_FALSE(detail::direct_offset_ring(clockwise, 0.02, kScale));
+  EXPECT_FALSE(detail::direct_offset_ring(star(1500, false), -0.02, kScale));
 }
 
 }  // namespace
