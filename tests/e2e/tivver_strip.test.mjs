@@ -235,8 +235,11 @@ describe('maximum compression through the real program', () => {
     assert.ok(past > 0);
 
     const mm = (value) => value.toFixed(1);
-    const mark = `⚠ смуга ${mm(strip)} мм довша за лист (робоча ширина ${mm(usable)} мм) · ${past} деталей за краєм листа`;
-    const sentence = `Смуга ${mm(strip)} мм довша за ширину листа: робоча ширина ${mm(usable)} мм (лист ${mm(SHORT_SHEET_MM)} мм). За краєм листа ${past} деталей (повністю ${outside}); у перегляді вони червоні, в експорті лишаються.`;
+    // The count of parts takes its plural form in either language.
+    const partsUk = `${past} ${{ one: 'деталь', few: 'деталі', many: 'деталей' }[new Intl.PluralRules('uk').select(past)]}`;
+    const partsEn = `${past} ${past === 1 ? 'part' : 'parts'}`;
+    const mark = `⚠ смуга ${mm(strip)} мм довша за лист (робоча ширина ${mm(usable)} мм) · ${partsUk} за краєм листа`;
+    const sentence = `Смуга ${mm(strip)} мм довша за ширину листа: робоча ширина ${mm(usable)} мм (лист ${mm(SHORT_SHEET_MM)} мм). За краєм листа ${partsUk} (повністю ${outside}); у перегляді вони червоні, в експорті лишаються.`;
     assert.deepEqual(ukrainian, {
       status: sentence,
       reportText: ukrainian.reportText,
@@ -248,10 +251,10 @@ describe('maximum compression through the real program', () => {
     assert.ok(ukrainian.reportText.includes(sentence), ukrainian.reportText);
     assert.ok((await page.textContent('#bh0325OutputStatus')).includes(` · ${mark} · `));
 
-    const englishSentence = `The strip is ${mm(strip)} mm, longer than the sheet's width: usable width ${mm(usable)} mm (sheet ${mm(SHORT_SHEET_MM)} mm). ${past} parts lie past the sheet's edge (${outside} wholly); the preview shows them red, the export keeps them.`;
+    const englishSentence = `The strip is ${mm(strip)} mm, longer than the sheet's width: usable width ${mm(usable)} mm (sheet ${mm(SHORT_SHEET_MM)} mm). ${partsEn} past the sheet's edge (${outside} wholly); the preview shows them red, the export keeps them.`;
     assert.equal(english.status, englishSentence);
     assert.ok(english.reportText.includes(englishSentence), english.reportText);
-    assert.equal(english.context, `NEST RESULT · 30/30 placed · TIVVER · sheet-guide-strip · ⚠ strip ${mm(strip)} mm longer than the sheet (usable width ${mm(usable)} mm) · ${past} parts past the sheet's edge`);
+    assert.equal(english.context, `NEST RESULT · 30/30 placed · TIVVER · sheet-guide-strip · ⚠ strip ${mm(strip)} mm longer than the sheet (usable width ${mm(usable)} mm) · ${partsEn} past the sheet's edge`);
     assert.deepEqual(english.sheets, ["past the sheet's edge", `${past}/30`]);
   });
 });

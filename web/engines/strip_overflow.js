@@ -69,10 +69,10 @@ function bhStripOverflowText(overflow) {
   return {
     uk:
       `Смуга ${bhStripMm(stripMm)} мм довша за ширину листа: робоча ширина ${bhStripMm(usableMm)} мм (лист ${bhStripMm(sheetMm)} мм). ` +
-      `За краєм листа ${past} деталей (повністю ${outside}); у перегляді вони червоні, в експорті лишаються.`,
+      `За краєм листа ${bhCount(past, 'parts', 'uk')} (повністю ${outside}); у перегляді вони червоні, в експорті лишаються.`,
     en:
       `The strip is ${bhStripMm(stripMm)} mm, longer than the sheet's width: usable width ${bhStripMm(usableMm)} mm (sheet ${bhStripMm(sheetMm)} mm). ` +
-      `${past} parts lie past the sheet's edge (${outside} wholly); the preview shows them red, the export keeps them.`,
+      `${bhCount(past, 'parts', 'en')} past the sheet's edge (${outside} wholly); the preview shows them red, the export keeps them.`,
   };
 }
 
@@ -80,8 +80,8 @@ function bhStripOverflowText(overflow) {
 function bhStripOverflowMark(overflow) {
   const { stripMm, usableMm, past } = overflow;
   return {
-    uk: `⚠ смуга ${bhStripMm(stripMm)} мм довша за лист (робоча ширина ${bhStripMm(usableMm)} мм) · ${past} деталей за краєм листа`,
-    en: `⚠ strip ${bhStripMm(stripMm)} mm longer than the sheet (usable width ${bhStripMm(usableMm)} mm) · ${past} parts past the sheet's edge`,
+    uk: `⚠ смуга ${bhStripMm(stripMm)} мм довша за лист (робоча ширина ${bhStripMm(usableMm)} мм) · ${bhCount(past, 'parts', 'uk')} за краєм листа`,
+    en: `⚠ strip ${bhStripMm(stripMm)} mm longer than the sheet (usable width ${bhStripMm(usableMm)} mm) · ${bhCount(past, 'parts', 'en')} past the sheet's edge`,
   };
 }
 
