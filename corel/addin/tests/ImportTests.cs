@@ -147,8 +147,8 @@ namespace BrennholtCorelToolbar014.Tests
                         host.Tick();
                         Check.Equal(c[1], Outcome(home), c[0]);
                         Check.True(!home.Has(BridgeFiles.TransferProcessing) && !home.Has(BridgeFiles.TransferPending), "claim removed " + c[0]);
-                        if (c[0].Contains("NEW")) Check.Equal(1, app.Created.Count, "a new document");
-                        if (c[0].Contains("0.8")) Check.Equal("brennholt-transfer-result/0.6", (string)Result(home)["protocol"], "protocol of a refusal");
+                        if (c[0].Contains("\"destination\":\"NEW\"")) Check.Equal(1, app.Created.Count, "a new document");
+                        if (c[0].Contains("brennholt-transfer/0.8")) Check.Equal("brennholt-transfer-result/0.6", (string)Result(home)["protocol"], "protocol of a refusal");
                         if (c[0].Contains("transfer_id\":7"))
                         {
                             Check.Equal("7", (string)Result(home)["transferId"], "a number id as text");
