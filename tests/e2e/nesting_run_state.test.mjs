@@ -284,8 +284,12 @@ describe('the nesting tab tells the truth about its runs', () => {
     const [, part, width, height, need] = uk.match(/^Максимальне стиснення не запущено: деталь (\d+) \((\d+\.\d) × (\d+\.\d) мм\) вища за робочу висоту листа 120\.0 мм \(лист 150\.0 мм без краю 15\.0 мм згори й знизу\) за будь-якого дозволеного повороту: їй потрібно щонайменше (\d+\.\d) мм\. /) ?? [];
     assert.ok(part, uk);
     assert.ok(Number(need) > 120 && Number(need) <= Math.max(Number(width), Number(height)), uk);
+    // The part is the first among those shown as not fitting, in either language.
+    const cards = () => page.evaluate(() => [...document.querySelectorAll('#unplacedResult .unplaced-card')].map((card) => card.textContent));
+    assert.equal((await cards())[0], `Деталь ${part}`);
     await page.click('#uiLanguageEn');
     await page.waitForTimeout(100);
+    assert.equal((await cards())[0], `Part ${part}`);
     const en = await text('status');
     assert.ok(
       en.startsWith(`Maximum compression did not start: part ${part} (${width} × ${height} mm) is taller than the sheet's usable height of 120.0 mm (the 150.0 mm sheet less its 15.0 mm edge at top and bottom) in every allowed rotation: it needs at least ${need} mm.`),

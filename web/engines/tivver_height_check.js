@@ -67,7 +67,7 @@ function bhTivverTooTallText(tall, heights) {
     en:
       `Maximum compression did not start: part ${first.part} (${size} mm) is taller than the sheet's usable height of ${usable} mm ` +
       `(the ${sheet} mm sheet less its ${margin} mm edge at top and bottom) in every allowed rotation${need.en}.` +
-      `${more > 0 ? ` Others do not fit either: ${bhCount(more, 'parts', 'en')} more.` : ''} Make the sheet taller, or the edge or the part smaller.`,
+      `${more > 0 ? ` Others do not fit either: ${more} more.` : ''} Make the sheet taller, or the edge or the part smaller.`,
   };
 }
 

@@ -374,7 +374,7 @@ describe('maximum compression', () => {
       en: {
         status:
           "Maximum compression did not start: part 1 (20.0 × 10.0 mm) is taller than the sheet's usable height of 8.0 mm (the 28.0 mm sheet less its 10.0 mm edge at top and bottom) in every allowed rotation: it needs at least 10.0 mm. " +
-          'Others do not fit either: 1 part more. Make the sheet taller, or the edge or the part smaller.',
+          'Others do not fit either: 1 more. Make the sheet taller, or the edge or the part smaller.',
         ...FAILED_EN,
       },
     });
