@@ -307,6 +307,7 @@ describe('the nesting tab tells the truth about its runs', () => {
     await page.waitForFunction(() => window.__e2eLines.some((line) => line.startsWith('RUNNING')), null, { timeout: 60000 });
     assert.deepEqual(await page.evaluate(() => window.__e2eLines[0]), '—');
     assert.doesNotMatch(await text('status'), /не запущено/);
+    assert.deepEqual(await cards(), []);
     await page.dblclick('#bhPrimaryDesktopButton');
     await page.waitForFunction(() => !window.bhAnySolverBusy(), null, { timeout: 30000 });
     await page.waitForTimeout(600);
