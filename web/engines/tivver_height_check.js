@@ -13,11 +13,12 @@ const BH_TIVVER_HEIGHT_SLACK_MM = 1e-4;
 
 const bhHeightMm = (value) => Number(value).toFixed(1);
 
-// The sheet's height, edge margin and usable height (mm) of the run that built `instance`.
+// The sheet's height, edge margin and usable height (mm) of the run that built `instance`: its
+// strip is the sheet less the margin the engine does not keep itself.
 function bhTivverSheetHeights(instance) {
-  const runtime = bhTivverInstanceRuntime.get(instance);
+  const { stripHeightMm, boundaryOffsetMm } = bhTivverInstanceRuntime.get(instance);
   const marginMm = bhTivverUserMarginMm();
-  const sheetMm = runtime ? runtime.stripHeightMm + 2 * runtime.boundaryOffsetMm : Number(instance?.strip_height) + 2 * bhTivverBoundaryOffsetMm();
+  const sheetMm = stripHeightMm + 2 * boundaryOffsetMm;
   return { sheetMm, marginMm, usableMm: sheetMm - 2 * marginMm };
 }
 
