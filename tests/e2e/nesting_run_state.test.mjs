@@ -3,8 +3,9 @@
 // dropped by a new run, the irregular result named by its container, the preview figures of
 // the sources that take part, STOP reachable while hundreds of copies are prepared, every
 // mode runnable after an immediate stop, no line of an old result above a stopped run, the
-// progress reset by a change of solver, and a drawing without shapes refused with its reason
-// in the language of the moment.
+// progress reset by a change of solver, a drawing without shapes refused with its reason in the
+// language of the moment, and a maximum-compression run that cannot start because a part is
+// taller than the sheet ending as cleanly as a stopped one.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -21,6 +22,8 @@ const OPEN_PATH = svgDoc('<path d="M10 10 L100 10 L100 100" fill="none" stroke="
 // The letter T of a sign lettering, about 90 × 105 mm, and the same letter four times larger.
 const lettering = readFileSync(path.join(here, 'fixtures/lettering/brennholt_dejavu_bold.svg'), 'utf8');
 const T_PATH = lettering.match(/<path id="g9" d="([^"]+)"/)[1];
+// A serif lettering eight times its size: letters about 700 mm tall.
+const tallSerif = readFileSync(path.join(here, 'fixtures/lettering/oelmuehle_dejavu_serif.svg'), 'utf8').replace('width="719.819mm" height="120.698mm"', 'width="5758.552mm" height="965.584mm"');
 const letterT = (scale) => `<svg xmlns="http://www.w3.org/2000/svg" width="${1005.073 * scale}mm" height="${186.295 * scale}mm" viewBox="0 0 1005.073 186.295"><path d="${T_PATH}"/></svg>`;
 
 describe('the nesting tab tells the truth about its runs', () => {
@@ -254,5 +257,62 @@ describe('the nesting tab tells the truth about its runs', () => {
     await page.click('#uiLanguageEn');
     assert.deepEqual(await page.evaluate(() => [...document.getElementById('irRes').options].map((option) => option.textContent)), ['2 mm/px', '1 mm/px', '0.5 mm/px']);
     await page.click('#uiLanguageUk');
+  });
+  test('a part taller than the sheet\'s usable height: the run ends at once and names the part; the next run starts clean', async () => {
+    await useSources([{ name: 'tall-serif.svg', svg: tallSerif }]);
+    await set('sheetH', 150);
+    await set('margin', 15);
+    await set('gap', 4);
+    await page.evaluate(() => {
+      window.__e2eLines = [];
+      new MutationObserver(() => window.__e2eLines.push(document.getElementById('resultInfo').textContent)).observe(document.getElementById('resultInfo'), { childList: true, characterData: true, subtree: true });
+    });
+    const ended = () =>
+      page.evaluate(() => ({
+        button: document.getElementById('bhPrimaryDesktopButton').textContent,
+        line: document.getElementById('resultInfo').textContent,
+        progress: document.getElementById('resultProgressLabel').textContent,
+        bars: [document.getElementById('resultProgressBar').style.width, document.getElementById('bar').style.width],
+      }));
+    await run('tivver');
+    await page.waitForTimeout(600); // a time bar left running would write its line again by now
+    assert.deepEqual(await ended(), { button: 'ЗАПУСТИТИ · Максимальне стиснення', line: 'помилка · розкладки немає', progress: 'Максимальне стиснення · помилка', bars: ['0%', '0%'] });
+    assert.equal(await page.evaluate(() => window.__e2eLines.filter((line) => /^RUNNING|^FINALIZING/.test(line)).length), 0);
+
+    // The tallest part by its size, the usable height 150 − 2 × 15 mm, in either language.
+    const uk = await text('status');
+    const [, part, width, height, need] = uk.match(/^Максимальне стиснення не запущено: деталь (\d+) \((\d+\.\d) × (\d+\.\d) мм\) вища за робочу висоту листа 120\.0 мм \(лист 150\.0 мм без краю 15\.0 мм згори й знизу\) за будь-якого дозволеного повороту: їй потрібно щонайменше (\d+\.\d) мм\. /) ?? [];
+    assert.ok(part, uk);
+    assert.ok(Number(need) > 120 && Number(need) <= Math.max(Number(width), Number(height)), uk);
+    // The part is the first among those shown as not fitting, in either language.
+    const cards = () => page.evaluate(() => [...document.querySelectorAll('#unplacedResult .unplaced-card')].map((card) => card.textContent));
+    assert.equal((await cards())[0], `Деталь ${part}`);
+    await page.click('#uiLanguageEn');
+    await page.waitForTimeout(100);
+    assert.equal((await cards())[0], `Part ${part}`);
+    const en = await text('status');
+    assert.ok(
+      en.startsWith(`Maximum compression did not start: part ${part} (${width} × ${height} mm) is taller than the sheet's usable height of 120.0 mm (the 150.0 mm sheet less its 15.0 mm edge at top and bottom) in every allowed rotation: it needs at least ${need} mm.`),
+      en,
+    );
+    assert.equal(await text('resultInfo'), 'failed · no layout');
+    await page.click('#uiLanguageUk');
+    for (const shown of [uk, en]) assert.doesNotMatch(shown, /Native Tivver|stderr|exit=/);
+
+    // On a sheet the letters fit, the next run shows nothing of the refused one, and stopped
+    // at once, ends the same way.
+    await set('sheetH', 1000);
+    await page.evaluate(() => (window.__e2eLines.length = 0));
+    await page.click('#bhPrimaryDesktopButton');
+    await page.waitForFunction(() => window.__e2eLines.some((line) => line.startsWith('RUNNING')), null, { timeout: 60000 });
+    assert.deepEqual(await page.evaluate(() => window.__e2eLines[0]), '—');
+    assert.doesNotMatch(await text('status'), /не запущено/);
+    assert.deepEqual(await cards(), []);
+    await page.dblclick('#bhPrimaryDesktopButton');
+    await page.waitForFunction(() => !window.bhAnySolverBusy(), null, { timeout: 30000 });
+    await page.waitForTimeout(600);
+    assert.deepEqual(await ended(), { button: 'ЗАПУСТИТИ · Максимальне стиснення', line: 'зупинено · розкладки немає', progress: 'Максимальне стиснення · зупинено', bars: ['0%', '0%'] });
+    await set('sheetH', 600);
+    await set('margin', 10);
   });
 });

@@ -62,14 +62,15 @@ describe('maximum compression through the real program', () => {
   // The engine runs once its first live drawing is shown.
   const waitLive = () => page.waitForFunction(() => window.__e2eLines.some((line) => line.startsWith('LIVE BEST')), null, { timeout: 60000 });
 
-  // The result header (its line and the sheet figure), whether the nesting report warns, and
-  // how many parts the preview paints as lying past the sheet's edge.
+  // The result header (its line and the sheet figure), the nesting report's sheet row and
+  // whether it warns, and how many parts the preview paints as lying past the sheet's edge.
   const header = () =>
     page.evaluate(() => {
       const sheets = document.getElementById('compound');
       return {
         context: document.getElementById('bhSourceContext').textContent,
         sheets: [sheets.previousElementSibling.textContent, sheets.textContent],
+        sheetRow: document.querySelector('#bhNestingReport .bh-report-totals')?.textContent.split(' · ')[0] ?? null,
         report: /Смуга \d|The strip is/.test(document.getElementById('bhNestingReport')?.textContent ?? ''),
         marked: document.querySelectorAll('#resultViewer g[data-bh-past-sheet-edge="1"]').length,
       };
@@ -133,12 +134,18 @@ describe('maximum compression through the real program', () => {
     assert.equal(run.exportEnabled, true);
     assert.equal(await primaryText(), 'ЗАПУСТИТИ · Максимальне стиснення');
     // A strip that fits its sheet reads as one sheet, with no word of an overflow.
+    await page.waitForFunction(() => document.getElementById('bhNestingReport')?.checkVisibility() === true, null, { timeout: 30000 });
     assert.deepEqual(await header(), {
       context: 'NEST RESULT · 30/30 розміщено · TIVVER · sheet-guide-strip',
       sheets: ['листів', '1'],
+      sheetRow: 'Листів: 1',
       report: false,
       marked: 0,
     });
+    await page.click('#uiLanguageEn');
+    await page.waitForTimeout(100);
+    assert.equal((await header()).sheetRow, 'Sheets: 1');
+    await page.click('#uiLanguageUk');
   });
 
   test('the production SVG is saved; Inkscape reads all 30 parts; each part once, the gap and the margin kept', async () => {
@@ -235,6 +242,8 @@ describe('maximum compression through the real program', () => {
     assert.ok(past > 0);
 
     const mm = (value) => value.toFixed(1);
+    // The report gives lengths as the length fields do: trailing zeros dropped.
+    const length = (value) => value.toFixed(1).replace(/\.0$/, '');
     // The count of parts takes its plural form in either language.
     const partsUk = `${past} ${{ one: 'деталь', few: 'деталі', many: 'деталей' }[new Intl.PluralRules('uk').select(past)]}`;
     const partsEn = `${past} ${past === 1 ? 'part' : 'parts'}`;
@@ -245,6 +254,7 @@ describe('maximum compression through the real program', () => {
       reportText: ukrainian.reportText,
       context: `NEST RESULT · 30/30 розміщено · TIVVER · sheet-guide-strip · ${mark}`,
       sheets: ['за краєм листа', `${past}/30`],
+      sheetRow: `Смуга: ${length(strip)} мм, довша за лист (робоча ширина ${length(usable)} мм)`,
       report: true,
       marked: past,
     });
@@ -256,5 +266,6 @@ describe('maximum compression through the real program', () => {
     assert.ok(english.reportText.includes(englishSentence), english.reportText);
     assert.equal(english.context, `NEST RESULT · 30/30 placed · TIVVER · sheet-guide-strip · ⚠ strip ${mm(strip)} mm longer than the sheet (usable width ${mm(usable)} mm) · ${partsEn} past the sheet's edge`);
     assert.deepEqual(english.sheets, ["past the sheet's edge", `${past}/30`]);
+    assert.equal(english.sheetRow, `Strip: ${length(strip)} mm, longer than the sheet (usable width ${length(usable)} mm)`);
   });
 });

@@ -52,6 +52,20 @@ std::string item_text(float height, const layout::Item& item) {
                      item.id, geometry::float_text(box.width()), geometry::float_text(box.height()));
 }
 
+// An item taller than the strip, named by its outline as supplied: each copy keeps the
+// separation from its neighbours and from both edges, so the strip's height less twice the
+// separation is what the outline may reach across.
+std::string taller_text(const layout::Strip& strip, const layout::Item& item) {
+  const geometry::Rect& box = item.shape_orig->shape.bbox();
+  const std::string text = fmt::format("item {} ({} x {}) is taller than the strip in every allowed orientation: strip height {}",
+                                       item.id, geometry::float_text(box.width()), geometry::float_text(box.height()),
+                                       geometry::float_text(strip.height()));
+  const float separation = 2.0f * strip.shape_modify_config().offset.value_or(0.0f);
+  if (!(separation > 0.0f)) return text;
+  return fmt::format("{}, {} of it usable with the item separation {}", text,
+                     geometry::float_text(strip.height() - 2.0f * separation), geometry::float_text(separation));
+}
+
 // The item whose size is furthest from the height, on a logarithmic scale.
 const layout::Item& furthest_item(float height, const std::vector<layout::ItemDemand>& items) {
   const layout::Item* furthest = &items.front().item;
@@ -80,20 +94,19 @@ std::expected<layout::Strip, std::string> start_strip(const layout::Strip& strip
   };
   auto widest = container_at(strip, widths.widest);
   if (!widest) return refused(widest.error());
+
+  // The first construction's rule: an item fits when, in one of the orientations it samples,
+  // its box leaves room inside the strip's box. Tested first: an item taller than the strip
+  // is the one refusal its user can mend.
+  const geometry::Rect box = widest->outer_cd->bbox();
+  for (const layout::ItemDemand& entry : items) {
+    if (!sample::UniformSampler::create(box, entry.item, box)) return std::unexpected(taller_text(strip, entry.item));
+  }
+
   if (auto narrowest = container_at(strip, widths.narrowest); !narrowest) return refused(narrowest.error());
   if (!precise) {
     return std::unexpected(fmt::format(
         "{}: its copies are too small for single-precision placements at the strip's coordinates", furthest));
-  }
-
-  // The first construction's rule: an item fits when, in one of the orientations it samples,
-  // its box leaves room inside the strip's box.
-  const geometry::Rect box = widest->outer_cd->bbox();
-  for (const layout::ItemDemand& entry : items) {
-    if (!sample::UniformSampler::create(box, entry.item, box)) {
-      return std::unexpected(
-          fmt::format("{}: it fits the strip in no allowed orientation", item_text(height, entry.item)));
-    }
   }
 
   layout::Strip start = strip;

@@ -15,9 +15,12 @@
 
 namespace tivver {
 
-// The strip with its starting width, or the refusal naming the item furthest from the
-// height in size ("strip height {} is out of proportion to item {} ({} x {}): ...", the
-// item's box as it is nested). A starting width (the items' area over the height) at which
+// The strip with its starting width, or the refusal: an item taller than the strip in every
+// orientation it may take is named with its size as supplied and the strip's height ("item {}
+// ({} x {}) is taller than the strip in every allowed orientation: strip height {}", and with a
+// separation ", {} of it usable with the item separation {}"); a strip that cannot be built or
+// posed names the item furthest from the height in size ("strip height {} is out of proportion
+// to item {} ({} x {}): ...", the item's box as it is nested). A starting width (the items' area over the height) at which
 // no strip can be built is raised to the narrowest width the check below tried; the first
 // construction widens it from there as from any other start.
 // `precise` says whether single-precision placements can pose the items at all.

@@ -89,10 +89,12 @@ function bhClearStopRequests() {
 
 function bhResetStopFlagsForNewRun() {
   bhRunStep('result metrics', () => window.bh055ClearResultMetrics?.());
-  // The old result's output line, Finish line and header say nothing about the new run.
+  // The old result's output line, Finish line, header and result line say nothing about the
+  // new run.
   bhRunStep('output line', () => window.bh0325SetOutputStatus?.(''));
   bhRunStep('finish line', () => window.bh059SetStatus?.(''));
   bhRunStep('result header', () => window.bhClearNestResult?.());
+  bhRunStep('result line', () => window.__bhSetResultLine?.('—'));
   bhStopLatch = false;
   bhNativePrimaryUiLatch = false;
   bhPrimaryStopBusy = false;

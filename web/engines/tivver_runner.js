@@ -61,6 +61,12 @@ const bhTivverSetDisabled = (ids, disabled) => {
     if (control) control.disabled = disabled;
   }
 };
+// A run that ends without a result, stopped or failed, leaves nothing that reads as running:
+// the time bar is empty, the progress and the result line say how it ended.
+const BH_TIVVER_ENDED = {
+  stopped: { label: 'зупинено', line: { uk: 'зупинено · розкладки немає', en: 'stopped · no layout' } },
+  failed: { label: 'помилка', line: { uk: 'помилка · розкладки немає', en: 'failed · no layout' } },
+};
 const bhTivverIsStop = (error) =>
   error?.brennholtStopped === true || error?.name === 'BrennholtStopped' || String(error?.message ?? error) === 'stopped';
 const bhTivverMessage = (error) => String(error?.message ?? error);
@@ -237,6 +243,30 @@ function bhTivverBestRecord(records) {
 
 const bhTivverHasDrawing = (records) => records.some((record) => record.ok && record.value?.svg);
 
+function bhTivverEndWithoutResult(kind) {
+  stopNativeTimeProgress();
+  const bar = bhTivverById('bar');
+  if (bar) bar.style.width = '0%';
+  bhTivverProgress(0, BH_TIVVER_ENDED[kind].label);
+  bhTivverResultLine(BH_TIVVER_ENDED[kind].line);
+}
+
+// No run gave a drawing. The engine's own words go to the diagnostics log; the status line says
+// what stops the run: an item taller than the strip by its part, anything else as the engine's
+// failure.
+function bhTivverNoLayoutError(records, instance) {
+  const failures = records.filter((record) => !record.ok).map((record) => bhTivverMessage(record.error));
+  if (failures.length > 0) bhTivverLog('bad', `TIVVER ENGINE FAILED · ${failures.join(' | ')}`);
+  const refusal = bhTivverTallerRefusal(failures, instance, window.preclusterContext?.tivverItemMap);
+  if (refusal) return refusal;
+  const error = window.bhTextError({
+    uk: 'Максимальне стиснення не вдалося: рушій розкладки не дав жодної розкладки. Його власний текст — у «Діагностиці».',
+    en: 'Maximum compression failed: the nesting engine returned no layout. Its own text is in Diagnostics.',
+  });
+  error.bhRunRefusal = true;
+  return error;
+}
+
 async function __desktopRunTivverStrip() {
   if (tivverRunning || !window.preclusterContext) return;
   const E = bhNativeStopEpoch;
@@ -286,6 +316,7 @@ async function __desktopRunTivverStrip() {
     bhTivverEdgeCompLog('main', 'native');
     let instance = await __velmoraBuildTivverInstance('native');
     bhAssertRunEpoch(E, 'Native instance built');
+    bhTivverAssertPartsFitHeight(instance, context.tivverItemMap);
     bhTivverStatus(`DESKTOP NATIVE TIVVER · ${instance.items.length} clusters · ${R} runs × ${W} workers × ${T}s…`);
     bhTivverResultLine(`Native Tivver · ${R} runs × ${W} workers · ${T}s`);
     bhTivverStatus({ uk: `DESKTOP NATIVE: запускаю sidecar · ${R} run(s) · ${W} workers · ${T}s…`, en: `DESKTOP NATIVE: starting the sidecar · ${R} run(s) · ${W} workers · ${T}s…` });
@@ -326,11 +357,7 @@ async function __desktopRunTivverStrip() {
     stopNativeTimeProgress();
 
     const best = bhTivverBestRecord(records);
-    if (!best) {
-      const failures = records.filter((record) => !record.ok).map((record) => bhTivverMessage(record.error));
-      const reasons = failures.length > 0 ? ` · ${failures.join(' | ')}` : '';
-      throw window.bhTextError({ uk: `Native Tivver не повернув валідний SVG${reasons}`, en: `Native Tivver returned no valid SVG${reasons}` });
-    }
+    if (!best) throw bhTivverNoLayoutError(records, instance);
     const svg = best.value.svg;
 
     bhAssertRunEpoch(E, 'Native audit');
@@ -381,15 +408,14 @@ async function __desktopRunTivverStrip() {
     window.bhWarnStripOverflow?.(batch.phase === 'stopping' ? BH_TIVVER_SOFT_STOPPED : null);
   } catch (error) {
     bhInvalidateTivverResult('native run did not complete safely');
-    stopNativeTimeProgress();
     if (bhTivverIsStop(error) || E !== bhNativeStopEpoch) {
-      bhTivverProgress(0, 'зупинено');
+      bhTivverEndWithoutResult('stopped');
       bhTivverLog('warn', `RUN GENERATION CANCELLED · epoch ${E} -> ${bhNativeStopEpoch}`);
       bhTivverStatus({ uk: 'Brennholt: зупинено. Старий RUN скасовано повністю.', en: 'Brennholt: stopped. The old RUN is cancelled completely.' }, 'warn');
     } else {
-      bhTivverProgress(0, 'помилка');
+      bhTivverEndWithoutResult('failed');
       const reason = window.bhErrorTexts(error);
-      bhTivverStatus({ uk: `DESKTOP NATIVE Tivver error: ${reason.uk}`, en: `DESKTOP NATIVE Tivver error: ${reason.en}` }, 'bad');
+      bhTivverStatus(error?.bhRunRefusal ? reason : { uk: `DESKTOP NATIVE Tivver error: ${reason.uk}`, en: `DESKTOP NATIVE Tivver error: ${reason.en}` }, 'bad');
     }
   } finally {
     if (batch) {

@@ -12,6 +12,7 @@
     en: {
       name: 'Nesting report',
       sheets: 'Sheets',
+      stripPast: (strip, usable) => `Strip: ${strip}, longer than the sheet (usable width ${usable})`,
       area: 'Parts area',
       cut: 'Cut length',
       groove: 'Groove length',
@@ -27,6 +28,7 @@
     uk: {
       name: 'Звіт розкладки',
       sheets: 'Листів',
+      stripPast: (strip, usable) => `Смуга: ${strip}, довша за лист (робоча ширина ${usable})`,
       area: 'Площа деталей',
       cut: 'Порізка',
       groove: 'Вибірка',
@@ -52,10 +54,20 @@
     return Number(value).toLocaleString(english() ? 'en-US' : 'uk-UA', { minimumFractionDigits: digits, maximumFractionDigits: digits });
   }
 
-  const UNITS = { en: { m2: 'm²', m: 'm', ft2: 'ft²', ft: 'ft' }, uk: { m2: 'м²', m: 'м', ft2: 'фут²', ft: 'фут' } };
+  const UNITS = { en: { m2: 'm²', m: 'm', mm: 'mm', ft2: 'ft²', ft: 'ft' }, uk: { m2: 'м²', m: 'м', mm: 'мм', ft2: 'фут²', ft: 'фут' } };
   const unit = (key) => UNITS[english() ? 'en' : 'uk'][key];
   const area = (mm2) => (inches() ? `${number(mm2 / MM2_PER_FT2, 4)} ${unit('ft2')}` : `${number(mm2 / 1e6, 4)} ${unit('m2')}`);
   const length = (mm) => (inches() ? `${number(mm / MM_PER_FT)} ${unit('ft')}` : `${number(mm / 1000)} ${unit('m')}`);
+
+  function distance(mm) {
+    try {
+      const text = global.BrennholtUnits?.format?.(mm);
+      if (text) return text;
+    } catch {
+      // Fall back to millimetres.
+    }
+    return `${number(mm, 1)} ${unit('mm')}`;
+  }
 
   function dimensions(w, h) {
     try {
@@ -100,8 +112,12 @@
     const totals = document.createElement('div');
     totals.className = 'bh-report-totals';
     const container = record.rectangular === false;
+    // A strip longer than its sheet is no count of sheets: it says how long it runs.
+    const sheetRow = record.overflow
+      ? texts.stripPast(distance(record.overflow.stripMm), distance(record.overflow.usableMm))
+      : `${container ? texts.containers : texts.sheets}: ${record.sheetCount}`;
     totals.textContent = [
-      `${container ? texts.containers : texts.sheets}: ${record.sheetCount}`,
+      sheetRow,
       `${texts.area}: ${area(record.areaMm2)}`,
       `${texts.cut}: ${length(record.cutMm)}`,
       `${texts.groove}: ${length(record.grooveMm)}`,
@@ -126,7 +142,6 @@
       table.append(row);
     }
     element.replaceChildren(totals);
-    // A strip longer than its sheet: "Sheets: 1" alone would say it fits.
     const overflow = record.overflow ? global.bhStripOverflowText?.(record.overflow)?.[english() ? 'en' : 'uk'] : null;
     if (overflow) {
       const warning = cell('p', overflow);

@@ -227,9 +227,13 @@ function bhInstallResultArea() {
   const clear = () => __bhClearUnplacedResult();
   // Capture: the panel is cleared before the run button's own handlers start a new run.
   document.getElementById('runPrimarySolver')?.addEventListener('click', clear, true);
+  // A language switch fires the container's change again without changing it: the parts that
+  // did not fit stay.
+  let shownOwner = bhProgressOwner();
   for (const id of ['solverMode', 'sheetMode']) {
     document.getElementById(id)?.addEventListener('change', () => {
-      clear();
+      if (bhProgressOwner() !== shownOwner) clear();
+      shownOwner = bhProgressOwner();
       bhShowCurrentResultArea();
     });
   }

@@ -115,4 +115,27 @@ describe('file commands', () => {
     window.BrennholtNestingReport.clear();
     assert.equal(panel.hidden, true);
   });
+
+  test('the report\'s sheet row of a strip longer than its sheet gives the strip\'s length, in either language', async () => {
+    page = await loadPage(SCRIPTS);
+    const { window, document } = page;
+    const record = { sheetCount: 1, areaMm2: 250000, cutMm: 12345, grooveMm: 0, sheetWidthMm: 300, sheetHeightMm: 300, bounds: { minX: 10, minY: 10, maxX: 462.3, maxY: 290 } };
+    const overflow = { stripMm: 452.3, sheetMm: 300, usableMm: 280, past: 5, outside: 2 };
+    const totals = () => document.querySelector('#bhNestingReport .bh-report-totals').textContent;
+    const language = document.getElementById('uiLanguage');
+    const shown = async (value) => {
+      language.value = value;
+      language.dispatchEvent(new window.Event('change'));
+      page.clock.tick(5);
+      await settle();
+      return totals();
+    };
+    window.BrennholtNestingReport.set({ ...record, overflow });
+    assert.match(await shown('uk'), /^Смуга: 452,3 мм, довша за лист \(робоча ширина 280,0 мм\) · Площа деталей: 0,2500 м²/);
+    assert.match(await shown('en'), /^Strip: 452\.3 mm, longer than the sheet \(usable width 280\.0 mm\) · Parts area: 0\.2500 m²/);
+    // A strip that fits counts its sheet.
+    window.BrennholtNestingReport.set(record);
+    assert.match(await shown('en'), /^Sheets: 1 · Parts area/);
+    assert.match(await shown('uk'), /^Листів: 1 · Площа деталей/);
+  });
 });

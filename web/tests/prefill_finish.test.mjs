@@ -29,6 +29,7 @@ const ENGINE_SCRIPTS = [
   'engines/primary_control.js',
   'engines/tivver_result.js',
   'engines/tivver_instance.js',
+  'engines/tivver_height_check.js',
   'engines/tivver_runner.js',
   'engines/tivver_live.js',
   'engines/tivver_common_axis.js',

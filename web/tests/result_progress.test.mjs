@@ -75,6 +75,14 @@ describe('result area', () => {
     assert.equal(panel.querySelector('.unplaced-title').textContent, '20 деталей не помістилися в розкладку');
     assert.equal(panel.lastElementChild.textContent, 'І ще 4…');
     assert.equal(panel.querySelector('.unplaced-card').textContent, 'Деталь 1');
+    // A language switch keeps the panel, in the new language, though it fires the container's
+    // change again.
+    choose('uiLanguage', 'en');
+    choose('sheetMode', 'sheets');
+    page.clock.tick(0);
+    assert.equal(panel.querySelector('.unplaced-title').textContent, '20 part(s) did not fit the layout');
+    assert.equal(panel.hidden, false);
+    choose('uiLanguage', 'uk');
     choose('solverMode', 'pattern');
     assert.equal(panel.hidden, true);
     assert.equal(panel.childElementCount, 0);

@@ -26,6 +26,7 @@ const ENGINE_SCRIPTS = [
   'engines/primary_control.js',
   'engines/tivver_result.js',
   'engines/tivver_instance.js',
+  'engines/tivver_height_check.js',
   'engines/tivver_runner.js',
   'engines/tivver_live.js',
   'engines/tivver_common_axis.js',
@@ -313,19 +314,101 @@ describe('maximum compression', () => {
     assert.equal(page.window.bhResolveProductionPreview(), null);
   });
 
-  test('every run failing: the reasons in both page languages', async () => {
-    const native = fakeNative(baseHandlers({ run_native_tivver: () => { throw new Error('no layout within the time limit'); } }));
-    page = await openPage(native, { tivverRuns: 1 });
-    prepareVectorInput(page.window);
-    await runStrip(page);
-    assert.match(statusText(page), /^DESKTOP NATIVE Tivver error: Native Tivver не повернув валідний SVG · .*no layout within the time limit/);
-    const language = page.document.getElementById('uiLanguage');
+  // How a run without a result ends: the time bar empty, the progress and the result line
+  // saying so, the status line in the page's words in both languages.
+  async function endedWithout(page, expected) {
+    const d = page.document;
+    const ended = () => ({
+      status: statusText(page),
+      line: d.getElementById('resultInfo').textContent,
+      progress: d.getElementById('resultProgressLabel').textContent,
+      bar: d.getElementById('bar').style.width,
+    });
+    const uk = ended();
+    const language = d.getElementById('uiLanguage');
     language.value = 'en';
     language.dispatchEvent(new page.window.Event('change'));
     await settle();
     page.clock.tick(5);
     await settle();
-    assert.match(statusText(page), /^DESKTOP NATIVE Tivver error: Native Tivver returned no valid SVG · .*no layout within the time limit/);
+    const en = ended();
+    language.value = 'uk';
+    language.dispatchEvent(new page.window.Event('change'));
+    await settle();
+    page.clock.tick(5);
+    assert.deepEqual({ uk, en }, expected);
+    assert.equal(page.window.tivverRunning, false);
+    assert.equal(page.window.tivverRenderedSvg, null);
+  }
+  const FAILED = { line: 'помилка · розкладки немає', progress: 'Максимальне стиснення · помилка', bar: '0%' };
+  const FAILED_EN = { line: 'failed · no layout', progress: 'Maximum compression · error', bar: '0%' };
+
+  test('every run failing: the page says the engine gave no layout, the engine\'s words go to the diagnostics log', async () => {
+    const native = fakeNative(baseHandlers({ run_native_tivver: () => { throw new Error('no layout within the time limit'); } }));
+    page = await openPage(native, { tivverRuns: 1 });
+    prepareVectorInput(page.window);
+    await runStrip(page);
+    await endedWithout(page, {
+      uk: { status: 'Максимальне стиснення не вдалося: рушій розкладки не дав жодної розкладки. Його власний текст — у «Діагностиці».', ...FAILED },
+      en: { status: 'Maximum compression failed: the nesting engine returned no layout. Its own text is in Diagnostics.', ...FAILED_EN },
+    });
+    assert.match(page.window.__bhDebugText(), /BAD {2}TIVVER ENGINE FAILED · no layout within the time limit/);
+  });
+
+  test('a part taller than the sheet\'s usable height in every allowed turn: the engine is not started, the part is named', async () => {
+    const native = fakeNative(baseHandlers());
+    // Sheet 28 mm, edge 10 mm: 8 mm usable for 20 × 10 mm parts turned by quarter turns.
+    page = await openPage(native, { tivverRuns: 1, sheetH: 28, margin: 10, rotationSearch: '90' });
+    prepareVectorInput(page.window);
+    await runStrip(page);
+    assert.equal(native.named('run_native_tivver').length, 0);
+    // The parts are shown among those that did not fit.
+    assert.deepEqual([...page.document.querySelectorAll('#unplacedResult .unplaced-card')].map((card) => card.textContent), ['Деталь 1', 'Деталь 2']);
+    await endedWithout(page, {
+      uk: {
+        status:
+          'Максимальне стиснення не запущено: деталь 1 (20.0 × 10.0 мм) вища за робочу висоту листа 8.0 мм (лист 28.0 мм без краю 10.0 мм згори й знизу) за будь-якого дозволеного повороту: їй потрібно щонайменше 10.0 мм. ' +
+          'Не вміщуються й інші: ще 1 деталь. Збільште висоту листа або зменште край чи деталь.',
+        ...FAILED,
+      },
+      en: {
+        status:
+          "Maximum compression did not start: part 1 (20.0 × 10.0 mm) is taller than the sheet's usable height of 8.0 mm (the 28.0 mm sheet less its 10.0 mm edge at top and bottom) in every allowed rotation: it needs at least 10.0 mm. " +
+          'Others do not fit either: 1 more. Make the sheet taller, or the edge or the part smaller.',
+        ...FAILED_EN,
+      },
+    });
+
+    // A 45° turn stands the 20 × 10 mm box on its corner: about 21.2 mm tall, worse than 10 mm.
+    // Without any turn the part needs its own 10 mm; 10 mm is usable on a 30 mm sheet but
+    // leaves nothing to spare.
+    for (const [sheetH, rotationSearch, ran] of [
+      [30, '0', false],
+      [30.1, '0', true],
+      [28, '45', false],
+    ]) {
+      const trial = fakeNative(baseHandlers());
+      page.close();
+      page = await openPage(trial, { tivverRuns: 1, sheetH, margin: 10, rotationSearch });
+      page.window.bh059Run = async () => {};
+      prepareVectorInput(page.window);
+      await runStrip(page);
+      assert.equal(trial.named('run_native_tivver').length > 0, ran, `${sheetH} ${rotationSearch}`);
+    }
+  });
+
+  test('the engine\'s own refusal of an item taller than its strip reads as the page\'s', async () => {
+    const stderr = 'Error: item 1 (20 x 10) is taller than the strip in every allowed orientation: strip height 988, 980 of it usable with the item separation 4';
+    const native = fakeNative(baseHandlers({ run_native_tivver: () => { throw new Error(`Native Tivver finished without a certified final SVG. engine=legacy-portable · exit=Some(1). stderr=${stderr}`); } }));
+    page = await openPage(native, { tivverRuns: 1 });
+    prepareVectorInput(page.window);
+    await runStrip(page);
+    const status = statusText(page);
+    assert.equal(
+      status,
+      'Максимальне стиснення не запущено: деталь 2 (20.0 × 10.0 мм) вища за робочу висоту листа 980.0 мм (лист 1000.0 мм без краю 10.0 мм згори й знизу) за будь-якого дозволеного повороту. Збільште висоту листа або зменште край чи деталь.',
+    );
+    assert.ok(page.window.__bhDebugText().includes(stderr));
   });
 
   test('live drawings: only the narrowest of this batch is shown; a soft stop keeps the audited result and skips left packing', async () => {

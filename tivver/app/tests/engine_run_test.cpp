@@ -214,8 +214,8 @@ TEST(EngineRun, RefusesInputsBeforeAnyResultIsWritten) {
 }
 
 // One 1 x 1 item in strips of every height from 1e-9 to 1e30: each run ends with a layout that
-// the independent checker accepts, or with a refusal of the strip before any result is
-// written, never with a fatal error.
+// the independent checker accepts, or with a refusal of the strip (or of the item, taller than
+// it) before any result is written, never with a fatal error.
 TEST(EngineRun, EveryStripHeightEndsInALayoutOrARefusal) {
   const char* source = std::getenv("BRENNHOLT_SOURCE_DIR");
   const fs::path checker = fs::path(source ? source : ".") / "bench" / "strip" / "check_feasible.py";
@@ -236,7 +236,14 @@ TEST(EngineRun, EveryStripHeightEndsInALayoutOrARefusal) {
     }
     ++refused;
     EXPECT_EQ(run.exit_code, 1) << height << "\n" << run.err;
-    EXPECT_TRUE(run.err.starts_with("Error: strip height ")) << height << "\n" << run.err;
+    // Up to a height of 1 the item is taller than a strip that can be built (from 0.1 at
+    // least); below that the strip itself is out of proportion.
+    const bool taller = run.err.starts_with("Error: item 0 (1 x 1) is taller than the strip in every allowed orientation: strip height ");
+    if (exponent >= -1 && exponent <= 0) {
+      EXPECT_TRUE(taller) << height << "\n" << run.err;
+    } else if (exponent > 0 || !taller) {
+      EXPECT_TRUE(run.err.starts_with("Error: strip height ")) << height << "\n" << run.err;
+    }
     EXPECT_FALSE(fs::exists(written)) << height;
   }
   // The item fits from just above a height of 1; from about 46,000 the strip's float steps are

@@ -93,9 +93,6 @@ TEST(ImportInstance, AStripHeightOutOfProportionToTheItemsIsRefused) {
       {1e30f, {}, "strip height 1000000000000000000000000000000" + proportion + "0 (12 x 8): no strip of its area can be built ("},
       // The strip is built, but its float steps would be a visible share of the smallest item.
       {1e6f, {}, "strip height 1000000" + proportion + "0 (12 x 8): its copies are too small for single-precision placements"},
-      {29.9f, {}, "strip height 29.9" + proportion + "1 (40 x 30): it fits the strip in no allowed orientation"},
-      // A separation border of 2 leaves less than the item's 30 + 2.
-      {33.0f, 2.0f, "strip height 33" + proportion + "1 (42 x 32): it fits the strip in no allowed orientation"},
       {1.0f, 2.0f, "strip height 1" + proportion + "1 (42 x 32): no strip of its area can be built (Offset resulted in an empty polygon)"},
   };
   for (const Case& c : cases) {
@@ -108,6 +105,38 @@ TEST(ImportInstance, AStripHeightOutOfProportionToTheItemsIsRefused) {
     ASSERT_FALSE(result.has_value()) << c.height;
     EXPECT_TRUE(result.error().starts_with(c.start)) << result.error();
   }
+}
+
+// An item taller than the strip is named with its own size and the strip's height, and with a
+// separation the height it leaves: each copy keeps the separation from both edges.
+TEST(ImportInstance, AnItemTallerThanTheStripIsNamedWithTheStripHeight) {
+  struct Case {
+    float height;
+    std::optional<float> separation;
+    std::vector<float> orientations;
+    std::string error;
+  };
+  const std::string taller = "item 1 (40 x 30) is taller than the strip in every allowed orientation: strip height ";
+  const Case cases[] = {
+      {29.9f, {}, {0.0f}, taller + "29.9"},
+      // 30 + 2 on either side needs 34.
+      {33.0f, 2.0f, {0.0f}, taller + "33, 29 of it usable with the item separation 2"},
+      // A quarter turn does not help an item whose both sides exceed the strip.
+      {29.9f, {}, {0.0f, 90.0f}, taller + "29.9"},
+  };
+  for (const Case& c : cases) {
+    ImportSettings settings = default_import_settings();
+    if (c.separation) settings.shape_offset = *c.separation / 2.0f;
+    const auto result = import_instance(
+        ext_instance({rectangle_item(0, 12, 8, 2, std::vector<float>{0.0f}), rectangle_item(1, 40, 30, 1, c.orientations)}, c.height),
+        settings);
+    ASSERT_FALSE(result.has_value()) << c.height;
+    EXPECT_EQ(result.error(), c.error) << c.height;
+  }
+  // A quarter turn that stands the item on its short side lets it in.
+  EXPECT_TRUE(import_instance(ext_instance({rectangle_item(0, 30, 40, 1, std::vector<float>{0.0f, 90.0f})}, 35.0f),
+                              default_import_settings())
+                  .has_value());
 }
 
 // A strip far taller than the items' area needs starts where it can be built; it is
