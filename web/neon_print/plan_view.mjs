@@ -73,7 +73,10 @@ export function createPlanView(container, { onMessage = () => {}, onChange = () 
   // size never pushes the view larger.
   const area = el('div', { className: 'plan-area' }, canvas);
   wiringBox.classList.add('wide');
-  container.replaceChildren(bar, area, el('div', { className: 'plan-footer' }, repeats, withHelp(wiringBox, 'wiring')));
+  const wiringRow = withHelp(wiringBox, 'wiring');
+  // The panel is several lines high: its button stays level with the first.
+  wiringRow.style.alignItems = 'flex-start';
+  container.replaceChildren(bar, area, el('div', { className: 'plan-footer' }, repeats, wiringRow));
   Object.assign(container.style, { display: 'flex', flexDirection: 'column' });
   Object.assign(area.style, { flex: '1 1 0', minHeight: '0', position: 'relative' });
   Object.assign(canvas.style, { position: 'absolute', inset: '0', width: '100%', height: '100%', outline: 'none' });
