@@ -124,6 +124,17 @@ describe('module help buttons on the centreline and 3-D print tabs', { timeout: 
     await page.waitForFunction((l) => window.bhLanguage === l, language);
   };
 
+  // Back in Ukrainian every title reads "Підказка: " and the step's Ukrainian title again.
+  const titledInUkrainian = (mode) =>
+    page.waitForFunction(
+      ([m, frameId]) =>
+        window.BrennholtModuleTours[m].steps.every((step) => {
+          const button = document.getElementById(frameId).contentDocument.querySelector(`[data-module-help="${step.id}"]`);
+          return button?.title === `Підказка: ${step.ukTitle}` && button.getAttribute('aria-label') === button.title;
+        }),
+      [mode, TABS[mode].frame.slice(1)],
+    );
+
   test('the centreline tab: eleven bound buttons, each showing its step with the tour switched off', async () => {
     assert.equal(await page.evaluate(() => localStorage.getItem('brennholt_module_tour_v1_neon_hidden')), '1');
     const frame = await openTab('neon');
@@ -137,6 +148,7 @@ describe('module help buttons on the centreline and 3-D print tabs', { timeout: 
     await switchLanguage('en');
     await checkTopics('neon', frame, CENTRELINE_TOPICS, 'en');
     await switchLanguage('uk');
+    await titledInUkrainian('neon');
   });
 
   test('the 3-D print tab: fifteen bound buttons, the plan view\'s written on first use and the export dialog\'s lighting the dialog', async () => {
@@ -164,5 +176,6 @@ describe('module help buttons on the centreline and 3-D print tabs', { timeout: 
       await frame.locator('#printExportDialog').waitFor({ state: 'hidden' });
     }
     await switchLanguage('uk');
+    await titledInUkrainian('printing');
   });
 });
