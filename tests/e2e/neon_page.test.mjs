@@ -117,7 +117,7 @@ describe('the centreline page in the workbench', { timeout: 600000 }, () => {
     assert.equal(doc.edges.length, 2);
     assert.deepEqual(doc.edges.map((e) => e.segments.length).sort(), [1, 2]);
     const report = await frame().textContent('#neonReport');
-    assert.match(report, /^2 ліній · \d+,\d+ мм · 0 замкнених$/);
+    assert.match(report, /^2 лінії · \d+,\d+ мм · 0 замкнених$/);
   });
 
   test('a sign with dots: every letter but the six round dots (skeleton one point) gets its lines, and the status counts the dots in either language', async () => {
@@ -174,7 +174,7 @@ describe('the centreline page in the workbench', { timeout: 600000 }, () => {
     await frame().waitForFunction(() => document.getElementById('neonGenerate').textContent === 'Build paths', null, { timeout: 10000 });
     assert.equal(await page.textContent('#neonModeBtn'), 'Centerline');
     assert.equal(await frame().textContent('#neonAddSource'), 'Add the line to sources');
-    assert.match(await frame().textContent('#neonReport'), /^\d+ paths · [\d.]+ mm · \d+ loops$|^$/);
+    assert.match(await frame().textContent('#neonReport'), /^\d+ paths? · [\d.]+ mm · \d+ loops?$|^$/);
     await page.click('#uiLanguageUk');
     await frame().waitForFunction(() => document.getElementById('neonGenerate').textContent === 'Побудувати траєкторію', null, { timeout: 10000 });
   });

@@ -113,7 +113,9 @@ describe('3-D print page: shell and host adapter', () => {
     assert.equal(await frame.evaluate(() => window.NeonPrintLab.prepareHelp('mount')), true);
     assert.equal(await frame.isHidden('#planView'), false);
     assert.equal(await frame.evaluate(() => window.NeonPrintLab.prepareHelp('3d')), true);
-    assert.deepEqual(await frame.$$eval('[data-module-help]', (buttons) => buttons.map((b) => b.dataset.module_help ?? b.dataset.moduleHelp)), ['input', 'profiles', 'dimensions', 'projects', 'generation', 'appearance']);
+    // One help button per topic: the sidebar's, the plan view's (built now) and the export dialog's.
+    const topics = ['input', 'profiles', 'dimensions', 'ends', 'export', 'projection', 'projects', 'plan', 'generation', 'mount', 'cable', 'holes', 'appearance', 'wiring', 'cutting'];
+    assert.deepEqual((await frame.$$eval('[data-module-help]', (buttons) => buttons.map((b) => b.dataset.moduleHelp))).sort(), [...topics].sort());
     await frame.evaluate(() => localStorage.clear());
   });
 

@@ -1,6 +1,9 @@
 // Texts of the centreline page: the page speaks Ukrainian and says the English text of the same
 // entry when the workbench language is English. Texts with numbers are built from whole
-// phrases of one language, never from translated fragments.
+// phrases of one language, never from translated fragments; a counted word takes the form its
+// number asks for in that language.
+
+import { counted } from '../shared/counts.mjs';
 
 const EN = new Map(
   Object.entries({
@@ -69,22 +72,8 @@ const EN = new Map(
     'Блакитний — звужений силует': 'Cyan — narrowed silhouette',
     'Помаранчевий — центральна лінія': 'Orange — centreline',
     'мм': 'mm',
-    'Довідка': 'Help',
-    'Закрити': 'Close',
     'Витягни напрямну з лінійки: зверху — горизонтальну, зліва — вертикальну. Напрямні прилипають до вузлів і кривих, вузли — до напрямних. Alt — без прилипання. Вибери напрямну й натисни Delete або поверни її на лінійку, щоб видалити. Esc — скасувати рух. Напрямні не експортуються.':
       'Drag a guide from a ruler: horizontal from the top, vertical from the left. Guides snap to nodes and curves; nodes snap to guides. Hold Alt to disable snapping. Select a guide and press Delete, or drag it back onto a ruler, to remove it. Esc cancels a drag. Guides are not exported.',
-    // Help topics.
-    'Ввід — джерело, вибране в головному списку джерел. Сторінка стежить за ним сама.': 'Input — the source selected in the main source list. The page follows it by itself.',
-    'Силует будує лінії посередині штрихів букв; готова центральна лінія читає вже намальовані лінії.': 'Silhouette builds lines along the middle of the letter strokes; a ready centreline reads lines already drawn.',
-    'Побудова аналізує букви й зберігає траєкторію як документ цього джерела. Звуження силуету спершу зменшує товсті букви.': 'Building analyses the letters and keeps the paths as a document of this source. Narrowing first slims thick letters.',
-    'Вивід надсилає силует і центральну лінію в CorelDRAW або зберігає їх як SVG чи DXF у міліметрах.': 'Output sends the silhouette and the centreline to CorelDRAW or saves them as SVG or DXF in millimetres.',
-    'Нове джерело містить лише центральну лінію: з нього 3D-друк будує корпус неону.': 'The new source holds only the centreline: the 3-D print builds the neon housing from it.',
-    'Тягни вузли й ручки; подвійний клік на кривій додає вузол, на вузлі — видаляє. Shift — лише по одній осі, Alt — без прилипання.': 'Drag nodes and handles; a double click on a curve adds a node, on a node deletes it. Shift keeps one axis, Alt switches snapping off.',
-    'Однакові букви редагуються разом: зміна однієї переноситься на всі копії.': 'Repeated letters are edited together: a change of one goes to every copy.',
-    'Вузли можна виділяти рамкою й рухати разом. Delete видаляє вибрані.': 'Select nodes with a box and move them together. Delete removes them.',
-    'Правий клік на вузлі: «Розділити» роз’єднує криві в цьому вузлі.': 'Right click on a node: Split separates the curves there.',
-    'Інструмент «Нова лінія»: два кліки ставлять пряму лінію.': 'The New line tool: two clicks draw a straight line.',
-    'Скруглення ставить дуги на гострих кутах; криві редагуються без скруглення.': 'Rounding puts arcs on sharp corners; the curves are edited unrounded.',
   }),
 );
 
@@ -106,9 +95,10 @@ export function mm(value) {
   return language === 'en' ? text : text.replace('.', ',');
 }
 
-// "N ліній · L мм · K замкнених" in the page language.
+// "N ліній · L мм · K замкнених" in the page language, each count with its word's form.
 export function report(paths, length, loops) {
-  return language === 'en' ? `${paths} paths · ${mm(length)} mm · ${loops} loops` : `${paths} ліній · ${mm(length)} мм · ${loops} замкнених`;
+  if (language === 'en') return `${counted(paths, ['path', 'paths'], 'en')} · ${mm(length)} mm · ${counted(loops, ['loop', 'loops'], 'en')}`;
+  return `${counted(paths, ['лінія', 'лінії', 'ліній'], 'uk')} · ${mm(length)} мм · ${counted(loops, ['замкнена', 'замкнені', 'замкнених'], 'uk')}`;
 }
 
 // "Траєкторія готова." and, when round dots (an i's, an umlaut's) got no line, how many.
@@ -124,21 +114,7 @@ export function insetSummary(requested, reduced, letters, least, most) {
   let text = en ? `Requested offset: ${mm(requested)} mm` : `Задане зміщення: ${mm(requested)} мм`;
   if (reduced > 0) {
     const range = least === most ? mm(least) : `${mm(least)}–${mm(most)}`;
-    text += en ? ` · Reduced for ${reduced} of ${letters} elements (${range} mm)` : ` · Зменшено для ${reduced} із ${letters} елементів (${range} мм)`;
+    text += en ? ` · Reduced for ${reduced} of ${counted(letters, ['element', 'elements'], 'en')} (${range} mm)` : ` · Зменшено для ${reduced} із ${letters} елементів (${range} мм)`;
   }
   return text;
 }
-
-export const HELP = {
-  input: 'Ввід — джерело, вибране в головному списку джерел. Сторінка стежить за ним сама.',
-  mode: 'Силует будує лінії посередині штрихів букв; готова центральна лінія читає вже намальовані лінії.',
-  generate: 'Побудова аналізує букви й зберігає траєкторію як документ цього джерела. Звуження силуету спершу зменшує товсті букви.',
-  output: 'Вивід надсилає силует і центральну лінію в CorelDRAW або зберігає їх як SVG чи DXF у міліметрах.',
-  source: 'Нове джерело містить лише центральну лінію: з нього 3D-друк будує корпус неону.',
-  edit: 'Тягни вузли й ручки; подвійний клік на кривій додає вузол, на вузлі — видаляє. Shift — лише по одній осі, Alt — без прилипання.',
-  repeats: 'Однакові букви редагуються разом: зміна однієї переноситься на всі копії.',
-  nodes: 'Вузли можна виділяти рамкою й рухати разом. Delete видаляє вибрані.',
-  split: 'Правий клік на вузлі: «Розділити» роз’єднує криві в цьому вузлі.',
-  line: 'Інструмент «Нова лінія»: два кліки ставлять пряму лінію.',
-  rounding: 'Скруглення ставить дуги на гострих кутах; криві редагуються без скруглення.',
-};

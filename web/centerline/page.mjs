@@ -4,7 +4,7 @@
 // workbench's host interface and sends it out. The page talks to the workbench only through
 // `BrennholtAPI.neon` of its parent window (same origin). This file follows the source, runs the
 // controls, keys and outputs; the drawing, the generation and the editing have files of their own.
-import { t, setLanguage as setTextLanguage, HELP, mm } from './i18n.mjs';
+import { t, setLanguage as setTextLanguage, mm } from './i18n.mjs';
 import { NeonCurveEditor, historyShortcut, typingTarget } from './curve-editor.mjs';
 import { NeonGuides } from './guides.mjs';
 import { recognizeRepeats, validateRepeatGroups } from './repeats.mjs';
@@ -122,8 +122,7 @@ async function output(destination) {
   }
 }
 
-// --- The output menu and the help box: each closes on Escape, a click elsewhere and when the
-// page is hidden -----------------------------------------------------------------------------
+// --- The output menu: it closes on Escape, a click elsewhere and when the page is hidden ------
 
 function toggleOutputMenu() {
   const menu = $('neonOutputMenu');
@@ -138,28 +137,11 @@ function closeOutputMenu() {
   return open;
 }
 
-function showHelp(topic) {
-  const box = $('neonHelp');
-  $('neonHelpText').textContent = t(HELP[topic] ?? '');
-  box.dataset.topic = topic;
-  box.hidden = false;
-}
-
-function closeHelp() {
-  const open = !$('neonHelp').hidden;
-  $('neonHelp').hidden = true;
-  return open;
-}
-
-const closePopups = () => [closeOutputMenu(), closeHelp()].some(Boolean);
-
 // --- Controls --------------------------------------------------------------------------------
 
 function translatePage() {
   for (const el of document.querySelectorAll('[data-t]')) el.textContent = t(el.dataset.t);
-  for (const el of document.querySelectorAll('[data-t-title]')) el.title = t(el.dataset.tTitle);
   restate();
-  if (!$('neonHelp').hidden) showHelp($('neonHelp').dataset.topic);
   state.guides.setLanguage();
   drawLegend();
 }
@@ -183,7 +165,7 @@ function handleKey(event) {
     return true;
   }
   if (event.key === 'Escape') {
-    if (closePopups()) return true;
+    if (closeOutputMenu()) return true;
     if (editor.closeMenu() || editor.cancelDraft() || editor.abort()) return true;
     if (state.saving) {
       stop();
@@ -201,7 +183,7 @@ function setVisible(visible) {
   clearInterval(state.timer);
   state.timer = null;
   if (!state.visible) {
-    closePopups();
+    closeOutputMenu();
     state.guides.abort();
     state.editor.cancelDraft();
     state.editor.abort();
@@ -323,14 +305,11 @@ function install() {
   $('neonRadius').addEventListener('change', () => {
     if ($('neonRound').checked) applyRounding();
   });
-  for (const button of document.querySelectorAll('[data-help]')) button.addEventListener('click', () => showHelp(button.dataset.help));
-  $('neonHelpClose').addEventListener('click', closeHelp);
-  // A press anywhere but inside the menu, the help box or the buttons that open them closes them.
+  // A press anywhere but inside the menu or the buttons that open it closes it.
   document.addEventListener(
     'pointerdown',
     (event) => {
       if (!event.target.closest?.('.bh-output-split')) closeOutputMenu();
-      if (!event.target.closest?.('#neonHelp, [data-help]')) closeHelp();
     },
     true,
   );

@@ -194,6 +194,8 @@ async function startPage() {
   function render() {
     renderHousingOptions();
     $('neonProfile').value = section.neonProfile;
+    // A project's open ends are built rounded.
+    $('endStyle').value = (section.endStyle ?? 'straight') === 'straight' ? 'straight' : 'round';
     for (const button of document.querySelectorAll('#neonWidths button'))
       button.setAttribute('aria-pressed', String(Number(button.dataset.width) === section.neonWidth));
     const diffuser = section.neonProfile === 'diffuser-gen2';
@@ -248,6 +250,7 @@ async function startPage() {
     }
     switchHousing((s) => ({ ...s, type: value, custom: null, customReference: null, customName: '', libraryId: null }));
   });
+  $('endStyle').addEventListener('change', (event) => change((s) => ({ ...s, endStyle: event.target.value })));
   for (const button of document.querySelectorAll('#neonWidths button'))
     button.addEventListener('click', () => change((s) => setNeonWidth(wasm, s, Number(button.dataset.width)), { restart: true }));
   $('diffuserSize').addEventListener('change', (event) => {

@@ -3,6 +3,7 @@
 // prepared trajectories of each input (see trajectories.mjs) and the housing sizes of the
 // current section (see holes.mjs); it answers the current hole document for the housing job.
 
+import { moduleHelpButton } from '../shared/module-help.mjs';
 import { repeatSummary } from './holes.mjs';
 import { HolesEditor } from './holes_editor.mjs';
 import { createWiringPanel } from './wiring.mjs';
@@ -32,8 +33,10 @@ export function createPlanView(container, { onMessage = () => {}, onChange = () 
     input.addEventListener('change', () => onToggle(input.checked));
     return { input, label: el('label', { className: 'plan-check' }, input, ` ${text}`) };
   };
+  // A control and the help button of its tour step, in one row.
+  const withHelp = (control, topic) => el('div', { className: 'module-help-action' }, control, moduleHelpButton(doc, topic));
   const kindButtons = ['mount', 'cable'].map((kind) => {
-    const button = el('button', { type: 'button', textContent: kind === 'mount' ? PLAN_TEXTS.mountKind : PLAN_TEXTS.cableKind });
+    const button = el('button', { type: 'button', id: kind === 'mount' ? 'holesMount' : 'holesCable', textContent: kind === 'mount' ? PLAN_TEXTS.mountKind : PLAN_TEXTS.cableKind });
     button.dataset.kind = kind;
     button.addEventListener('click', () => view.setMode(kind));
     return button;
@@ -53,11 +56,27 @@ export function createPlanView(container, { onMessage = () => {}, onChange = () 
   canvas.setAttribute('aria-label', PLAN_TEXTS.hint);
   const repeats = el('p', { id: 'planRepeats', className: 'plan-repeats' });
   const wiringBox = el('div', { id: 'wiringPanel', className: 'wiring-panel' });
-  const bar = el('div', { id: 'holeTools', className: 'plan-toolbar row' }, ...kindButtons, place, undo, redo, mountOn.label, cableOn.label, sink.label, link.label);
+  const bar = el(
+    'div',
+    { id: 'holeTools', className: 'plan-toolbar row' },
+    withHelp(kindButtons[0], 'mount'),
+    withHelp(kindButtons[1], 'cable'),
+    place,
+    undo,
+    withHelp(redo, 'holes'),
+    mountOn.label,
+    cableOn.label,
+    sink.label,
+    link.label,
+  );
   // The canvas takes the room the tool bar and the footer leave; placed absolutely, its own
   // size never pushes the view larger.
   const area = el('div', { className: 'plan-area' }, canvas);
-  container.replaceChildren(bar, area, el('div', { className: 'plan-footer' }, repeats, wiringBox));
+  wiringBox.classList.add('wide');
+  const wiringRow = withHelp(wiringBox, 'wiring');
+  // The panel is several lines high: its button stays level with the first.
+  wiringRow.style.alignItems = 'flex-start';
+  container.replaceChildren(bar, area, el('div', { className: 'plan-footer' }, repeats, wiringRow));
   Object.assign(container.style, { display: 'flex', flexDirection: 'column' });
   Object.assign(area.style, { flex: '1 1 0', minHeight: '0', position: 'relative' });
   Object.assign(canvas.style, { position: 'absolute', inset: '0', width: '100%', height: '100%', outline: 'none' });

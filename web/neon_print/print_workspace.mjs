@@ -4,6 +4,7 @@
 // Every step checks that the workspace is still open, its epoch unchanged and the model the
 // same before anything is saved.
 
+import { moduleHelpButton } from '../shared/module-help.mjs';
 import { checkBed, DEFAULT_BED } from './bed_fit.mjs';
 import { checkCutSearch } from './auto_cut.mjs';
 import { checkJointSettings, DEFAULT_JOINTS } from './joints.mjs';
@@ -126,11 +127,12 @@ export function createPrintWorkspace(page) {
     return element('label', { class: 'check' }, [input, ' ' + label]);
   };
   const button = (id, text) => element('button', { id, type: 'button', text });
+  const help = (topic) => moduleHelpButton(document, topic);
   const select = element('select', { id: 'printSearch' }, Object.entries(WORKSPACE_TEXTS.modes).map(([value, text]) => element('option', { value, text })));
   const qualitySelect = element('select', { id: 'printQuality' });
   const progress = createPackingProgress();
   dialog.append(
-    element('h2', { class: 'print-head', text: WORKSPACE_TEXTS.title }),
+    element('div', { class: 'module-help-heading' }, [element('h2', { class: 'print-head', text: WORKSPACE_TEXTS.title }), help('export')]),
     element('div', { id: 'exportPrintSettings', class: 'grid2' }, [
       field('printBedX', WORKSPACE_TEXTS.bedX, settings.bed[0]),
       field('printBedY', WORKSPACE_TEXTS.bedY, settings.bed[1]),
@@ -140,8 +142,8 @@ export function createPrintWorkspace(page) {
       field('printClearance', WORKSPACE_TEXTS.clearance, settings.joints.clearance),
       check('printCutToBed', WORKSPACE_TEXTS.cutToBed, true),
     ]),
-    element('div', { class: 'row' }, [button('printApply', WORKSPACE_TEXTS.apply), button('printRecut', WORKSPACE_TEXTS.recut), element('button', { id: 'printEditCuts', type: 'button', 'aria-pressed': 'false', text: WORKSPACE_TEXTS.editCuts }), button('printConfirm', WORKSPACE_TEXTS.confirm), button('printSave', WORKSPACE_TEXTS.save), button('printFinish', WORKSPACE_TEXTS.finish), button('printClose', WORKSPACE_TEXTS.close)]),
-    element('div', { id: 'baseProjectionExport', class: 'row' }, [button('printA4', WORKSPACE_TEXTS.a4), ...Object.entries(WORKSPACE_TEXTS.outputs).map(([d, text]) => element('button', { type: 'button', 'data-output': d, text })), button('printScreenshot', WORKSPACE_TEXTS.screenshot)]),
+    element('div', { class: 'row' }, [button('printApply', WORKSPACE_TEXTS.apply), button('printRecut', WORKSPACE_TEXTS.recut), element('button', { id: 'printEditCuts', type: 'button', 'aria-pressed': 'false', text: WORKSPACE_TEXTS.editCuts }), help('cutting'), button('printConfirm', WORKSPACE_TEXTS.confirm), button('printSave', WORKSPACE_TEXTS.save), button('printFinish', WORKSPACE_TEXTS.finish), button('printClose', WORKSPACE_TEXTS.close)]),
+    element('div', { id: 'baseProjectionExport', class: 'row' }, [button('printA4', WORKSPACE_TEXTS.a4), ...Object.entries(WORKSPACE_TEXTS.outputs).map(([d, text]) => element('button', { type: 'button', 'data-output': d, text })), button('printScreenshot', WORKSPACE_TEXTS.screenshot), help('projection')]),
     element('p', { id: 'printParts', class: 'note' }),
     progress.element,
   );

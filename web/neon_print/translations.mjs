@@ -5,6 +5,8 @@
 // anything marked `data-no-translate` (the source name) are left alone. An observer translates
 // text that the page writes later.
 
+import { counted } from '../shared/counts.mjs';
+
 const PAIRS = [
   // Page, input and views.
   ['3D-друк · основи LED-неону', '3D print · LED neon housings'],
@@ -366,7 +368,7 @@ const PATTERNS = [
   [`Розкладено деталей: ${NUMBER} / ${NUMBER} · стіл ${NUMBER}(?: · залишилось ≈ (\\d+:\\d\\d))?`, (placed, total, plate, left) => `Placed parts: ${placed} / ${total} · plate ${plate}${left ? ` · about ${left} left` : ''}`],
   [`Деталей: ${NUMBER} · вміщуються: ${NUMBER}`, (parts, fitting) => `Parts: ${parts} · fitting: ${fitting}`],
   [`Ліній: ${NUMBER} · вміститься деталей: ${NUMBER} з ${NUMBER}`, (lines, fitting, total) => `Lines: ${lines} · parts that will fit: ${fitting} of ${total}`],
-  [`Збережено: деталей ${NUMBER}, столів ${NUMBER}, проміжок 3 мм\\.`, (parts, plates) => `Saved: ${parts} parts, ${plates} plates, 3 mm gap.`],
+  [`Збережено: деталей ${NUMBER}, столів ${NUMBER}, проміжок 3 мм\\.`, (parts, plates) => `Saved: ${counted(parts, ['part', 'parts'], 'en')}, ${counted(plates, ['plate', 'plates'], 'en')}, 3 mm gap.`],
 ].map(([pattern, english]) => [new RegExp(`^${pattern}$`, 's'), english]);
 
 export const TRANSLATIONS = new Map(PAIRS);

@@ -87,8 +87,8 @@ function __velmoraUpdateAreaDerived() {
   }
   const mass = ((info.totalMm2 * thickness) / 1000) * density;
   line.textContent =
-    `NET ${__velmoraFormatArea(info.totalMm2)} · LENGTH ${__velmoraFormatLength(info.totalLengthMm)} · ${info.parts} parts · ` +
-    `${info.holes} holes · vector tol ${info.toleranceMm} mm · SOLID ${thickness.toFixed(2)} mm @ ${density.toFixed(2)} g/cm³ = ${__velmoraFormatMass(mass)}`;
+    `NET ${__velmoraFormatArea(info.totalMm2)} · LENGTH ${__velmoraFormatLength(info.totalLengthMm)} · ${bhCount(info.parts, 'parts', 'en')} · ` +
+    `${bhCount(info.holes, 'holes', 'en')} · vector tol ${info.toleranceMm} mm · SOLID ${thickness.toFixed(2)} mm @ ${density.toFixed(2)} g/cm³ = ${__velmoraFormatMass(mass)}`;
 }
 
 function __velmoraRefreshSourceArea() {

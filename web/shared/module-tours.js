@@ -72,24 +72,24 @@ window.BrennholtModuleTours = Object.freeze({
         "target": "aside h1|#neonInputGroup",
         "ukTitle": "Вибери джерело",
         "enTitle": "Choose the input",
-        "uk": "Сторінка працює з джерелом, вибраним у розкладці. Виберіть там літери для неону.",
-        "en": "The page works on the source selected in the nesting section. Choose the letters for the neon there."
+        "uk": "Сторінка працює з джерелом, вибраним у головному списку джерел, і сама стежить за ним. Виберіть там літери для неону.",
+        "en": "The page works on the source selected in the main source list and follows it by itself. Choose the letters for the neon there."
       },
       {
         "id": "mode",
         "target": "#mode|#neonMode",
         "ukTitle": "Тип входу",
         "enTitle": "Input type",
-        "uk": "Силует будує лінію всередині контурів, лінія бере готові відкриті криві.",
-        "en": "Silhouette builds the line inside the outlines; line takes ready open curves."
+        "uk": "Силует будує лінії посередині штрихів літер; готова центральна лінія читає вже намальовані відкриті криві.",
+        "en": "Silhouette builds lines along the middle of the letter strokes; a ready centreline reads open curves already drawn."
       },
       {
         "id": "generate",
         "target": "#generate|#neonGenerate",
         "ukTitle": "Побудова та зупинка",
         "enTitle": "Build and stop",
-        "uk": "«Побудувати траєкторію» будує центральні лінії всіх літер і зберігає їх для цього джерела; «Зупинити» перериває побудову.",
-        "en": "Build paths makes the centre lines of all letters and keeps them for this source; Stop interrupts the build."
+        "uk": "«Побудувати траєкторію» аналізує літери, будує їхні центральні лінії й зберігає траєкторію як документ цього джерела; «Зупинити» перериває побудову. «Звузити силует перед побудовою» спершу зменшує товсті літери на зміщення всередину.",
+        "en": "Build paths analyses the letters, makes their centre lines and keeps the paths as a document of this source; Stop interrupts the build. Narrow the silhouette first slims thick letters by the inward offset before the build."
       },
       {
         "id": "edit",
@@ -136,24 +136,24 @@ window.BrennholtModuleTours = Object.freeze({
         "target": ".rounding-tools",
         "ukTitle": "Скруглення траєкторії",
         "enTitle": "Path rounding",
-        "uk": "Скругліть гострі кути траєкторії заданим радіусом, щоб неон можна було зігнути.",
-        "en": "Round the sharp corners of the path with a radius the neon can bend to."
+        "uk": "Скруглення ставить дуги не більші за максимальний радіус на гострих кутах траєкторії, щоб неон можна було зігнути; криві редагуються без скруглення.",
+        "en": "Rounding puts arcs no larger than the maximum radius on the sharp corners of the path, so that the neon can bend; the curves are edited unrounded."
       },
       {
         "id": "output",
         "target": "#outputMenu",
         "ukTitle": "Силует і лінія назовні",
         "enTitle": "Export silhouette and line",
-        "uk": "Збережіть силует і лінію у SVG чи DXF або надішліть їх у CorelDRAW.",
-        "en": "Save the silhouette and the line as SVG or DXF, or send them to CorelDRAW."
+        "uk": "Надішліть силует і центральну лінію в поточний чи новий CorelDRAW або збережіть їх як SVG чи DXF у міліметрах.",
+        "en": "Send the silhouette and the centre line to the current or a new CorelDRAW, or save them as SVG or DXF in millimetres."
       },
       {
         "id": "source",
         "target": "#addSource|#neonAddSource",
         "ukTitle": "Передача до 3D-друку",
         "enTitle": "Use the line for 3D printing",
-        "uk": "Додайте центральну лінію як джерело, щоб надрукувати для неї корпус.",
-        "en": "Add the centre line as a source to print a housing for it."
+        "uk": "Додайте центральну лінію до джерел: нове джерело містить лише лінію, і з нього 3D-друк будує корпус неону.",
+        "en": "Add the centre line to the sources: the new source holds only the line, and the 3-D print builds the neon housing from it."
       }
     ]
   },
@@ -189,8 +189,8 @@ window.BrennholtModuleTours = Object.freeze({
         "target": "#endStyle",
         "ukTitle": "Кінці каналу",
         "enTitle": "Channel ends",
-        "uk": "Виберіть, як закінчується канал: відкритим торцем чи заглушкою.",
-        "en": "Choose how the channel ends: open or capped."
+        "uk": "Виберіть, як закінчується канал на вільних кінцях ліній: прямою торцевою стінкою чи заокругленим торцем.",
+        "en": "Choose how the channel ends at the free ends of the lines: a straight end wall or a rounded end."
       },
       {
         "id": "generation",

@@ -579,10 +579,25 @@ function bhModuleTourEnter(mode) {
   bhTourState.timer = setTimeout(check, BH_TOUR_READY_POLL_MS);
 }
 
+// Module documents watched for help buttons that their page writes after it has loaded (the
+// 3-D print page builds its plan view on first use): each is labelled and bound as it appears.
+const bhModuleHelpWatched = new WeakSet();
+
+function bhWatchModuleHelp(mode, doc) {
+  const Observer = doc.defaultView?.MutationObserver;
+  if (bhModuleHelpWatched.has(doc) || !doc.body || typeof Observer !== 'function') return;
+  bhModuleHelpWatched.add(doc);
+  const holdsHelp = (node) => node.nodeType === 1 && (node.matches('[data-module-help]') || node.querySelector('[data-module-help]') !== null);
+  new Observer((records) => {
+    if (records.some((record) => [...record.addedNodes].some(holdsHelp))) bhInstallModuleHelp(mode);
+  }).observe(doc.body, { childList: true, subtree: true });
+}
+
 function bhInstallModuleHelp(mode) {
   const tour = bhModuleTour(mode);
   const doc = tour && bhModuleDocument(tour);
   if (!doc) return;
+  bhWatchModuleHelp(mode, doc);
   const en = bhTourLang() === 'en';
   tour.steps.forEach((step, index) => {
     if (!step.id) return;
