@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
-#include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace brennholt::exchange {
 namespace {
-
-constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 // Cells twice the gap wide: an end within the gap of another is then at most one cell away,
 // even after the rounding of the division at the farthest coordinates an import allows.
@@ -39,13 +36,20 @@ bool can_join(const DxfContour& contour) {
   return !contour.closed && !contour.points.empty() && !ends_meet(contour.points.front(), contour.points.back());
 }
 
-// The ends of the joinable contours as the drawing lists them, by cell, each cell's ends in
-// contour order. Contours are taken in list order and each takes only later ones, so the ends
-// of a contour reached or joined away are never wanted again: they are skipped once at the
-// front of their cell and then left behind.
+// The ends of the joinable contours after `after` that are not joined away, by cell, each
+// cell's ends in contour order. Contours are taken in list order and each takes only later
+// ones, so the ends of a contour reached or joined away are never wanted again: they are
+// skipped once at the front of their cell and then left behind.
 class EndGrid {
  public:
-  void add(Vec2 end, std::size_t contour) { cells_[cell_of(end)].ends.push_back({end, contour}); }
+  EndGrid(const std::vector<DxfContour>& contours, std::size_t after, const std::vector<char>& joined_away) {
+    cells_.reserve(2 * (contours.size() - after));
+    for (std::size_t k = after + 1; k < contours.size(); ++k) {
+      if (joined_away[k] || !can_join(contours[k])) continue;
+      add(contours[k].points.front(), k);
+      add(contours[k].points.back(), k);
+    }
+  }
 
   // The first contour after `after`, and before `before`, that is not joined away and has an
   // end meeting `p`; `before` when there is none. Every end looked at counts as work.
@@ -86,17 +90,19 @@ class EndGrid {
     std::vector<End> ends;
     std::size_t first = 0;  // the ends before it are spent
   };
+  void add(Vec2 end, std::size_t contour) { cells_[cell_of(end)].ends.push_back({end, contour}); }
+
   std::unordered_map<Cell, Bucket, CellHash> cells_;
 };
 
 // One contour growing by joins. Its points stay where they are until it is done: the chain
 // keeps its pieces (the joined contours) in the order of its points, each forwards or
-// backwards, and a reversal of the whole only flips `reversed`, so that a chain met at its
-// start again and again costs nothing per point.
+// backwards, on either side of its first contour, and a reversal of the whole only flips
+// `reversed`, so that a chain met at its start again and again costs nothing per point.
 class Chain {
  public:
   Chain(const std::vector<DxfContour>& contours, std::size_t first)
-      : contours_(contours), pieces_{{first, false}}, head_(contours[first].points.front()),
+      : contours_(contours), first_(first), head_(contours[first].points.front()),
         tail_(contours[first].points.back()) {}
 
   Vec2 start() const { return reversed_ ? tail_ : head_; }
@@ -113,33 +119,32 @@ class Chain {
     const Vec2 new_end = backwards ? points.front() : points.back();
     joined_.push_back(contour);
     if (!reversed_) {
-      pieces_.push_back({contour, backwards});
+      after_.push_back({contour, backwards});
       tail_ = new_end;
     } else {
-      // The chain's end lies at the front of its pieces.
-      pieces_.push_front({contour, !backwards});
+      // The chain's end lies before its first contour.
+      before_.push_back({contour, !backwards});
       head_ = new_end;
-      ++prepended_;
     }
   }
 
   // The chain's points from its start. A joined piece gives up its point at the join to the
   // piece that was there first.
   std::vector<Vec2> points() const {
-    std::size_t total = 0;
-    for (const Piece& piece : pieces_) total += contours_[piece.contour].points.size();
+    std::size_t total = contours_[first_].points.size();
+    for (const std::size_t k : joined_) total += contours_[k].points.size();
     std::vector<Vec2> out;
     out.reserve(total);
-    for (std::size_t k = 0; k < pieces_.size(); ++k) {
-      const std::vector<Vec2>& points = contours_[pieces_[k].contour].points;
-      const std::size_t skip_first = k > prepended_ ? 1 : 0, skip_last = k < prepended_ ? 1 : 0;
-      if (pieces_[k].backwards)
-        out.insert(out.end(), points.rbegin() + static_cast<std::ptrdiff_t>(skip_first),
-                   points.rend() - static_cast<std::ptrdiff_t>(skip_last));
+    const auto add = [&](Piece piece, std::ptrdiff_t skip_first, std::ptrdiff_t skip_last) {
+      const std::vector<Vec2>& points = contours_[piece.contour].points;
+      if (piece.backwards)
+        out.insert(out.end(), points.rbegin() + skip_first, points.rend() - skip_last);
       else
-        out.insert(out.end(), points.begin() + static_cast<std::ptrdiff_t>(skip_first),
-                   points.end() - static_cast<std::ptrdiff_t>(skip_last));
-    }
+        out.insert(out.end(), points.begin() + skip_first, points.end() - skip_last);
+    };
+    for (auto piece = before_.rbegin(); piece != before_.rend(); ++piece) add(*piece, 0, 1);
+    add({first_, false}, 0, 0);
+    for (const Piece& piece : after_) add(piece, 1, 0);
     if (reversed_) std::reverse(out.begin(), out.end());
     return out;
   }
@@ -147,24 +152,38 @@ class Chain {
  private:
   struct Piece {
     std::size_t contour;
-    bool backwards;
+    bool backwards;  // as the piece lies in the chain
   };
   const std::vector<DxfContour>& contours_;
-  std::deque<Piece> pieces_;
-  std::size_t prepended_ = 0;  // pieces before the chain's first contour
+  const std::size_t first_;
+  std::vector<Piece> before_;  // the pieces before the first contour, nearest first
+  std::vector<Piece> after_;   // the pieces after it, in order
   Vec2 head_, tail_;           // the first and last point of the pieces as they lie
   bool reversed_ = false;
   std::vector<std::size_t> joined_;  // in the order they joined
 };
 
 // Joins the contours after `first` that meet its chain, in the order the tests decide.
-std::expected<void, std::string> grow(std::vector<DxfContour>& contours, std::size_t first, EndGrid& grid,
+std::expected<void, std::string> grow(std::vector<DxfContour>& contours, std::size_t first, std::optional<EndGrid>& grid,
                                       std::vector<char>& joined_away, std::size_t& work, std::size_t max_work) {
   Chain chain(contours, first);
+  std::size_t nearest = first + 1;  // the first contour after `first` not joined away
   while (!chain.closes()) {
     const Vec2 a_start = chain.start(), a_end = chain.end();
-    std::size_t next = grid.first_meeting(a_end, first, contours.size(), joined_away, work);
-    next = grid.first_meeting(a_start, first, next, joined_away, work);
+    while (nearest < contours.size() && joined_away[nearest]) ++nearest;
+    // A drawing in path order lists the next piece next: when it meets, no later one can come
+    // first, and the grid is not asked.
+    std::size_t next = contours.size();
+    if (nearest < contours.size() && can_join(contours[nearest]) &&
+        (ends_meet(a_end, contours[nearest].points.front()) || ends_meet(a_end, contours[nearest].points.back()) ||
+         ends_meet(a_start, contours[nearest].points.front()) || ends_meet(a_start, contours[nearest].points.back()))) {
+      next = nearest;
+      ++work;
+    } else {
+      if (!grid) grid.emplace(contours, first, joined_away);
+      next = grid->first_meeting(a_end, first, next, joined_away, work);
+      next = grid->first_meeting(a_start, first, next, joined_away, work);
+    }
     if (work > max_work) return std::unexpected("DXF endpoint-joining work limit; simplify or combine source curves");
     if (next == contours.size()) break;
     const Vec2 b_start = contours[next].points.front(), b_end = contours[next].points.back();
@@ -177,6 +196,9 @@ std::expected<void, std::string> grow(std::vector<DxfContour>& contours, std::si
   if (!chain.grew()) return {};
   std::vector<Vec2> points = chain.points();
   DxfContour& grown = contours[first];
+  std::size_t natives = grown.natives.size();
+  for (const std::size_t k : chain.joined()) natives += contours[k].natives.size();
+  grown.natives.reserve(natives);
   for (const std::size_t k : chain.joined()) {
     grown.natives.insert(grown.natives.end(), std::make_move_iterator(contours[k].natives.begin()),
                          std::make_move_iterator(contours[k].natives.end()));
@@ -205,13 +227,9 @@ void close_loop(DxfContour& contour) {
 // in turn, joining until nothing more meets it, makes the joins that scanning the whole list
 // again after every join makes, in the same order.
 std::expected<std::size_t, std::string> join_open_contours(std::vector<DxfContour>& contours, std::size_t max_work) {
-  EndGrid grid;
+  // Made when a chain first needs it: a drawing in path order may never.
+  std::optional<EndGrid> grid;
   std::vector<char> joined_away(contours.size(), 0);
-  for (std::size_t k = 0; k < contours.size(); ++k) {
-    if (!can_join(contours[k])) continue;
-    grid.add(contours[k].points.front(), k);
-    grid.add(contours[k].points.back(), k);
-  }
   std::size_t work = 0;
   for (std::size_t k = 0; k < contours.size(); ++k) {
     if (joined_away[k] || !can_join(contours[k])) continue;
