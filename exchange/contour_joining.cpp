@@ -26,7 +26,9 @@ struct CellHash {
 };
 
 // Coordinates past any the reading lets through share the outermost cells.
-std::int64_t cell_index(double v) { return static_cast<std::int64_t>(std::clamp(std::floor(v / kCellWidth), -4e18, 4e18)); }
+std::int64_t cell_index(double v) {
+  return static_cast<std::int64_t>(std::clamp(std::floor(v / kCellWidth), -4e18, 4e18));
+}
 
 Cell cell_of(Vec2 p) { return {cell_index(p.x), cell_index(p.y)}; }
 
@@ -173,10 +175,13 @@ std::expected<void, std::string> grow(std::vector<DxfContour>& contours, std::si
     while (nearest < contours.size() && joined_away[nearest]) ++nearest;
     // A drawing in path order lists the next piece next: when it meets, no later one can come
     // first, and the grid is not asked.
+    const auto meets_chain = [&](const DxfContour& b) {
+      const Vec2 b_start = b.points.front(), b_end = b.points.back();
+      return ends_meet(a_end, b_start) || ends_meet(a_end, b_end) || ends_meet(a_start, b_start) ||
+             ends_meet(a_start, b_end);
+    };
     std::size_t next = contours.size();
-    if (nearest < contours.size() && can_join(contours[nearest]) &&
-        (ends_meet(a_end, contours[nearest].points.front()) || ends_meet(a_end, contours[nearest].points.back()) ||
-         ends_meet(a_start, contours[nearest].points.front()) || ends_meet(a_start, contours[nearest].points.back()))) {
+    if (nearest < contours.size() && can_join(contours[nearest]) && meets_chain(contours[nearest])) {
       next = nearest;
       ++work;
     } else {
