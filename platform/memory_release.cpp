@@ -18,7 +18,9 @@
 
 #ifdef BRENNHOLT_ADDRESS_SANITIZER
 // The sanitizer's allocator replaces the system's: it keeps freed blocks in a quarantine and
-// its own free lists, which this empties and returns to the system.
+// its own free lists, which this empties and returns to the system. The system's allocator
+// then serves nothing, and trimming it is not safe: its first use, from two threads at once,
+// sets it up twice.
 extern "C" void __sanitizer_purge_allocator();
 #endif
 
@@ -58,9 +60,10 @@ std::size_t resident_bytes() {
 
 void release_memory_after_call(std::size_t resident_before) {
   if (resident_bytes() < resident_before + kReleaseGrowthBytes) return;
-  malloc_trim(0);
 #ifdef BRENNHOLT_ADDRESS_SANITIZER
   __sanitizer_purge_allocator();
+#else
+  malloc_trim(0);
 #endif
 }
 

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, openRestoredWorkbench, startDesktop } from './desktop.mjs';
+import { closeWorkbench, openEmptyWorkbench } from './desktop.mjs';
 
 const ALLOWED_GROWTH_MIB = 50;
 
@@ -54,29 +54,20 @@ function expandingBlock() {
 }
 
 describe('DXF drawings at the import limits against the real program', () => {
-  let browser;
-  let desktop;
+  let workbench;
   let page;
   const pageErrors = [];
 
-  const residentMiB = () => Number(readFileSync(`/proc/${desktop.child.pid}/status`, 'utf8').match(/VmRSS:\s+(\d+) kB/)[1]) / 1024;
+  const residentMiB = () => Number(readFileSync(`/proc/${workbench.desktop.child.pid}/status`, 'utf8').match(/VmRSS:\s+(\d+) kB/)[1]) / 1024;
   const addFile = (name, text) => page.setInputFiles('#bhSourceFiles', { name, mimeType: 'application/dxf', buffer: Buffer.from(text) });
   const dxfSources = () => page.evaluate(() => bhSourceState.sources.filter((source) => source.type === 'dxf').map((source) => source.dxfInfo));
   const setLanguage = (language) => page.click(language === 'en' ? '#uiLanguageEn' : '#uiLanguageUk');
 
   before(async () => {
-    browser = await launchBrowser();
-    desktop = await startDesktop();
-    page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 } });
-    await page.evaluate(() => [...bhSourceState.sources].forEach((source) => bhDeleteSource(source.id)));
+    workbench = await openEmptyWorkbench(pageErrors);
+    ({ page } = workbench);
   });
-  after(async () => {
-    await page?.close();
-    await browser?.close();
-    const ended = await desktop?.stop();
-    assert.equal(ended?.code, 0, desktop?.stderr());
-    assert.deepEqual(pageErrors, []);
-  });
+  after(() => closeWorkbench(workbench ?? {}, pageErrors));
 
   test('3,000 squares as 12,000 shuffled lines become 3,000 parts in either language', async () => {
     const file = shuffledSquares();
