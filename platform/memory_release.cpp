@@ -58,8 +58,8 @@ std::size_t resident_bytes() {
   return static_cast<std::size_t>(pages) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-void release_memory_after_call(std::size_t resident_before) {
-  if (resident_bytes() < resident_before + kReleaseGrowthBytes) return;
+void release_memory_after_call(std::size_t resident_before, std::size_t call_bytes) {
+  if (call_bytes < kLargeCallBytes && resident_bytes() < resident_before + kReleaseGrowthBytes) return;
 #ifdef BRENNHOLT_ADDRESS_SANITIZER
   __sanitizer_purge_allocator();
 #else

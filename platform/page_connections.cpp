@@ -228,7 +228,9 @@ class ConnectionStream final : public httplib::Stream {
       // A large read goes straight to the parser; small ones read ahead, so that the parser's
       // byte-wise reads cost no call each.
       if (size >= kReadChunk) {
-        return recv_some(out, size);
+        const ssize_t direct = recv_some(out, size);
+        if (direct > 0) transferred_ += static_cast<std::size_t>(direct);
+        return direct;
       }
       std::array<char, kReadChunk> chunk;
       const ssize_t count = recv_some(chunk.data(), chunk.size());
@@ -238,6 +240,7 @@ class ConnectionStream final : public httplib::Stream {
     const std::size_t count = std::min(size, connection_.buffered());
     std::memcpy(out, connection_.bytes.data() + connection_.consumed, count);
     connection_.consumed += count;
+    transferred_ += count;
     return static_cast<ssize_t>(count);
   }
 
@@ -245,6 +248,7 @@ class ConnectionStream final : public httplib::Stream {
     if (!is_writable()) return -1;
     for (;;) {
       const ssize_t sent = ::send(connection_.socket, data, size, MSG_NOSIGNAL);
+      if (sent > 0) transferred_ += static_cast<std::size_t>(sent);
       if (sent >= 0 || errno != EINTR) return sent;
     }
   }
@@ -258,6 +262,9 @@ class ConnectionStream final : public httplib::Stream {
     port = connection_.local_port;
   }
   socket_t socket() const override { return connection_.socket; }
+
+  // Bytes of the request read and of its answer sent.
+  std::size_t transferred() const { return transferred_; }
 
  private:
   // The read time-out, shortened to what is left of the request's deadline.
@@ -276,6 +283,7 @@ class ConnectionStream final : public httplib::Stream {
   Connection& connection_;
   const ConnectionLimits& limits_;
   const Clock::time_point deadline_;
+  std::size_t transferred_ = 0;
 };
 
 }  // namespace
@@ -360,7 +368,7 @@ struct ConnectionServer::State {
       const std::size_t resident_before = resident_bytes();
       const bool served = server->process_request(stream, last, closed, nullptr);
       // The request and its answer are freed by now.
-      release_memory_after_call(resident_before);
+      release_memory_after_call(resident_before, stream.transferred());
       if (!served || closed || connection->timed_out) return;
     }
   }
