@@ -27,10 +27,10 @@ void answer_command(const CommandSpec& spec, platform::PageCall& call, AppServic
 }
 
 void run_command(const CommandSpec& spec, platform::PageCall& call, AppServices& app) {
-  const std::size_t call_bytes = call.args.size();
+  const std::size_t resident_before = platform::resident_bytes(), call_bytes = call.args.size();
   answer_command(spec, call, app);
   // The arguments and what the command built from them are freed by now.
-  platform::release_memory_after_call(call_bytes);
+  platform::release_memory_after_call(resident_before, call_bytes);
 }
 
 }  // namespace

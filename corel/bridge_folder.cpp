@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 
 #include <sys/stat.h>
 
@@ -41,24 +40,42 @@ std::optional<std::string> current_app_user_model_id(const platform::PackageIden
   return id;
 }
 
-std::expected<fs::path, std::string> corel_bridge_dir(const platform::PackageIdentity& identity) {
+namespace {
+
+// The folder the bridge lies in, and whether that is a package's own folder: its LocalState
+// holds the bridge folder, where otherwise VELMORA in the user's base holds it.
+struct BridgeBase {
+  fs::path folder;
+  bool packaged = false;
+};
+
+std::expected<BridgeBase, std::string> bridge_base(const platform::PackageIdentity& identity) {
   if (const std::optional<std::string> id = current_app_user_model_id(identity)) {
     auto local = identity.local_app_data();
     if (!local) return std::unexpected(local.error());
-    return *local / "Packages" / id->substr(0, id->find('!')) / "LocalState" / "CorelBridge";
+    return BridgeBase{*local / "Packages" / id->substr(0, id->find('!')) / "LocalState", true};
   }
   auto base = platform::user_base_folder();
   if (!base) return std::unexpected(base.error());
-  return *base / "VELMORA" / "CorelBridge";
+  return BridgeBase{*base, false};
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> corel_bridge_dir(const platform::PackageIdentity& identity) {
+  auto base = bridge_base(identity);
+  if (!base) return std::unexpected(base.error());
+  return base->packaged ? base->folder / "CorelBridge" : base->folder / "VELMORA" / "CorelBridge";
 }
 
 std::expected<fs::path, std::string> create_corel_bridge_dir(const platform::PackageIdentity& identity) {
-  auto folder = corel_bridge_dir(identity);
-  if (!folder) return folder;
-  std::error_code error;
-  fs::create_directories(*folder, error);
-  if (error) return std::unexpected(std::string(kCannotCreateBridgeDir) + error.message());
-  return folder;
+  auto base = bridge_base(identity);
+  if (!base) return std::unexpected(base.error());
+  // Other local users must not read the selections and transfers, nor place files there.
+  auto folder = base->packaged ? platform::create_private_folders(base->folder, {"CorelBridge"})
+                               : platform::create_private_folders(base->folder, {"VELMORA", "CorelBridge"});
+  if (!folder) return std::unexpected(std::string(kCannotCreateBridgeDir) + folder.error().message());
+  return *folder;
 }
 
 std::expected<std::string, std::string> validate_corel_session_id(std::string_view id) {

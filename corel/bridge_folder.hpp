@@ -39,7 +39,9 @@ std::optional<std::string> current_app_user_model_id(const platform::PackageIden
 // LocalState/CorelBridge when packaged, else VELMORA/CorelBridge in the per-user base.
 std::expected<fs::path, std::string> corel_bridge_dir(const platform::PackageIdentity& identity);
 
-// The bridge folder, created with its missing parents ("cannot create Corel bridge dir: ...").
+// The bridge folder, created with its missing parents ("cannot create Corel bridge dir: ..."):
+// VELMORA and CorelBridge (a package's CorelBridge) private to the user (0700), the folders
+// above them ordinary ones; a folder that exists keeps its mode.
 std::expected<fs::path, std::string> create_corel_bridge_dir(const platform::PackageIdentity& identity);
 
 // Keeps the ASCII letters, digits, "-" and "_" in order and drops every other character;

@@ -206,7 +206,8 @@ std::expected<void, std::string> expand_dxf_inserts(const DxfDrawing& drawing, c
     if (out.entities.size() >= kMaxExpandedEntities)
       return Refusal("Expanded entity limit: " + std::to_string(kMaxExpandedEntities));
     const std::size_t items = listed_items(entity.geometry);
-    if (items > kMaxExpandedItems - out.items) return Refusal(std::string(kPointLimit));
+    if (items > kMaxExpandedItems - out.items)
+      return Refusal("Expanded point limit: " + std::to_string(kMaxExpandedItems));
     auto checked = check_dxf_entity_2d(entity, transform);
     if (!checked) return Refusal(std::move(checked.error()));
     out.entities.push_back(std::move(*checked));

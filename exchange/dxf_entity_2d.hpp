@@ -23,7 +23,8 @@ inline constexpr std::size_t kMaxInsertDepth = 16;
 // Vertices, control and fit points, knots and weights the expanded entities may hold together.
 // A 16 MB file lists at most 3.2 million (each takes a group of at least five bytes), so only
 // copies made by INSERTs reach it: their curves would need more analysis points than an import
-// may make, and the copies would take gigabytes before the sampling could say so.
+// may make, and the copies would take gigabytes before the sampling could say so. Past it:
+// "Expanded point limit: 4000000".
 inline constexpr std::size_t kMaxExpandedItems = 4'000'000;
 
 // The entities an import works on, in drawing order, and the listed items they hold.

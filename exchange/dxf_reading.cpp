@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "exchange/contour_joining.hpp"
 #include "exchange/contour_topology.hpp"
 #include "exchange/detail/dxf_code_pairs.hpp"
 #include "exchange/dxf_entity_2d.hpp"
@@ -14,18 +15,6 @@ namespace brennholt::exchange {
 namespace {
 
 constexpr double kDegenerateArea = 1e-7;
-
-// Squared, as the joining compares every pair of open contours' ends.
-bool meet(Vec2 p, Vec2 q) {
-  const Vec2 d = p - q;
-  return dot(d, d) < kJoinGap * kJoinGap;
-}
-
-// Any open curve joins, polylines included: drawing programs write a path that mixes straight
-// runs and curves as open polylines between splines.
-bool can_join(const DxfContour& contour) {
-  return !contour.closed && !contour.points.empty() && !meet(contour.points.front(), contour.points.back());
-}
 
 // Entities that are a single point carry no geometry; the import drops them and says so.
 // Drawing programs write them where a path closes: a polyline of its one start vertex after a
@@ -41,18 +30,11 @@ bool single_point(const DxfContour& contour) {
                      [&](Vec2 p) { return distance(p, contour.points.front()) < kShortestSegment; });
 }
 
-// Closes a contour whose ends meet. Its last analysis point moves onto its first (by less than
-// the join gap), so that the closing leaves no sliver of a segment beside its first one.
-void close_loop(DxfContour& contour) {
-  contour.points.back() = contour.points.front();
-  contour.closed = true;
-}
-
 // A curve whose own ends meet is a closed contour, whatever its closed flag says: programs
 // write closed splines and polylines without it. One that encloses no area (a line of no
 // length, an arc of no sweep) stays open.
 void close_where_ends_meet(DxfContour& contour) {
-  if (!contour.closed && contour.points.size() >= 3 && meet(contour.points.front(), contour.points.back()) &&
+  if (!contour.closed && contour.points.size() >= 3 && ends_meet(contour.points.front(), contour.points.back()) &&
       polyline_area(contour.points) >= kDegenerateArea)
     close_loop(contour);
 }
@@ -66,13 +48,6 @@ void fold_seam(std::vector<Vec2>& points) {
     points.erase(points.end() - 2);
   while (points.size() > 4 && distance(points[1], points.front()) < kSamplingTolerance)
     points.erase(points.begin() + 1);
-}
-
-void append(DxfContour& a, DxfContour&& b, bool reverse_b) {
-  if (reverse_b) std::reverse(b.points.begin(), b.points.end());
-  a.points.insert(a.points.end(), b.points.begin() + 1, b.points.end());
-  a.natives.insert(a.natives.end(), std::make_move_iterator(b.natives.begin()), std::make_move_iterator(b.natives.end()));
-  if (meet(a.points.front(), a.points.back())) close_loop(a);
 }
 
 std::vector<std::string> reading_warnings(const DxfUnits& units, std::size_t open_count, bool units_declared,
@@ -91,61 +66,6 @@ std::vector<std::string> reading_warnings(const DxfUnits& units, std::size_t ope
 }
 
 }  // namespace
-
-std::expected<void, std::string> join_open_contours(std::vector<DxfContour>& contours) {
-  // A contour joined into another is only marked, and the marked ones leave the list in one pass
-  // at the end: removing each at once would shift all the contours after it, for every join of
-  // a drawing written as thousands of short lines. The scans skip marked contours without
-  // counting them, as if they were gone, and start at the first contour that is neither closed
-  // nor marked: the contours before it can never join again.
-  std::vector<char> joined_away(contours.size(), 0);
-  const auto settled = [&](std::size_t k) { return joined_away[k] != 0 || contours[k].closed; };
-  std::size_t work = 0;
-  std::size_t first = 0;
-  bool joined = true;
-  while (joined) {
-    joined = false;
-    while (first < contours.size() && settled(first)) ++first;
-    for (std::size_t i = first; i < contours.size() && !joined; ++i) {
-      if (joined_away[i] || !can_join(contours[i])) continue;
-      for (std::size_t j = i + 1; j < contours.size(); ++j) {
-        if (joined_away[j]) continue;
-        if (++work > kMaxJoinWork)
-          return std::unexpected("DXF endpoint-joining work limit; simplify or combine source curves");
-        if (!can_join(contours[j])) continue;
-        DxfContour& a = contours[i];
-        DxfContour& b = contours[j];
-        const Vec2 a_start = a.points.front(), a_end = a.points.back();
-        const Vec2 b_start = b.points.front(), b_end = b.points.back();
-        bool reverse_a = false, reverse_b = false;
-        if (meet(a_end, b_start)) {
-        } else if (meet(a_end, b_end)) {
-          reverse_b = true;
-        } else if (meet(a_start, b_start)) {
-          reverse_a = true;
-        } else if (meet(a_start, b_end)) {
-          reverse_a = reverse_b = true;
-        } else {
-          continue;
-        }
-        if (reverse_a) std::reverse(a.points.begin(), a.points.end());
-        append(a, std::move(b), reverse_b);
-        b = {};
-        joined_away[j] = 1;
-        joined = true;
-        break;
-      }
-    }
-  }
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < contours.size(); ++k) {
-    if (joined_away[k]) continue;
-    if (kept != k) contours[kept] = std::move(contours[k]);
-    ++kept;
-  }
-  contours.resize(kept);
-  return {};
-}
 
 std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes, std::string_view units_choice) {
   if (auto checked = check_dxf_bytes(bytes); !checked) return std::unexpected(checked.error());

@@ -15,8 +15,6 @@
 
 namespace brennholt::exchange {
 
-inline constexpr std::size_t kMaxJoinWork = 20'000'000;
-
 // A part: indices into `DxfReading::contours`, the outer contour first, then its holes.
 struct DxfPart {
   std::vector<std::size_t> members;
@@ -33,8 +31,5 @@ struct DxfReading {
 };
 
 std::expected<DxfReading, std::string> read_dxf_entities(std::string_view bytes, std::string_view units);
-
-// Joins open contours that meet end to end (within the join gap), whatever their entities.
-std::expected<void, std::string> join_open_contours(std::vector<DxfContour>& contours);
 
 }  // namespace brennholt::exchange

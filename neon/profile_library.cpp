@@ -100,7 +100,9 @@ std::expected<void, std::string> apply(Json& entries, const models::LibraryReque
 // renames, which never follow a link.
 std::expected<void, std::string> publish(const fs::path& main, std::string_view bytes, ProfileLibraryServices& services) {
   const fs::path backup = profile_library_backup(main), fresh = profile_library_new_copy(main);
-  if (auto written = platform::write_fresh_file(fresh, bytes); !written) return std::unexpected(file_text(fresh, written.error()));
+  // The new copy takes the library's mode, so that a library the user made private stays so.
+  if (auto written = platform::write_fresh_file(fresh, bytes, main); !written)
+    return std::unexpected(file_text(fresh, written.error()));
   const auto failed = [&](std::string text) {
     std::error_code ignored;
     fs::remove(fresh, ignored);

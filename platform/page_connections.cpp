@@ -365,9 +365,10 @@ struct ConnectionServer::State {
       ConnectionStream stream(*connection, limits);
       bool closed = false;
       const bool last = --connection->requests_left == 0;
+      const std::size_t resident_before = resident_bytes();
       const bool served = server->process_request(stream, last, closed, nullptr);
       // The request and its answer are freed by now.
-      release_memory_after_call(stream.transferred());
+      release_memory_after_call(resident_before, stream.transferred());
       if (!served || closed || connection->timed_out) return;
     }
   }

@@ -176,10 +176,31 @@ constexpr mode_t kCreateMode = 0666;
 // group and others (never set-id bits).
 constexpr mode_t kPermissionBits = 0777;
 
+// The mode of a file that replaces the regular file `name` in `folder`: the replaced file's
+// permission bits (a private export or settings file stays private), but always the owner's
+// read and write, so that a save never leaves a file its owner cannot load again. Nothing for
+// a new name or a link in its place: those get the usual mode.
+std::optional<mode_t> replacing_mode(int folder, const char* name) {
+  struct stat replaced {};
+  if (::fstatat(folder, name, &replaced, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(replaced.st_mode)) return std::nullopt;
+  return (replaced.st_mode & kPermissionBits) | S_IRUSR | S_IWUSR;
+}
+
+// Gives the file just created in `folder` the mode (when there is one); on failure it is
+// closed and removed again.
+std::expected<void, int> set_mode(int folder, const char* name, int fd, std::optional<mode_t> mode) {
+  if (!mode || ::fchmod(fd, *mode) == 0) return {};
+  const int error = errno;
+  ::close(fd);
+  ::unlinkat(folder, name, 0);
+  return std::unexpected(error);
+}
+
 // Creates the file exclusively (nothing may stand there, a link included) and fills it.
-std::expected<void, int> create_file(const fs::path& path, std::string_view bytes) {
+std::expected<void, int> create_file(const fs::path& path, std::string_view bytes, std::optional<mode_t> mode) {
   const int fd = ::open(path.c_str(), kCreateFlags, kCreateMode);
   if (fd < 0) return std::unexpected(errno);
+  if (auto set = set_mode(AT_FDCWD, path.c_str(), fd, mode); !set) return set;
   return fill_new_file(AT_FDCWD, path.c_str(), fd, bytes);
 }
 
@@ -230,16 +251,8 @@ std::expected<void, AtomicWriteError> write_file_atomically(const fs::path& path
     if (fd < 0 && errno != EEXIST) return failure(Stage::write, errno);
   }
   if (fd < 0) return failure(Stage::write, EEXIST);
-  // The new file takes the permissions of the regular file it replaces (a private export or
-  // settings file stays private); a new name, or a link in its place, gets the usual mode.
-  struct stat replaced {};
-  if (::fstatat(folder->get(), name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(replaced.st_mode) &&
-      ::fchmod(fd, replaced.st_mode & kPermissionBits) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ::unlinkat(folder->get(), temporary.c_str(), 0);
-    return failure(Stage::write, error);
-  }
+  if (auto set = set_mode(folder->get(), temporary.c_str(), fd, replacing_mode(folder->get(), name.c_str())); !set)
+    return failure(Stage::write, set.error());
   if (auto filled = fill_new_file(folder->get(), temporary.c_str(), fd, bytes); !filled)
     return failure(Stage::write, filled.error());
   {
@@ -255,11 +268,13 @@ std::expected<void, AtomicWriteError> write_file_atomically(const fs::path& path
 }
 
 std::expected<void, std::string> write_new_file(const fs::path& path, std::string_view bytes) {
-  if (auto written = create_file(path, bytes); !written) return std::unexpected(system_text(written.error()));
+  if (auto written = create_file(path, bytes, std::nullopt); !written) return std::unexpected(system_text(written.error()));
   return {};
 }
 
-std::expected<void, std::string> write_fresh_file(const fs::path& path, std::string_view bytes) {
+std::expected<void, std::string> write_fresh_file(const fs::path& path, std::string_view bytes,
+                                                  const fs::path& mode_of) {
+  const std::optional<mode_t> mode = mode_of.empty() ? std::nullopt : replacing_mode(AT_FDCWD, mode_of.c_str());
   // Another writer may put something back between the removal and the exclusive create.
   constexpr int kAttempts = 3;
   int error = EEXIST;
@@ -269,7 +284,7 @@ std::expected<void, std::string> write_fresh_file(const fs::path& path, std::str
       if (S_ISDIR(info.st_mode)) return std::unexpected(not_regular(info.st_mode).message);
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(system_text(errno));
     }
-    auto written = create_file(path, bytes);
+    auto written = create_file(path, bytes, mode);
     if (written) return {};
     error = written.error();
   }

@@ -56,15 +56,18 @@ struct AtomicWriteError {
 
 // Publishes `bytes` as `path` through a temporary beside it. Whatever stands at `path` (a link
 // included) is replaced by the new file, which keeps the permission bits of a regular file it
-// replaces; a folder there fails the publish stage.
+// replaces but always gives its owner read and write (mode | 0600); a folder there fails the
+// publish stage.
 std::expected<void, AtomicWriteError> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Creates `path` with `bytes`, flushed to disk; fails when anything stands there already.
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Creates `path` afresh: a file, link or pipe standing there is removed first (never opened),
-// a folder there is refused.
-std::expected<void, std::string> write_fresh_file(const std::filesystem::path& path, std::string_view bytes);
+// a folder there is refused. When `mode_of` names a regular file, the new file takes its mode
+// as a file replacing it would (for a copy that will be renamed over it).
+std::expected<void, std::string> write_fresh_file(const std::filesystem::path& path, std::string_view bytes,
+                                                  const std::filesystem::path& mode_of = {});
 
 // Removes the temporaries in `folder` that writers left when they died between writing and
 // renaming: regular files with the prefix whose process is gone or is this one (call it before

@@ -24,23 +24,28 @@ std::expected<std::filesystem::path, std::string> user_base_folder() {
   return std::unexpected(kMissingUserFolder);
 }
 
+std::expected<std::filesystem::path, std::error_code> create_private_folders(
+    const std::filesystem::path& base, std::initializer_list<std::string_view> private_parts) {
+  std::error_code error;
+  if (!base.empty()) std::filesystem::create_directories(base, error);
+  if (error) return std::unexpected(error);
+  std::filesystem::path folder = base;
+  for (const std::string_view part : private_parts) {
+    folder /= part;
+    if (::mkdir(folder.c_str(), kPrivateFolderMode) == 0) continue;
+    const std::error_code made(errno, std::generic_category());
+    if (made != std::errc::file_exists || !std::filesystem::is_directory(folder, error)) return std::unexpected(made);
+  }
+  return folder;
+}
+
 std::expected<std::filesystem::path, std::string> product_data_folder() {
   auto base = user_base_folder();
   if (!base) return std::unexpected(base.error());
-  std::filesystem::path folder = *base / "Brennholt";
-  const auto failure = [](const std::error_code& error) {
-    return std::unexpected("cannot create Brennholt data directory: " + error.message());
-  };
-  // The parents are ordinary folders; the product's own folder holds the user's settings,
-  // sessions and port, so it is made private. A folder that exists keeps the mode it has.
-  std::error_code error;
-  if (!base->empty()) std::filesystem::create_directories(*base, error);
-  if (error) return failure(error);
-  if (::mkdir(folder.c_str(), kDataFolderMode) != 0) {
-    const std::error_code made(errno, std::generic_category());
-    if (made != std::errc::file_exists || !std::filesystem::is_directory(folder, error)) return failure(made);
-  }
-  return folder;
+  // The product's own folder holds the user's settings, sessions and port.
+  auto folder = create_private_folders(*base, {"Brennholt"});
+  if (!folder) return std::unexpected("cannot create Brennholt data directory: " + folder.error().message());
+  return *folder;
 }
 
 std::expected<std::filesystem::path, std::string> executable_path() {

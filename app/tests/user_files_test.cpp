@@ -167,6 +167,33 @@ TEST(UserFiles, SavedJsonHasTheStoredForm) {
   EXPECT_EQ(files_in(folder.path() / "Brennholt"), 1u);  // no temporary left
 }
 
+// A save over a file its owner cannot read (mode 000) leaves one the owner can read and write,
+// for the settings and the language alike; group and other bits are kept. (An unreadable
+// session is kept aside before its save instead.)
+TEST(UserFiles, ASaveOverAnUnreadableFileLeavesItReadableToItsOwner) {
+  TestFolder folder;
+  ScopedEnv local("LOCALAPPDATA", folder.path().c_str());
+  const fs::path data = folder.path() / "Brennholt";
+  const auto mode_of = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; };
+  const struct {
+    CommandAnswer (*save)(const CommandArgs&);
+    const char* command;
+    const char* args;
+    const char* file;
+  } saves[] = {{ui_settings_save, "ui_settings_save", R"({"state":{"a":1}})", "ui_settings.json"},
+               {ui_language_set, "ui_language_set", R"({"language":"en"})", "ui_language.txt"}};
+  for (const auto& [save, command, args, file] : saves) {
+    for (const auto& [before, after] : {std::pair{fs::perms(0000), fs::perms(0600)}, {fs::perms(0040), fs::perms(0640)}}) {
+      fs::create_directories(data);
+      write(data / file, "{}");
+      fs::permissions(data / file, before);
+      const CommandAnswer saved = save(*CommandArgs::parse(command, args));
+      ASSERT_TRUE(saved) << command << ": " << saved.error();
+      EXPECT_EQ(mode_of(data / file), after) << file;
+    }
+  }
+}
+
 TEST(UserFiles, SessionLoadMarksAStoredObjectAsNotFresh) {
   TestFolder folder;
   ScopedEnv local("LOCALAPPDATA", folder.path().c_str());

@@ -7,16 +7,23 @@
 //  - a lettering flattened to 12,000 LINEs, the most entities an import takes, and the same
 //    with one LINE more: refused by the entity limit;
 //  - one block SPLINE of 100,000 control points inserted 12,000 times: refused by the bound on
-//    what the copies hold, before they take gigabytes;
+//    the points the copies hold, before they take gigabytes;
+//  - 3,000 squares as 12,000 LINEs and a 12,000-gon as 12,000 open LWPOLYLINE pieces, in any
+//    order and direction, as programs write lines by layer or by creation; and a hatching of
+//    12,000 LINEs that never meet;
 //  - four imports of the 15.9 MB file at once (two run, two wait).
 // The export, `svg_to_dxf_export` from the production SVG to the DXF text (R13, R2000, R2018):
 //  - 2,000 letters on 10 sheets (about 2 MB of SVG);
 //  - 100,000 paths on 10 sheets (just under 32 MiB, the largest SVG accepted).
+// The joining of open contours alone, on the 12,000 squares' lines and the ring's pieces, each in
+// path order and in any order: its time, the end points it looked at (looks) and the memory it
+// took above its input (join_mb).
 // Each case also reports its peak resident memory, measured once in a forked child
 // (peak_rss_mb), and the export its DXF size (dxf_mb). Targets: import letters under 0.5 s;
 // the large file under 3 s and 500 MB; the block circles refused under 1 s and 200 MB; the
 // 12,000 LINEs under 1 s and 100 MB; the spline copies refused under 1 s and 300 MB; export
-// letters under 0.5 s; 100,000 paths under 10 s and 2 GB.
+// letters under 0.5 s; 100,000 paths under 10 s and 2 GB; the shuffled pieces and the hatching
+// under 0.2 s; the joining of 12,000 pieces under 20 ms in any order.
 //
 // Prints the figures and writes them as JSON to results/exchange.json unless
 // --benchmark_out is given; Google Benchmark's own flags apply too.
@@ -30,10 +37,12 @@
 #include <vector>
 
 #include "bench/exchange/dxf_inputs.hpp"
+#include "bench/exchange/join_inputs.hpp"
 #include "bench/exchange/peak_memory.hpp"
 #include "bench/exchange/svg_inputs.hpp"
 #include "common/json_results_main.hpp"
 #include "exchange/base64.hpp"
+#include "exchange/contour_joining.hpp"
 #include "exchange/dxf_export.hpp"
 #include "exchange/dxf_import.hpp"
 
@@ -55,7 +64,10 @@ const ImportCase kCases[] = {
     {"block_circles", bench::block_circles_dxf, "Curve sampling point limit"},
     {"lettering_12000_lines", [] { return bench::lettering_lines_dxf(); }, ""},
     {"lettering_12001_lines", [] { return bench::lettering_lines_dxf(true); }, "Expanded entity limit: 12000"},
-    {"block_spline_copies", bench::block_spline_copies_dxf, "Curve sampling point limit"},
+    {"block_spline_copies", bench::block_spline_copies_dxf, "Expanded point limit: 4000000"},
+    {"squares_12000_lines_any_order", [] { return bench::pieces_dxf(bench::square_lines(true), false); }, ""},
+    {"ring_12000_polyline_pieces_any_order", [] { return bench::pieces_dxf(bench::ring_pieces(true), true); }, ""},
+    {"hatching_12000_lines", bench::hatching_dxf, ""},
 };
 
 std::map<std::string, double>& peaks() {
@@ -102,6 +114,38 @@ void BM_FourImportsAtOnce(benchmark::State& state) {
   const models::ImportRequest& request = request_of(kCases[1]);
   for (auto _ : state) four_imports_at_once(request, nullptr);
   state.counters["peak_rss_mb"] = peaks()["four_at_once"];
+}
+
+struct JoinCase {
+  const char* name;
+  std::vector<bench::Piece> (*pieces)(bool shuffled);
+  bool shuffled;
+};
+
+const JoinCase kJoins[] = {{"squares_in_path_order", bench::square_lines, false},
+                           {"squares_any_order", bench::square_lines, true},
+                           {"ring_in_path_order", bench::ring_pieces, false},
+                           {"ring_any_order", bench::ring_pieces, true}};
+
+void BM_JoinOpenContours(benchmark::State& state, const JoinCase* c) {
+  const std::vector<exchange::DxfContour> contours = bench::line_contours(c->pieces(c->shuffled));
+  std::size_t looks = 0, joined = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<exchange::DxfContour> work = contours;
+    state.ResumeTiming();
+    auto done = exchange::join_open_contours(work);
+    if (!done) {
+      state.SkipWithError(done.error().c_str());
+      break;
+    }
+    looks = *done;
+    joined = work.size();
+  }
+  state.counters["pieces"] = static_cast<double>(contours.size());
+  state.counters["contours"] = static_cast<double>(joined);
+  state.counters["looks"] = static_cast<double>(looks);
+  state.counters["join_mb"] = peaks()[std::string("join_") + c->name];
 }
 
 struct ExportCase {
@@ -156,6 +200,12 @@ void measure_peaks() {
     });
     std::printf("%s: peak RSS %.1f MB\n", c.name, peaks()[c.name]);
   }
+  for (const JoinCase& c : kJoins) {
+    const std::string key = std::string("join_") + c.name;
+    std::vector<exchange::DxfContour> contours = bench::line_contours(c.pieces(c.shuffled));
+    peaks()[key] = bench::peak_growth_mb([&contours] { (void)exchange::join_open_contours(contours); });
+    std::printf("%s: peak above its input %.1f MB\n", key.c_str(), peaks()[key]);
+  }
   peaks()["four_at_once"] = bench::peak_rss_mb([] {
     four_imports_at_once({exchange::encode_base64(kCases[1].make()), "auto"}, nullptr);
   });
@@ -170,6 +220,10 @@ int main(int argc, char** argv) {
   for (const ExportCase& c : kExports) svgs()[c.name] = c.make();
   for (const ImportCase& c : kCases)
     benchmark::RegisterBenchmark((std::string("BM_DxfImport/") + c.name).c_str(), BM_DxfImport, &c)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  for (const JoinCase& c : kJoins)
+    benchmark::RegisterBenchmark((std::string("BM_JoinOpenContours/") + c.name).c_str(), BM_JoinOpenContours, &c)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   benchmark::RegisterBenchmark("BM_FourImportsAtOnce", BM_FourImportsAtOnce)

@@ -11,4 +11,8 @@ namespace brennholt::bench {
 // Megabytes at the peak, or a negative number when the child failed.
 double peak_rss_mb(const std::function<void()>& work);
 
+// Megabytes the peak rose above what was resident when the work began: the work's own memory,
+// without its input made before.
+double peak_growth_mb(const std::function<void()>& work);
+
 }  // namespace brennholt::bench

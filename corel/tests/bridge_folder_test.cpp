@@ -45,6 +45,13 @@ TEST(BridgeFolder, PlainFormLiesInThePerUserBaseAndIsNotCreated) {
   EXPECT_FALSE(fs::exists(*folder));
   ASSERT_TRUE(create_corel_bridge_dir(platform::system_package_identity()));
   EXPECT_TRUE(fs::is_directory(*folder));
+  // Private to the user, both the bridge's own folders; one that exists keeps its mode.
+  const auto mode_of = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; };
+  EXPECT_EQ(mode_of(folder->parent_path()), fs::perms(0700));
+  EXPECT_EQ(mode_of(*folder), fs::perms(0700));
+  fs::permissions(*folder, fs::perms(0750));
+  ASSERT_TRUE(create_corel_bridge_dir(platform::system_package_identity()));
+  EXPECT_EQ(mode_of(*folder), fs::perms(0750));
 
   brennholt::testing::ScopedEnv no_local("LOCALAPPDATA", nullptr), no_xdg("XDG_DATA_HOME", nullptr),
       no_home("HOME", nullptr);
@@ -68,6 +75,13 @@ TEST(BridgeFolder, PackagedFormUsesTheFamilyOfAValidIdentity) {
   EXPECT_EQ(bridge(packaged(std::nullopt, "Fam_1!App", local)), plain);
   EXPECT_EQ(bridge(packaged("Fam_1", std::nullopt, std::unexpected(std::string(platform::kUnresolvedLocalAppData)))),
             "Cannot resolve local application data");
+
+  // Created, only the bridge's own folder is private: the package's folders are the system's.
+  const auto made = create_corel_bridge_dir(packaged("Fam_1", std::nullopt, corel.home.path()));
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(*made, corel.home.path() / "Packages" / "Fam_1" / "LocalState" / "CorelBridge");
+  EXPECT_EQ(fs::status(*made).permissions() & fs::perms::mask, fs::perms(0700));
+  EXPECT_FALSE(fs::exists(corel.home.path() / "VELMORA"));
 }
 
 TEST(BridgeFolder, WaitingFilesAreAbandonedAt31Seconds) {

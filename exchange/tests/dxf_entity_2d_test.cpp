@@ -141,7 +141,7 @@ TEST(DxfEntity2d, ExpandsInsertsWithinTheirLimits) {
       // Copies of a large block are bounded by what they hold, long before memory runs out.
       {testing::insert("K", 0, 0) + testing::insert("K", 0, 0) + testing::insert("K", 0, 0), knot_block, "ok"},
       {testing::insert("K", 0, 0) + testing::insert("K", 0, 0) + testing::insert("K", 0, 0) + testing::insert("K", 0, 0),
-       knot_block, "Curve sampling point limit"},
+       knot_block, "Expanded point limit: 4000000"},
   };
   for (const Case& c : cases) EXPECT_EQ(expand_outcome(c.entities, c.blocks), c.expected) << c.entities.substr(0, 80);
 }

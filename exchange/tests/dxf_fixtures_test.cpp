@@ -194,7 +194,7 @@ bool known_refusal(const std::string& text) {
       "DXF contour membership mismatch", "Empty DXF path", "DXF path continuity mismatch",
       "Binary DXF is not supported; export ASCII DXF", "DXF file limit: 16 MB", "Incomplete DXF code pair",
       "Invalid ASCII DXF group code", "DXF is incomplete: EOF marker is missing", "Unsupported unit choice",
-      "Expanded entity limit: 12000", "Non-finite or 3D coordinates are not supported",
+      "Expanded entity limit: 12000", "Expanded point limit: 4000000", "Non-finite or 3D coordinates are not supported",
       "Tilted/reflected OCS is not supported in this 2D lab", "Recursive/deep INSERT",
       "Nonuniform/array/attributed INSERT is not supported", "INSERT block not found", "External blocks are not supported",
       "Paper space/elevated geometry is not supported", "3D thickness", "Invalid circle or 3D thickness",

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
+#include "exchange/contour_joining.hpp"
 #include "exchange/spline_interpolation.hpp"
 #include "exchange/tests/dxf_text.hpp"
 
@@ -172,6 +175,85 @@ TEST(DxfReading, JoiningKeepsTheOrderOfTheOtherContours) {
   for (std::size_t k = 0; k < chain.size(); ++k) EXPECT_EQ(distance(contours[1].points[k], chain[k]), 0) << k;
   EXPECT_EQ(contours[2].points.front().x, 50);
 
+}
+
+// A closed contour's points from its least point on, in the direction whose second point is
+// the lesser: the same loop gives the same text whatever piece it was joined from.
+std::string loop_text(std::vector<Vec2> points) {
+  const auto less = [](Vec2 p, Vec2 q) { return p.x < q.x || (p.x == q.x && p.y < q.y); };
+  points.pop_back();  // the first point again
+  std::rotate(points.begin(), std::min_element(points.begin(), points.end(), less), points.end());
+  if (less(points.back(), points[1])) std::reverse(points.begin() + 1, points.end());
+  std::string out;
+  for (const Vec2 p : points) out += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+  return out;
+}
+
+// The parts of a reading, each as its loops, in an order of their own.
+std::vector<std::string> part_texts(const DxfReading& reading) {
+  std::vector<std::string> parts;
+  for (const DxfPart& part : reading.parts) {
+    std::vector<std::string> loops;
+    for (const std::size_t member : part.members) loops.push_back(loop_text(reading.contours[member].points));
+    std::sort(loops.begin() + 1, loops.end());
+    std::string text;
+    for (const std::string& loop : loops) text += loop + "| ";
+    parts.push_back(text);
+  }
+  std::sort(parts.begin(), parts.end());
+  return parts;
+}
+
+// Drawing programs list the lines of a drawing by layer or by creation, not along its paths:
+// 3,000 squares as 12,000 lines, and a 12,000-gon as 12,000 polyline pieces, in any order and
+// direction, give the parts that the same pieces give in path order.
+TEST(DxfReading, PiecesInAnyOrderJoinToThePartsOfPathOrder) {
+  struct Piece {
+    Vec2 a, b;
+  };
+  std::vector<Piece> square_lines, ring_pieces;
+  for (int n = 0; n < 3'000; ++n) {
+    const double x = (n % 60) * 10.0, y = (n / 60) * 10.0;
+    const Vec2 corners[] = {{x, y}, {x + 5, y}, {x + 5, y + 5}, {x, y + 5}};
+    for (int k = 0; k < 4; ++k) square_lines.push_back({corners[k], corners[(k + 1) % 4]});
+  }
+  const auto ring = [](int k) {
+    const double angle = (k % 12'000) * 6.283185307179586 / 12'000;
+    return Vec2{400 * std::cos(angle), 400 * std::sin(angle)};
+  };
+  for (int k = 0; k < 12'000; ++k) ring_pieces.push_back({ring(k), ring(k + 1)});
+  std::mt19937 random(83);
+  for (std::vector<Piece>* pieces : {&square_lines, &ring_pieces}) {
+    const bool as_lines = pieces == &square_lines;
+    const auto drawing = [&] {
+      std::string entities;
+      for (const auto& [a, b] : *pieces)
+        entities += as_lines ? line(a.x, a.y, b.x, b.y) : lwpolyline({{a.x, a.y}, {b.x, b.y}}, false);
+      return dxf_file(entities);
+    };
+    auto path_order = read_dxf_entities(drawing(), "auto");
+    for (Piece& piece : *pieces)
+      if (random() % 2) std::swap(piece.a, piece.b);
+    std::shuffle(pieces->begin(), pieces->end(), random);
+    auto any_order = read_dxf_entities(drawing(), "auto");
+    ASSERT_TRUE(path_order) << path_order.error();
+    ASSERT_TRUE(any_order) << any_order.error();
+    EXPECT_TRUE(any_order->open_contours.empty());
+    EXPECT_EQ(any_order->parts.size(), as_lines ? 3'000u : 1u);
+    EXPECT_EQ(part_texts(*any_order), part_texts(*path_order));
+  }
+}
+
+// A hatching: 12,000 lines that never meet stay open contours.
+TEST(DxfReading, TwelveThousandLinesThatNeverMeetStayOpen) {
+  std::string hatching;
+  for (int k = 0; k < 12'000; ++k) hatching += line(k * 0.5, 0, k * 0.5 + 3, 40);
+  auto reading = read_dxf_entities(dxf_file(hatching), "mm");
+  ASSERT_TRUE(reading) << reading.error();
+  EXPECT_EQ(reading->contours.size(), 12'000u);
+  EXPECT_EQ(reading->open_contours.size(), 12'000u);
+  EXPECT_TRUE(reading->parts.empty());
+  EXPECT_EQ(reading->warnings[0], "12000 open contour(s): nesting/export blocked. No automatic closing.");
 }
 
 TEST(DxfReading, TwoArcsMeetingStartToStartJoinWithTheFirstReversed) {

@@ -236,6 +236,26 @@ TEST(ProfileLibrary, RefusesBrokenOrOversizedFilesForEveryMethod) {
   EXPECT_TRUE(library.ids(request("GET")).empty());
 }
 
+// Each save writes a new copy and renames it over the library: the copy takes the library's
+// mode, so that a library its user made private stays private (and one its owner could not
+// read becomes readable to its owner again).
+TEST(ProfileLibrary, ASaveKeepsTheLibrarysMode) {
+  const auto mode_of = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; };
+  const struct {
+    fs::perms before, after;
+  } cases[] = {{fs::perms(0600), fs::perms(0600)}, {fs::perms(0640), fs::perms(0640)}, {fs::perms(0000), fs::perms(0600)}};
+  for (const auto& [before, after] : cases) {
+    Library library;
+    ASSERT_TRUE(library.run(request("POST", {}, entry("first"))));
+    fs::permissions(library.main(), before);
+    for (int save = 0; save < 2; ++save) {
+      ASSERT_TRUE(library.run(request("POST", {}, entry("more"))));
+      EXPECT_EQ(mode_of(library.main()), after) << static_cast<int>(before);
+    }
+    EXPECT_EQ(mode_of(library.backup()), after) << "the previous version keeps its mode";
+  }
+}
+
 TEST(ProfileLibrary, AFailedLastRenameLeavesTheBackupAsTheMainFile) {
   Library library;
   ASSERT_TRUE(library.run(request("POST", {}, entry("first"))));

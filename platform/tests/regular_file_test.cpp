@@ -127,14 +127,30 @@ TEST_F(RegularFileTest, AReplacedFileKeepsItsPermissionsAndANewOneTakesTheUsualM
   ::umask(mask);
   const auto usual = static_cast<fs::perms>(0666 & ~mask);
 
+  // The replaced file's bits, but always the owner's read and write: a file saved over one its
+  // owner could not read stays loadable. (Modes, not reads: the tests may run as root.)
+  const struct {
+    fs::perms before, after;
+  } cases[] = {{fs::perms(0600), fs::perms(0600)}, {fs::perms(0640), fs::perms(0640)}, {fs::perms(0755), fs::perms(0755)},
+               {fs::perms(0444), fs::perms(0644)}, {fs::perms(0000), fs::perms(0600)}, {fs::perms(0070), fs::perms(0670)}};
   const fs::path path = folder.path() / "export.dxf";
   ASSERT_TRUE(write_file_atomically(path, "first"));
   EXPECT_EQ(mode_of(path), usual);
-  for (const auto kept : {fs::perms(0600), fs::perms(0640), fs::perms(0444)}) {
-    fs::permissions(path, kept);
+  for (const auto& [before, after] : cases) {
+    fs::permissions(path, before);
     ASSERT_TRUE(write_file_atomically(path, "again"));
-    EXPECT_EQ(mode_of(path), kept);
+    EXPECT_EQ(mode_of(path), after) << static_cast<int>(before);
   }
+
+  // A fresh copy that is to be renamed over a file takes that file's mode the same way.
+  const fs::path fresh = folder.path() / "export.new";
+  for (const auto& [before, after] : cases) {
+    fs::permissions(path, before);
+    ASSERT_TRUE(write_fresh_file(fresh, "copy", path));
+    EXPECT_EQ(mode_of(fresh), after) << static_cast<int>(before);
+  }
+  ASSERT_TRUE(write_fresh_file(fresh, "copy", folder.path() / "none"));
+  EXPECT_EQ(mode_of(fresh), usual);
 
   // A link in the file's place is replaced by a file of the usual mode, whatever it points at.
   fs::permissions(outside(), fs::perms(0600));

@@ -17,6 +17,7 @@ const BH_DXF_IMPORT_TEXTS_UK = new Map([
   ['DXF is incomplete: EOF marker is missing', 'DXF неповний: немає маркера EOF'],
   ['Unsupported unit choice', 'Непідтримуваний вибір одиниць'],
   ['Expanded entity limit: 12000', 'Обмеження розгорнутих об’єктів: 12000'],
+  ['Expanded point limit: 4000000', 'Обмеження точок розгорнутих об’єктів: 4000000'],
   ['Non-finite or 3D coordinates are not supported', 'Нескінченні або тривимірні координати не підтримуються'],
   ['Tilted/reflected OCS is not supported in this 2D lab', 'Нахилена або віддзеркалена OCS у цьому 2D-імпорті не підтримується'],
   ['Recursive/deep INSERT', 'Рекурсивний або надто глибокий INSERT'],

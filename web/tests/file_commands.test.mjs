@@ -74,6 +74,8 @@ describe('file commands', () => {
       ['DXF parser: Invalid ASCII DXF group code', 'uk', 'Помилка читання DXF: Недійсний груповий код ASCII DXF'],
       ['Unsupported entity types: HATCH, TEXT. Convert text to curves / remove annotations explicitly.', 'uk', 'Непідтримувані типи об’єктів: HATCH, TEXT. Перетворіть текст на криві або явно видаліть анотації.'],
       ['DXF import worker: out of memory', 'uk', 'DXF import worker: out of memory'],
+      ['Expanded point limit: 4000000', 'uk', 'Обмеження точок розгорнутих об’єктів: 4000000'],
+      ['Expanded point limit: 4000000', 'en', 'Expanded point limit: 4000000'],
     ];
     for (const [text, language, shown] of cases) assert.equal(await refusal(text, language), shown, text);
   });
