@@ -166,8 +166,10 @@ struct Check2d {
 
 // Vertices, control and fit points, knots and weights: what a copy of the entity holds in lists.
 std::size_t listed_items(const DxfGeometry& geometry) {
-  if (const auto* lw = std::get_if<DxfLwPolyline>(&geometry)) return lw->vertices.size();
-  if (const auto* polyline = std::get_if<DxfPolyline>(&geometry)) return polyline->vertices.size();
+  // A closed polyline is sampled back to its first vertex: one point more than it lists.
+  if (const auto* lw = std::get_if<DxfLwPolyline>(&geometry)) return lw->vertices.size() + (lw->closed ? 1 : 0);
+  if (const auto* polyline = std::get_if<DxfPolyline>(&geometry))
+    return polyline->vertices.size() + (polyline->closed() ? 1 : 0);
   if (const auto* spline = std::get_if<DxfSpline>(&geometry))
     return spline->control_points.size() + spline->fit_points.size() + spline->knots.size() + spline->weights.size();
   return 0;

@@ -20,7 +20,8 @@ namespace brennholt::exchange {
 // work that follows.
 inline constexpr std::size_t kMaxExpandedEntities = 12'000;
 inline constexpr std::size_t kMaxInsertDepth = 16;
-// Vertices, control and fit points, knots and weights the expanded entities may hold together.
+// Vertices (a closed polyline's first once more, where it closes), control and fit points,
+// knots and weights the expanded entities may hold together.
 // A 16 MB file lists at most 3.2 million (each takes a group of at least five bytes), so only
 // copies made by INSERTs reach it: their curves would need more analysis points than an import
 // may make, and the copies would take gigabytes before the sampling could say so. Past it:

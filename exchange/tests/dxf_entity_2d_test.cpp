@@ -142,6 +142,11 @@ TEST(DxfEntity2d, ExpandsInsertsWithinTheirLimits) {
       {testing::insert("K", 0, 0) + testing::insert("K", 0, 0) + testing::insert("K", 0, 0), knot_block, "ok"},
       {testing::insert("K", 0, 0) + testing::insert("K", 0, 0) + testing::insert("K", 0, 0) + testing::insert("K", 0, 0),
        knot_block, "Expanded point limit: 4000000"},
+      // A closed polyline holds the point it closes on too: four vertices and a spline filling the
+      // rest of the bound fit open, and pass it by one closed.
+      {spline_of_knots(3'999'993) + testing::lwpolyline({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, false), "", "ok"},
+      {spline_of_knots(3'999'993) + testing::lwpolyline({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true), "",
+       "Expanded point limit: 4000000"},
   };
   for (const Case& c : cases) EXPECT_EQ(expand_outcome(c.entities, c.blocks), c.expected) << c.entities.substr(0, 80);
 }

@@ -39,8 +39,8 @@ function shuffledSquares() {
   return dxfFile(entities.join(''));
 }
 
-// 41 copies of a block holding one closed polyline of 100,000 vertices: 4.1 million points,
-// in a file of 2.3 MB.
+// 40 copies of a block holding one closed polyline of 100,000 vertices: each ring closes on its
+// first vertex once more, so the copies hold 4,000,040 points, in a file of 2.3 MB.
 function expandingBlock() {
   const vertices = [];
   for (let k = 0; k < 100000; k++) {
@@ -49,7 +49,7 @@ function expandingBlock() {
   }
   const block = pairs([[0, 'BLOCK'], [2, 'RING'], [70, 0], [10, 0], [20, 0], [30, 0], [0, 'LWPOLYLINE'], [8, '0'], [90, 100000], [70, 1]]) +
     vertices.join('') + pairs([[0, 'ENDBLK']]);
-  const inserts = Array.from({ length: 41 }, (_, i) => pairs([[0, 'INSERT'], [2, 'RING'], [10, i * 120], [20, 0], [30, 0]]));
+  const inserts = Array.from({ length: 40 }, (_, i) => pairs([[0, 'INSERT'], [2, 'RING'], [10, i * 120], [20, 0], [30, 0]]));
   return dxfFile(inserts.join(''), block);
 }
 
