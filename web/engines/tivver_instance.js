@@ -10,6 +10,11 @@
 const BH_TIVVER_VECTOR_MODES = new Set(['no-prefill-vector', 'portal-vector', 'hybrid-no-prefill', 'prefill-vector']);
 const BH_TIVVER_SAFE_GAP_GUARD_MM = 0.03;
 const BH_TIVVER_GRID = 10000; // 0.0001 mm
+// A proxy grown to cover its part's outline reaches this much further than the measured
+// shortfall: the outline's own 2 µm flattening, the 0.0001 mm grid and the 4 decimals sent.
+const BH_TIVVER_COVER_SLACK_MM = BH_GAP_FLATTEN_MM + 0.0003;
+// Shortfalls below this are the outline lying on its proxy's edges (a polygon part).
+const BH_TIVVER_COVERED_MM = 1e-6;
 
 var bhTivverInstanceRuntime;
 bhTivverInstanceRuntime ??= new WeakMap();
@@ -108,7 +113,10 @@ function bhTivverNormalizedRecord(answer, extra = {}) {
   };
 }
 
-async function __bh064SafeOffsetMeta(points, growthMm) {
+// `join`: "round" (the gap growth of the fallback mode: its arc steps stay within the guard) or
+// "miter" (corners kept sharp, squared beyond twice the growth, so that the grown polygon
+// covers every point within the growth of the input).
+async function __bh064SafeOffsetMeta(points, growthMm, join = 'round') {
   try {
     const open = bhTivverOpenPoints(points);
     if (open.length < 3) return null;
@@ -121,9 +129,10 @@ async function __bh064SafeOffsetMeta(points, growthMm) {
     const Clipper = window.ClipperLib;
     let path = bhTivverToGrid(open);
     if (!Clipper.Clipper.Orientation(path)) path = path.reverse();
-    const arcToleranceMm = Math.min(0.03, Math.max(0.01, bhTivverCurveToleranceMm() / 2));
-    const offset = new Clipper.ClipperOffset(2, arcToleranceMm * BH_TIVVER_GRID);
-    offset.AddPath(path, Clipper.JoinType.jtRound, Clipper.EndType.etClosedPolygon);
+    const round = join !== 'miter';
+    const arcToleranceMm = round ? Math.min(0.03, Math.max(0.01, bhTivverCurveToleranceMm() / 2)) : 0;
+    const offset = new Clipper.ClipperOffset(2, Math.max(1, arcToleranceMm * BH_TIVVER_GRID));
+    offset.AddPath(path, round ? Clipper.JoinType.jtRound : Clipper.JoinType.jtMiter, Clipper.EndType.etClosedPolygon);
     const grown = new Clipper.Paths();
     offset.Execute(grown, growthMm * BH_TIVVER_GRID);
     const clipper = new Clipper.Clipper();
@@ -156,6 +165,23 @@ async function __bhSimplifyVectorPolygon(points) {
     if (__velmoraIsStopError(error)) throw error;
     return null;
   }
+}
+
+// --- proxies that cover their parts ------------------------------------------------------------
+
+// The root's proxy grown, where it must be, to cover the root's real outline: a proxy whose
+// curves are flattened by chords (or cleaned, simplified, taken from a raster) lies inside the
+// outline by up to its tolerance, and the engine keeps the gap between proxies. `points` are
+// the proxy relative to `origin` (millimetres of the workspace). Answers {points (same frame),
+// shortfallMm}.
+async function bhTivverCoverOutline(root, points, origin) {
+  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  const rings = bhGroupRings(root.group, BH_GAP_FLATTEN_MM * u).map((ring) => ring.map((value, i) => value / u - (i % 2 === 0 ? origin.x : origin.y)));
+  const shortfallMm = bhProxyShortfallMm(points, rings);
+  if (!(shortfallMm > BH_TIVVER_COVERED_MM)) return { points, shortfallMm: 0 };
+  const grown = await __bh064SafeOffsetMeta(points, shortfallMm + BH_TIVVER_COVER_SLACK_MM, 'miter');
+  if (!grown || grown.error || grown.data.length < 4) throw new Error(`Proxy cover offset failed for cluster ${root.index}${grown?.error ? ` · ${grown.error}` : ''}`);
+  return { points: grown.data.slice(0, -1).map(([x, y]) => ({ x: x + grown.minX, y: y + grown.minY })), shortfallMm };
 }
 
 // --- instance ----------------------------------------------------------------------------------
@@ -193,7 +219,7 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
   const orientations = orientationOverride !== undefined ? orientationOverride : (window.__velmoraTivverOrientations?.() ?? null);
   const items = [];
   const itemMap = [];
-  const counts = { selfCross: 0, repaired: 0, rasterFallback: 0 };
+  const counts = { selfCross: 0, repaired: 0, rasterFallback: 0, covered: 0, shortfallMm: 0 };
   let proxyPoints = 0;
 
   const rasterProxy = async (root) => {
@@ -203,17 +229,19 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
     return { ...proxy, originX: root.x * resMm + proxy.localOffsetX, originY: root.y * resMm + proxy.localOffsetY };
   };
 
-  // Each root's proxy, its preflight and (native mode, no hit) its normalisation, started ahead of
-  // the loop below, which awaits them in the order it would have called them.
+  const originOf = (proxy) => (vectorPrep ? { x: proxy.absoluteMinXmm, y: proxy.absoluteMinYmm } : { x: proxy.originX, y: proxy.originY });
+
+  // Each root's proxy, its preflight and (no hit) its cover of the outline and (native mode) its
+  // normalisation, started ahead of the loop below, which awaits them in the order it would
+  // have called them.
   const ahead = bhProxyCallsAhead(roots, async (root) => {
     const proxy = vectorPrep ? __velmoraBuildVectorTivverProxy(root) : rasterProxy(root);
     const usable = proxy.then((found) => (found && found.points.length >= 3 ? found.points : null));
     const hit = usable.then((points) => (points ? __velmoraNativePolygonPreflight(points) : null));
-    const normalized = fallback
-      ? null
-      : Promise.all([usable, hit]).then(([points, crossed]) => (points && !crossed ? bhTivverNormalizePlain(points) : null));
-    await Promise.allSettled([proxy, hit, normalized]);
-    return { proxy, hit, normalized };
+    const covered = Promise.all([proxy, usable, hit]).then(([found, points, crossed]) => (points && !crossed ? bhTivverCoverOutline(root, points, originOf(found)) : null));
+    const normalized = fallback ? null : covered.then((cover) => (cover ? bhTivverNormalizePlain(cover.points) : null));
+    await Promise.allSettled([proxy, hit, covered, normalized]);
+    return { proxy, hit, covered, normalized };
   });
   try {
     for (let position = 0; position < roots.length; position++) {
@@ -223,7 +251,7 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
       let proxy = await calls.proxy;
       guard();
       if (!proxy || proxy.points.length < 3) throw new Error(`${vectorPrep ? 'VECTOR' : 'RASTER'} Tivver proxy failed for cluster ${root.index}`);
-      let origin = vectorPrep ? { x: proxy.absoluteMinXmm, y: proxy.absoluteMinYmm } : { x: proxy.originX, y: proxy.originY };
+      let origin = originOf(proxy);
       let points = proxy.points;
 
       const hit = await calls.hit;
@@ -256,6 +284,14 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
         } else {
           throw new Error(`Tivver VECTOR proxy self-intersection · cluster ${root.index} · edges ${hit.edgeA}/${hit.edgeB}`);
         }
+      }
+
+      const cover = hit ? await bhTivverCoverOutline(root, points, origin) : await calls.covered;
+      guard();
+      if (cover.shortfallMm > 0) {
+        points = cover.points;
+        counts.covered++;
+        counts.shortfallMm = Math.max(counts.shortfallMm, cover.shortfallMm);
       }
 
       let shape;
@@ -333,7 +369,8 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
     : `NATIVE GAP CLI ${bhTivverGapMm().toFixed(3)} mm · proxy inflation OFF`;
   window.__bhDebugLog?.(
     'info',
-    `TIVVER PROXY PREFLIGHT · ${items.length} items · self-cross ${counts.selfCross} · vector-repair ${counts.repaired} · raster-fallback ${counts.rasterFallback} · ${gapText} · input-hash ${bhTivverHash8(JSON.stringify(items.map((item) => item.shape.data)))}`,
+    `TIVVER PROXY PREFLIGHT · ${items.length} items · self-cross ${counts.selfCross} · vector-repair ${counts.repaired} · raster-fallback ${counts.rasterFallback} · ` +
+      `outline cover ${counts.covered} (up to +${counts.shortfallMm.toFixed(4)} mm) · ${gapText} · input-hash ${bhTivverHash8(JSON.stringify(items.map((item) => item.shape.data)))}`,
   );
   let proxyMode = vectorPrep ? 'vector-root' : 'raster';
   if (counts.rasterFallback > 0) proxyMode = 'mixed-vector-raster';
@@ -392,42 +429,66 @@ function bhInstallTivverEdgeCompensation() {
 
 // --- gap audit ---------------------------------------------------------------------------------
 
+// The audit measures what is exported: the result drawing rebuilt from the source geometry,
+// every root group by its parts' outlines (curves flattened to 2 µm, holes included, so that a
+// part in another's hole is measured to the hole's edge) in sheet millimetres, against the gap
+// and the margin less this slack (flattening and rounding of a few micrometres, never a raster
+// or chord step).
+const BH_TIVVER_GAP_SLACK_MM = 0.01;
+
+function bhTivverSheetHeightMm() {
+  const height = Number(document.getElementById('sheetH')?.value);
+  return Number.isFinite(height) && height > 0 ? height : 1525;
+}
+
+// The audit record of a result drawing, logged under `label`: {gapMode, target, margin, guard,
+// minGap, minBoundary (null when nothing is measured), pair (the root indices), checked (pairs
+// within the gap plus 1 mm), gapOk, marginOk}.
+function bhAuditResultDrawing(drawing, label) {
+  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  const mode = bhTivverNormalizeGapMode();
+  const target = bhTivverGapMm();
+  const margin = bhTivverUserMarginMm();
+  const identity = __velmoraSvgMatrixIdentity();
+  const groups = [...drawing.querySelectorAll('g[data-velmora-root-index]')];
+  const outlines = groups.map((group) => bhGapPose(bhGroupRings(group, BH_GAP_FLATTEN_MM * u), identity));
+  const closest = bhGapClosestPair(outlines, (target + 1) * u);
+  const height = bhTivverSheetHeightMm() * u;
+  const boundary = outlines.reduce((low, { box }) => (box.x0 <= box.x1 ? Math.min(low, box.x0, box.y0, height - box.y1) : low), Infinity);
+  const minGap = closest.distance === null ? null : closest.distance / u;
+  const minBoundary = Number.isFinite(boundary) ? boundary / u : null;
+  const rootOf = (position) => Number(groups[position].getAttribute('data-velmora-root-index'));
+  const audit = {
+    gapMode: mode,
+    target,
+    margin,
+    guard: bhTivverSafeGapGuardMm(mode),
+    minGap,
+    minBoundary,
+    pair: closest.distance === null ? null : [rootOf(closest.a), rootOf(closest.b)],
+    checked: closest.checked,
+    gapOk: minGap === null || minGap >= target - BH_TIVVER_GAP_SLACK_MM,
+    marginOk: minBoundary === null || minBoundary >= margin - BH_TIVVER_GAP_SLACK_MM,
+  };
+  const f3 = (value) => (Number.isFinite(value) ? value.toFixed(3) : 'n/a');
+  const pass = audit.gapOk && audit.marginOk;
+  window.__bhDebugLog?.(
+    pass ? 'good' : 'bad',
+    `${label} · real outlines · target ${f3(target)} · slack ${f3(BH_TIVVER_GAP_SLACK_MM)} · guard ${f3(audit.guard)} · min gap ${f3(minGap)} · ` +
+      `pair ${audit.pair ? audit.pair.join('/') : '—'} · boundary ${f3(minBoundary)} / margin ${f3(margin)} · near pairs ${audit.checked} · ${pass ? 'PASS' : 'CHECK'}`,
+  );
+  return audit;
+}
+
+// The audit of the engine's drawing, rebuilt from the source geometry as the result will be.
 async function __bh064AuditSafeGap(svgText) {
   const context = window.preclusterContext;
   try {
+    const drawing = window.__tivverOriginalSolution(svgText);
+    if (!drawing) throw new Error('no placement to rebuild');
     const mode = bhTivverNormalizeGapMode();
-    const placed = __velmoraParseTivverPlacements(svgText, context?.tivverItemMap).map(({ entry, placement }) => {
-      const a = (placement.angle * Math.PI) / 180;
-      const cos = Math.cos(a);
-      const sin = Math.sin(a);
-      const points = entry.originalProxyData.map(([x, y]) => [placement.x + cos * x - sin * y, placement.y + sin * x + cos * y]);
-      return { points, rootIndex: entry.globalRootIndex };
-    });
-    const target = bhTivverGapMm();
-    const margin = bhTivverUserMarginMm();
-    const boundaryOffset = Number.isFinite(context?.tivverBoundaryOffsetMm) ? context.tivverBoundaryOffsetMm : bhTivverBoundaryOffsetMm(mode);
-    const stripHeight = Number.isFinite(context?.tivverSolverStripHeightMm) ? context.tivverSolverStripHeightMm : bhTivverSolverStripHeightMm(mode);
-    const answer = await __velmoraNativeGapAudit({ placed, target, margin, boundaryOffset, stripHeight });
-    const audit = {
-      gapMode: mode,
-      target,
-      margin,
-      guard: bhTivverSafeGapGuardMm(mode),
-      minGap: answer.minGap,
-      minBoundary: answer.minBoundary,
-      pair: answer.pair,
-      checked: answer.checked,
-      gapOk: answer.gapOk,
-      marginOk: answer.marginOk,
-    };
+    const audit = bhAuditResultDrawing(drawing, mode === 'native' ? 'NATIVE GAP AUDIT' : 'CLIPPER FALLBACK AUDIT');
     if (context) context.tivverSafeGapAudit = audit;
-    const f3 = (value) => (Number.isFinite(value) ? value.toFixed(3) : 'n/a');
-    const pass = audit.gapOk && audit.marginOk;
-    window.__bhDebugLog?.(
-      pass ? 'good' : 'bad',
-      `${mode === 'native' ? 'NATIVE GAP AUDIT · ' : 'CLIPPER FALLBACK AUDIT · '}target ${f3(target)} · guard ${f3(audit.guard)} · min gap ${f3(audit.minGap)} · ` +
-        `pair ${audit.pair ? audit.pair.join('/') : '—'} · boundary ${f3(audit.minBoundary)} / margin ${f3(margin)} · near pairs ${audit.checked} · ${pass ? 'PASS' : 'CHECK'}`,
-    );
     return audit;
   } catch (error) {
     if (__velmoraIsStopError(error)) throw error;

@@ -2,14 +2,13 @@
 // item, so every root of a strip (a single part, or a PRE-FILL cluster) is described by one
 // outline: from its vector shapes (placed rigidly into sheet millimetres by the native side), or
 // for a cluster from its raster with the holes filled. Also the checked wrappers of the native
-// polygon services (vector proxy, proxy normalisation, proxy polygon, gap audit, preflight) and
+// polygon services (vector proxy, proxy normalisation, proxy polygon, preflight) and
 // small polygon utilities. Clipper works on integers: millimetres × 1000 here.
 
 const BH_PROXY_UNAVAILABLE = {
   proxyPolygon: 'Native proxy polygon is unavailable.',
   vectorProxy: 'Native vector proxy is unavailable.',
   normalize: 'Native proxy normalization is unavailable.',
-  gapAudit: 'Native gap audit is unavailable.',
   preflight: 'Native polygon preflight is unavailable.',
 };
 const BH_PROXY_SCALE = 1000;
@@ -120,33 +119,6 @@ function __velmoraNativeProxyNormalize(request) {
   });
 }
 
-function __velmoraNativeGapAudit(request) {
-  const message = 'Invalid native gap audit';
-  const count = request.placed.length;
-  const roots = new Set(request.placed.map((entry) => entry.rootIndex));
-  return bhProxyJob('ga-', 'native_gap_audit', request, BH_PROXY_UNAVAILABLE.gapAudit, (answer) => {
-    if (!answer || typeof answer !== 'object') throw new Error(message);
-    const minGap = answer.minGap ?? null;
-    const minBoundary = answer.minBoundary ?? null;
-    const pair = answer.pair ?? null;
-    if (minGap !== null && (!bhProxyFinite(minGap) || minGap < 0)) throw new Error(message);
-    if (minBoundary !== null && !bhProxyFinite(minBoundary)) throw new Error(message);
-    if (!bhProxyWhole(answer.checked) || answer.checked > (count * (count - 1)) / 2) throw new Error(message);
-    if (typeof answer.gapOk !== 'boolean' || typeof answer.marginOk !== 'boolean') throw new Error(message);
-    if ((minBoundary === null) !== (count === 0) || (minGap === null) !== (answer.checked === 0)) throw new Error(message);
-    if ((pair === null) !== (minGap === null)) throw new Error(message);
-    if (pair !== null && (!Array.isArray(pair) || pair.length !== 2 || !pair.every((index) => roots.has(index)))) throw new Error(message);
-    return {
-      minGap: minGap ?? Infinity,
-      minBoundary: minBoundary ?? Infinity,
-      pair,
-      checked: answer.checked,
-      gapOk: answer.gapOk,
-      marginOk: answer.marginOk,
-    };
-  });
-}
-
 function __velmoraNativePolygonPreflight(points) {
   const finite = (points ?? []).filter((p) => bhProxyFinite(p?.x ?? p?.[0]) && bhProxyFinite(p?.y ?? p?.[1]));
   const pairs = finite.map((p) => (Array.isArray(p) ? [p[0], p[1]] : [p.x, p.y]));
@@ -156,6 +128,34 @@ function __velmoraNativePolygonPreflight(points) {
 }
 
 // --- polygon utilities -------------------------------------------------------------------------
+
+// How far the rings (flat [x0, y0, x1, y1, …] arrays) reach outside the proxy polygon (points
+// {x, y} in the same frame): the largest distance of a ring point outside it to its edges, 0
+// when every point lies inside or on it.
+function bhProxyShortfallMm(points, rings) {
+  const flat = [];
+  for (const p of points) flat.push(p.x, p.y);
+  flat.push(points[0].x, points[0].y);
+  const box = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
+  for (const p of points) {
+    box.x0 = Math.min(box.x0, p.x);
+    box.y0 = Math.min(box.y0, p.y);
+    box.x1 = Math.max(box.x1, p.x);
+    box.y1 = Math.max(box.y1, p.y);
+  }
+  let shortfall = 0;
+  for (const ring of rings) {
+    for (let i = 0; i + 1 < ring.length; i += 2) {
+      const [x, y] = [ring[i], ring[i + 1]];
+      const inBox = x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1;
+      if (inBox && bhGapInsideRing(flat, x, y)) continue;
+      let nearest = Infinity;
+      for (let k = 0; k + 3 < flat.length && nearest > shortfall; k += 2) nearest = Math.min(nearest, bhGapPointSegment(x, y, flat[k], flat[k + 1], flat[k + 2], flat[k + 3]));
+      if (nearest > shortfall && nearest < Infinity) shortfall = nearest;
+    }
+  }
+  return shortfall;
+}
 
 function __velmoraRotatedWH(w, h, angle) {
   const a = (Number(angle) * Math.PI) / 180;

@@ -133,6 +133,39 @@ function bhGapOuterRing(rings) {
   return best;
 }
 
+// Whether a point of one outline lies in the material of the other (even-odd over its rings):
+// a part wholly inside another's material, or in its hole, meets no edge of it.
+function bhGapInMaterial(outline, other) {
+  const [ring] = outline.rings;
+  if (!ring || ring.length < 2) return false;
+  const [x, y] = [ring[0], ring[1]];
+  const { box } = other;
+  if (x < box.x0 || x > box.x1 || y < box.y0 || y > box.y1) return false;
+  return other.rings.filter((candidate) => bhGapInsideRing(candidate, x, y)).length % 2 === 1;
+}
+
+// The closest pair of the outlines within `reach`: {distance, a, b (their positions), checked
+// (pairs measured)}; distance 0 for outlines that cross or lie in each other's material, null
+// when no pair came within reach.
+function bhGapClosestPair(outlines, reach) {
+  const order = outlines.map((outline, index) => ({ outline, index })).sort((p, q) => p.outline.box.x0 - q.outline.box.x0);
+  let best = { distance: null, a: null, b: null, checked: 0 };
+  for (let i = 0; i < order.length; i++) {
+    for (let j = i + 1; j < order.length && order[j].outline.box.x0 <= order[i].outline.box.x1 + reach; j++) {
+      const [p, q] = [order[i], order[j]];
+      if (bhGapBoxDistance(p.outline.box, q.outline.box) > reach) continue;
+      best.checked++;
+      const limit = Math.min(reach, best.distance ?? Infinity) + 1e-9;
+      let distance = bhGapDistanceBelow(p.outline, q.outline, limit);
+      if (distance > 0 && (bhGapInMaterial(p.outline, q.outline) || bhGapInMaterial(q.outline, p.outline))) distance = 0;
+      if (distance < limit && (best.distance === null || distance < best.distance)) {
+        best = { ...best, distance, a: Math.min(p.index, q.index), b: Math.max(p.index, q.index) };
+      }
+    }
+  }
+  return best;
+}
+
 // --- keeping the gap ---------------------------------------------------------------------------
 
 // Moves parts apart until every measured pair is at least `gap` apart in its outlines. Each
