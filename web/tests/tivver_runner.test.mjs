@@ -11,6 +11,7 @@ const ENGINE_SCRIPTS = [
   'exchange/safe_svg.js',
   'svg_nesting/matrix.js',
   'node_modules/clipper-lib/clipper.js',
+  'svg_nesting/geometry_util.js',
   'svg_nesting/path_data.js',
   'exchange/placement_geometry.js',
   'nesting/source_archive.js',
@@ -252,6 +253,32 @@ describe('maximum compression', () => {
     // farther apart than the gap plus 1 mm, so no pair is near.
     const audit = w.preclusterContext.tivverSafeGapAudit;
     assert.deepEqual(plain([audit.minGap, audit.minBoundary, audit.pair, audit.gapOk, audit.marginOk]), [null, 10, null, true, true]);
+  });
+
+  test('a proxy whose chords lie inside a curved outline grows to cover it; a polygon part goes as it is', async () => {
+    page = await openPage(fakeNative(baseHandlers()));
+    const w = page.window;
+    const [square] = prepareVectorInput(w, 1);
+    // A circle of radius 10 whose proxy is the inscribed 12-gon: its chords lie up to
+    // 10 (1 − cos 15°) = 0.34 mm inside the circle.
+    const group = w.document.createElementNS(SVG_NS, 'g');
+    group.innerHTML = '<circle data-velmora-solid="1" cx="60" cy="10" r="10"/>';
+    w.preclusterContext.workspace.append(group);
+    const corners = Array.from({ length: 12 }, (_, k) => ({ x: 10 + 10 * Math.cos((k * Math.PI) / 6), y: 10 + 10 * Math.sin((k * Math.PI) / 6) }));
+    const vectorProxy = { points: corners, absoluteMinXmm: 50, absoluteMinYmm: 0, width: 20, height: 20, sourcePolygons: 1, pointCount: 12, vector: true, rigidError: 0 };
+    const circle = { index: 1, group, parent: null, x: 50, y: 0, w: 20, h: 20, areaMm2: 300, vectorProxy, vectorOnly: true, holeCount: 0 };
+    w.__velmoraAttachSourceGeometryHash(circle);
+    w.preclusterContext.parts.push(circle);
+    const instance = await w.__velmoraBuildTivverInstance('native');
+    const [squareItem, circleItem] = w.preclusterContext.tivverItemMap;
+    assert.deepEqual(plain(instance.items[0].shape.data), [[0, 0], [20, 0], [20, 10], [0, 10], [0, 0]]);
+    assert.deepEqual([squareItem.originXmm, squareItem.originYmm], [square.x, 0]);
+    // Every point of the circle lies inside the polygon sent, which reaches at most the chords'
+    // depth (and the corners' miter) beyond the circle.
+    const sent = instance.items[1].shape.data.slice(0, -1).map(([x, y]) => ({ x: x + circleItem.originXmm, y: y + circleItem.originYmm }));
+    assert.equal(w.bhProxyShortfallMm(sent, w.bhGroupRings(group, 0.001)), 0);
+    const reach = Math.max(...sent.map((p) => Math.hypot(p.x - 60, p.y - 10)));
+    assert.ok(reach > 10 && reach < 10 + (10 * (1 - Math.cos(Math.PI / 12))) / Math.cos(Math.PI / 12) + 0.01, `${reach}`);
   });
 
   test('every run failing on the gap geometry: one retry, then all runs again in the safe-gap mode', async () => {
