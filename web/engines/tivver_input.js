@@ -151,7 +151,7 @@ async function __velmoraRunPrefill(force) {
     if (gapCheck.closestMm !== null) {
       bhTivverLog(
         gapCheck.released > 0 ? 'warn' : 'info',
-        `PRE-FILL GAP CHECK · hosts ${gapCheck.hosts} · closest ${gapCheck.closestMm.toFixed(3)} mm of ${n('gap')} mm · moved ${gapCheck.moved} · released ${gapCheck.released}`,
+        `PRE-FILL GAP CHECK · hosts ${gapCheck.hosts} · closest ${gapCheck.closestMm.toFixed(3)} mm of ${bhTivverGapMm()} mm · moved ${gapCheck.moved} · released ${gapCheck.released}`,
       );
     }
     const formed = nested - gapCheck.released;

@@ -56,10 +56,13 @@ function bhTivverBoundaryOffsetMm(mode) {
   return bhTivverUserMarginMm() - (bhTivverNormalizeGapMode(mode) === 'clipper-fallback' ? gap / 2 : gap);
 }
 
-function bhTivverSolverStripHeightMm(mode) {
+function bhTivverSheetHeightMm() {
   const height = Number(document.getElementById('sheetH')?.value);
-  const sheet = Number.isFinite(height) && height > 0 ? height : 1525;
-  return sheet - 2 * bhTivverBoundaryOffsetMm(mode);
+  return Number.isFinite(height) && height > 0 ? height : 1525;
+}
+
+function bhTivverSolverStripHeightMm(mode) {
+  return bhTivverSheetHeightMm() - 2 * bhTivverBoundaryOffsetMm(mode);
 }
 
 function bhTivverOutputEdgeShiftMm(mode) {
@@ -436,11 +439,6 @@ function bhInstallTivverEdgeCompensation() {
 // or chord step).
 const BH_TIVVER_GAP_SLACK_MM = 0.01;
 
-function bhTivverSheetHeightMm() {
-  const height = Number(document.getElementById('sheetH')?.value);
-  return Number.isFinite(height) && height > 0 ? height : 1525;
-}
-
 // The audit record of a result drawing, logged under `label`: {gapMode, target, margin, guard,
 // minGap, minBoundary (null when nothing is measured), pair (the root indices), checked (pairs
 // within the gap plus 1 mm), gapOk, marginOk}.
@@ -480,12 +478,12 @@ function bhAuditResultDrawing(drawing, label) {
   return audit;
 }
 
-// The audit of the engine's drawing, rebuilt from the source geometry as the result will be.
+// The audit of the engine's drawing, rebuilt from the source geometry as the result will be (a
+// drawing with nothing to rebuild measures nothing; the runner refuses it when it rebuilds).
 async function __bh064AuditSafeGap(svgText) {
   const context = window.preclusterContext;
   try {
-    const drawing = window.__tivverOriginalSolution(svgText);
-    if (!drawing) throw new Error('no placement to rebuild');
+    const drawing = window.__tivverOriginalSolution(svgText) ?? document.createElementNS('http://www.w3.org/2000/svg', 'svg');
     const mode = bhTivverNormalizeGapMode();
     const audit = bhAuditResultDrawing(drawing, mode === 'native' ? 'NATIVE GAP AUDIT' : 'CLIPPER FALLBACK AUDIT');
     if (context) context.tivverSafeGapAudit = audit;

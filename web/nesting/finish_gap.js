@@ -25,9 +25,9 @@ function bh059KeepRealGap(candidates, items, analysis, figures, box) {
   }
   const far = 1e7 * u;
   const edge = (x0, y0, x1, y1) => ({ outline: bhGapPose([Float64Array.of(x0, y0, x1, y1)], identity), order: -1, movable: false });
-  const sheetH = Math.max(resMm, Number(document.getElementById('sheetH')?.value) || 1525);
+  const bottom = bhTivverSheetHeightMm() * u;
   const inset = (margin - gapMm) * u;
-  fixed.push(edge(inset, -far, inset, far), edge(-far, inset, far, inset), edge(-far, sheetH * u - inset, far, sheetH * u - inset));
+  fixed.push(edge(inset, -far, inset, far), edge(-far, inset, far, inset), edge(-far, bottom - inset, far, bottom - inset));
 
   const ringsOf = new Map(
     items.map((item) => [item, item.cluster.flatMap((part) => bhGroupRings(part.group, BH_GAP_FLATTEN_MM * u))]),

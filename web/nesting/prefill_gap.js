@@ -8,7 +8,7 @@
 
 // Answers {hosts, moved, released, closestMm (null when no pair came within the gap)}.
 function __velmoraPrefillKeepRealGap(parts, resMm) {
-  const gapMm = Math.max(0, Number(document.getElementById('gap')?.value) || 0);
+  const gapMm = bhTivverGapMm();
   const report = { hosts: 0, moved: 0, released: 0, closestMm: null };
   if (!(gapMm > 0)) return report;
   const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
