@@ -26,7 +26,7 @@ const binary = process.argv[2] ?? path.join(root, 'build/release/app/velmora_des
 const output = process.argv[3] || path.join(root, 'bench/pages/results/strip_gap.json');
 const which = process.argv[4] ?? 'all';
 const INSTANCES = '/work/shared/bench-data/strip';
-const LETTERING = ['odo_serif_italic.svg', 'odo_serif_italic_R14.dxf'].map((name) => path.join(root, 'tests/e2e/fixtures/italic_lettering', name));
+const LETTERING = ['odo_serif_italic_paths.svg', 'odo_serif_italic_R14.dxf'].map((name) => path.join(root, 'tests/e2e/fixtures/italic_lettering', name));
 const checkLayout = path.join(root, 'tests/e2e/fixtures/fast_estimate/check_layout.py');
 const STRIP_MM = 1200;
 const MARGIN_MM = 15;

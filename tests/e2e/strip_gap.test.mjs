@@ -18,7 +18,7 @@ import { clickExport, closeWorkbench, openEmptyWorkbench, setField } from './des
 const here = path.dirname(fileURLToPath(import.meta.url));
 const lettering = path.join(here, 'fixtures/italic_lettering');
 const checkLayout = path.join(here, 'fixtures/fast_estimate/check_layout.py');
-const SOURCES = ['odo_serif_italic.svg', 'odo_serif_italic_R14.dxf'].map((name) => path.join(lettering, name));
+const SOURCES = ['odo_serif_italic_paths.svg', 'odo_serif_italic_R14.dxf'].map((name) => path.join(lettering, name));
 const PARTS = 68;
 const SHEET = { sheetW: 2050, sheetH: 500, margin: 15 };
 const SLACK_MM = 0.01;
