@@ -11,7 +11,10 @@
 // and measured with shapely (tests/e2e/fixtures/fast_estimate/check_layout.py): the strip length
 // (the right edge of the rightmost part less the margin) and the closest pair of parts, which
 // must not fall below the gap by more than 0.01 mm.
-//   node bench/pages/strip_gap.mjs [velmora_desktop] [result.json or ""] [bench|lettering|all]
+// A case is laid out `repeats` times, each with its own fixed seeds; the figures of a case are the
+// median strip length and the closest pair over its runs. The engine instance's hash (from the
+// diagnostic log) shows whether two builds sent the engine the same polygons.
+//   node bench/pages/strip_gap.mjs [velmora_desktop] [result.json or ""] [bench|lettering|all] [repeats]
 // Build first: cmake --preset release && cmake --build --preset release
 
 import { execFileSync } from 'node:child_process';
@@ -25,6 +28,7 @@ import { root, runPageBenchmark } from './serve_program.mjs';
 const binary = process.argv[2] ?? path.join(root, 'build/release/app/velmora_desktop');
 const output = process.argv[3] || path.join(root, 'bench/pages/results/strip_gap.json');
 const which = process.argv[4] ?? 'all';
+const repeats = Math.max(1, Number(process.argv[5]) || 1);
 const INSTANCES = '/work/shared/bench-data/strip';
 const LETTERING = ['odo_serif_italic_paths.svg', 'odo_serif_italic_R14.dxf'].map((name) => path.join(root, 'tests/e2e/fixtures/italic_lettering', name));
 const checkLayout = path.join(root, 'tests/e2e/fixtures/fast_estimate/check_layout.py');
@@ -89,13 +93,22 @@ async function save(page, target, format) {
 }
 
 // One maximum-compression run of the loaded sources and its measured layout.
-async function layOut(page, name, gapMm, nest, formats) {
+async function layOut(page, name, gapMm, nest, formats, seed) {
   await setFields(page, { gap: gapMm, allowPartNesting: nest });
-  await page.evaluate(() => {
+  await page.evaluate((seed) => {
     // Fixed seeds: the engine and the packing workers start from the same state on every build.
-    window.__tivverRandomSeed = () => 88n;
-    window.__fsWorkerSeed = (workerIndex) => Math.imul(0x9e3779b9, workerIndex + 1) >>> 0;
-  });
+    window.__tivverRandomSeed = () => BigInt(seed);
+    window.__fsWorkerSeed = (workerIndex) => Math.imul(0x9e3779b9, workerIndex + seed) >>> 0;
+    window.__benchInstanceLines = [];
+    if (!window.__benchLogHooked) {
+      const log = window.__bhDebugLog;
+      window.__bhDebugLog = (kind, text, ...rest) => {
+        if (String(text).startsWith('TIVVER PROXY PREFLIGHT')) window.__benchInstanceLines.push(String(text));
+        return log?.(kind, text, ...rest);
+      };
+      window.__benchLogHooked = true;
+    }
+  }, seed);
   const started = Date.now();
   await page.click('#bhPrimaryDesktopButton');
   await page.waitForFunction(() => window.tivverRunning === true, null, { timeout: 300000 });
@@ -105,8 +118,21 @@ async function layOut(page, name, gapMm, nest, formats) {
     engineWidthMm: window.tivverBest?.metrics?.width ?? null,
     nested: window.preclusterContext?.parts.filter((part) => part.parent).length ?? 0,
     exportable: !document.getElementById('export').disabled,
+    instance: window.__benchInstanceLines.at(-1) ?? '',
   }));
-  const figure = { name, gapMm, prefill: nest, seconds: (Date.now() - started) / 1000, engineWidthMm: run.engineWidthMm, nested: run.nested, finish: /^(Спаковано|Packed)/.test(run.status), status: run.status };
+  const figure = {
+    name,
+    gapMm,
+    prefill: nest,
+    seed,
+    seconds: (Date.now() - started) / 1000,
+    engineWidthMm: run.engineWidthMm,
+    engineInputHash: run.instance.match(/input-hash (\w+)/)?.[1] ?? null,
+    coveredProxies: Number(run.instance.match(/outline cover (\d+)/)?.[1] ?? 0),
+    nested: run.nested,
+    finish: /^(Спаковано|Packed)/.test(run.status),
+    status: run.status,
+  };
   if (!run.exportable) return { ...figure, exported: false };
   for (const format of formats) {
     const check = await save(page, path.join(dialog, `${name}_${gapMm}_${nest ? 'prefill' : 'strip'}.${format}`), format);
@@ -136,18 +162,39 @@ await runPageBenchmark(
         writeFileSync(drawing, svg);
         await loadSources(page, [drawing], parts);
         await setFields(page, { sheetH: STRIP_MM + 2 * MARGIN_MM });
-        runs.push(await layOut(page, name, 4, false, ['svg']));
+        for (let k = 0; k < repeats; k++) runs.push(await layOut(page, name, 4, false, ['svg'], 88 + k));
       }
     }
     if (which !== 'bench') {
       await loadSources(page, LETTERING, 68);
       await setFields(page, { sheetW: 2050, sheetH: 500 });
-      for (const nest of [false, true]) for (const gapMm of [2, 4, 6]) runs.push(await layOut(page, 'lettering', gapMm, nest, ['svg', 'dxf']));
+      for (const nest of [false, true]) {
+        for (const gapMm of [2, 4, 6]) for (let k = 0; k < repeats; k++) runs.push(await layOut(page, 'lettering', gapMm, nest, ['svg', 'dxf'], 88 + k));
+      }
     }
+    // Per case: the median strip length and the closest pair over its runs.
+    const cases = new Map();
+    for (const run of runs.filter((entry) => entry.svg)) {
+      const key = `${run.name} · gap ${run.gapMm} mm${run.prefill ? ' · PRE-FILL' : ''}`;
+      if (!cases.has(key)) cases.set(key, []);
+      cases.get(key).push(run);
+    }
+    const median = (values) => {
+      const sorted = [...values].sort((a, b) => a - b);
+      return sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
+    };
+    const summary = [...cases].map(([key, list]) => ({
+      case: key,
+      runs: list.length,
+      medianStripLengthMm: Number(median(list.map((run) => run.svg.stripLengthMm)).toFixed(2)),
+      closestMm: Math.min(...list.flatMap((run) => ['svg', 'dxf'].filter((format) => run[format]).map((format) => run[format].closestMm))),
+    }));
+    for (const line of summary) console.log(`${line.case}: median strip ${line.medianStripLengthMm} mm over ${line.runs} · closest ${line.closestMm} mm`);
     return {
       benchmark: `maximum compression and PRE-FILL · strip length and closest exported pair · 1 run × 2 workers × 15 s, fixed seeds, edge ${MARGIN_MM} mm`,
       slackMm: SLACK_MM,
       allGapsKept: runs.every((run) => ['svg', 'dxf'].every((format) => !run[format] || run[format].gapKept)),
+      summary,
       runs,
     };
   },
