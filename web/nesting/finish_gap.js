@@ -16,8 +16,9 @@ function bh059KeepRealGap(candidates, items, analysis, figures, box) {
   const gap = gapMm * u;
   const identity = __velmoraSvgMatrixIdentity();
 
-  // Fixed: the skeleton roots where they stand, and the sheet's left, top and bottom edges set
-  // back by the gap less the margin, so that a part at the gap from an edge keeps the margin.
+  // Fixed: the skeleton roots where they stand, and lines the margin less the gap inside the
+  // sheet's left, top and bottom edges, so that a part at the gap from such a line keeps the
+  // margin.
   const fixed = [];
   for (const index of analysis.stable) {
     const group = analysis.groups.get(index)?.group;
