@@ -11,8 +11,9 @@ const BH_TIVVER_VECTOR_MODES = new Set(['no-prefill-vector', 'portal-vector', 'h
 const BH_TIVVER_SAFE_GAP_GUARD_MM = 0.03;
 const BH_TIVVER_GRID = 10000; // 0.0001 mm
 // A proxy grown to cover its part's outline reaches this much further than the measured
-// shortfall: the outline's own 2 µm flattening, the 0.0001 mm grid and the 4 decimals sent.
-const BH_TIVVER_COVER_SLACK_MM = BH_GAP_FLATTEN_MM + 0.0003;
+// shortfall: the outline's own 2 µm flattening, the 2 µm clean-up of the grown outline, the
+// 0.0001 mm grid and the 4 decimals sent.
+const BH_TIVVER_COVER_SLACK_MM = 2 * BH_GAP_FLATTEN_MM + 0.0003;
 // Shortfalls below this are the outline lying on its proxy's edges (a polygon part).
 const BH_TIVVER_COVERED_MM = 1e-6;
 
@@ -172,19 +173,27 @@ async function __bhSimplifyVectorPolygon(points) {
 
 // --- proxies that cover their parts ------------------------------------------------------------
 
-// The root's proxy grown, where it must be, to cover the root's real outline: a proxy whose
-// curves are flattened by chords (or cleaned, simplified, taken from a raster) lies inside the
-// outline by up to its tolerance, and the engine keeps the gap between proxies. `points` are
-// the proxy relative to `origin` (millimetres of the workspace). Answers {points (same frame),
-// shortfallMm}.
-async function bhTivverCoverOutline(root, points, origin) {
+// How far the root's proxy must grow to cover the root's real outline: a proxy whose curves are
+// flattened by chords (or cleaned, simplified, taken from a raster) lies inside the outline by
+// up to its tolerance, and the engine keeps the gap between proxies. `points` are the proxy
+// relative to `origin` (millimetres of the workspace). 0 when the proxy covers the outline.
+function bhTivverCoverGrowthMm(root, points, origin) {
   const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
   const rings = bhGroupRings(root.group, BH_GAP_FLATTEN_MM * u).map((ring) => ring.map((value, i) => value / u - (i % 2 === 0 ? origin.x : origin.y)));
-  const shortfallMm = bhProxyShortfallMm(points, rings);
-  if (!(shortfallMm > BH_TIVVER_COVERED_MM)) return { points, shortfallMm: 0 };
-  const grown = await __bh064SafeOffsetMeta(points, shortfallMm + BH_TIVVER_COVER_SLACK_MM, 'miter');
-  if (!grown || grown.error || grown.data.length < 4) throw new Error(`Proxy cover offset failed for cluster ${root.index}${grown?.error ? ` · ${grown.error}` : ''}`);
-  return { points: grown.data.slice(0, -1).map(([x, y]) => ({ x: x + grown.minX, y: y + grown.minY })), shortfallMm };
+  const shortfall = bhProxyShortfallMm(points, rings);
+  return shortfall > BH_TIVVER_COVERED_MM ? shortfall + BH_TIVVER_COVER_SLACK_MM : 0;
+}
+
+// The polygon sent in native gap mode: the proxy grown by `coverMm` (sharp corners), or as it is,
+// normalised; {data (closed, relative to its minimum), minX, minY (in the proxy's frame)}, or null.
+async function bhTivverNativeShape(points, coverMm) {
+  if (coverMm > 0) {
+    const grown = await __bh064SafeOffsetMeta(points, coverMm, 'miter');
+    return grown && !grown.error && grown.data.length >= 4 ? { data: grown.data, minX: grown.minX, minY: grown.minY } : null;
+  }
+  const normalized = await bhTivverNormalizePlain(points);
+  const data = normalized ? bhTivverClosedData(normalized.data) : [];
+  return data.length >= 4 ? { data, minX: normalized.minX, minY: normalized.minY } : null;
 }
 
 // --- instance ----------------------------------------------------------------------------------
@@ -222,7 +231,7 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
   const orientations = orientationOverride !== undefined ? orientationOverride : (window.__velmoraTivverOrientations?.() ?? null);
   const items = [];
   const itemMap = [];
-  const counts = { selfCross: 0, repaired: 0, rasterFallback: 0, covered: 0, shortfallMm: 0 };
+  const counts = { selfCross: 0, repaired: 0, rasterFallback: 0, covered: 0, coverMm: 0 };
   let proxyPoints = 0;
 
   const rasterProxy = async (root) => {
@@ -234,17 +243,17 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
 
   const originOf = (proxy) => (vectorPrep ? { x: proxy.absoluteMinXmm, y: proxy.absoluteMinYmm } : { x: proxy.originX, y: proxy.originY });
 
-  // Each root's proxy, its preflight and (no hit) its cover of the outline and (native mode) its
-  // normalisation, started ahead of the loop below, which awaits them in the order it would
-  // have called them.
+  // Each root's proxy, its preflight and (no hit) the growth that covers its outline and (native
+  // mode) the polygon sent, started ahead of the loop below, which awaits them in the order it
+  // would have called them.
   const ahead = bhProxyCallsAhead(roots, async (root) => {
     const proxy = vectorPrep ? __velmoraBuildVectorTivverProxy(root) : rasterProxy(root);
     const usable = proxy.then((found) => (found && found.points.length >= 3 ? found.points : null));
     const hit = usable.then((points) => (points ? __velmoraNativePolygonPreflight(points) : null));
-    const covered = Promise.all([proxy, usable, hit]).then(([found, points, crossed]) => (points && !crossed ? bhTivverCoverOutline(root, points, originOf(found)) : null));
-    const normalized = fallback ? null : covered.then((cover) => (cover ? bhTivverNormalizePlain(cover.points) : null));
-    await Promise.allSettled([proxy, hit, covered, normalized]);
-    return { proxy, hit, covered, normalized };
+    const cover = Promise.all([proxy, usable, hit]).then(([found, points, crossed]) => (points && !crossed ? bhTivverCoverGrowthMm(root, points, originOf(found)) : null));
+    const shaped = fallback ? null : Promise.all([usable, cover]).then(([points, coverMm]) => (coverMm === null ? null : bhTivverNativeShape(points, coverMm)));
+    await Promise.allSettled([proxy, hit, cover, shaped]);
+    return { proxy, hit, cover, shaped };
   });
   try {
     for (let position = 0; position < roots.length; position++) {
@@ -289,17 +298,18 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
         }
       }
 
-      const cover = hit ? await bhTivverCoverOutline(root, points, origin) : await calls.covered;
+      const coverMm = hit ? bhTivverCoverGrowthMm(root, points, origin) : await calls.cover;
       guard();
-      if (cover.shortfallMm > 0) {
-        points = cover.points;
+      if (coverMm > 0) {
         counts.covered++;
-        counts.shortfallMm = Math.max(counts.shortfallMm, cover.shortfallMm);
+        counts.coverMm = Math.max(counts.coverMm, coverMm);
       }
 
       let shape;
       if (fallback) {
-        const grown = await __bh064SafeOffsetMeta(points, growth);
+        // One offset: the gap's growth with its round joins, on top of the growth that covers
+        // the outline.
+        const grown = await __bh064SafeOffsetMeta(points, growth + coverMm);
         guard();
         if (!grown || grown.error || grown.data.length < 4) {
           throw new Error(`SAFE GAP offset failed for cluster ${root.index}${grown?.error ? ` · ${grown.error}` : ''}`);
@@ -309,11 +319,10 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
         if (grownHit) throw new Error(`SAFE GAP offset still self-crosses · cluster ${root.index} · edges ${grownHit.edgeA}/${grownHit.edgeB}`);
         shape = { data: grown.data, minX: grown.minX, minY: grown.minY, arcToleranceMm: grown.arcToleranceMm };
       } else {
-        const normalized = await (hit ? bhTivverNormalizePlain(points) : calls.normalized);
+        const sent = await (hit ? bhTivverNativeShape(points, coverMm) : calls.shaped);
         guard();
-        const data = normalized ? bhTivverClosedData(normalized.data) : [];
-        if (data.length < 4) throw new Error(`Proxy normalization failed for cluster ${root.index}`);
-        shape = { data, minX: normalized.minX, minY: normalized.minY, arcToleranceMm: 0 };
+        if (!sent) throw new Error(`Proxy normalization failed for cluster ${root.index}`);
+        shape = { ...sent, arcToleranceMm: 0 };
       }
 
       const r4 = (value) => Math.round(value * 1e4) / 1e4;
@@ -334,6 +343,7 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
         inflatedData: shape.data,
         originalProxyData: bhTivverOpenPoints(points).map((p) => [r4(p.x - shape.minX), r4(p.y - shape.minY)]),
         safeGapHalfMm: fallback ? growth : 0,
+        outlineCoverMm: coverMm,
         safeGapArcToleranceMm: shape.arcToleranceMm,
         originXmm: origin.x + shape.minX,
         originYmm: origin.y + shape.minY,
@@ -373,7 +383,7 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
   window.__bhDebugLog?.(
     'info',
     `TIVVER PROXY PREFLIGHT · ${items.length} items · self-cross ${counts.selfCross} · vector-repair ${counts.repaired} · raster-fallback ${counts.rasterFallback} · ` +
-      `outline cover ${counts.covered} (up to +${counts.shortfallMm.toFixed(4)} mm) · ${gapText} · input-hash ${bhTivverHash8(JSON.stringify(items.map((item) => item.shape.data)))}`,
+      `outline cover ${counts.covered} (up to +${counts.coverMm.toFixed(4)} mm) · ${gapText} · input-hash ${bhTivverHash8(JSON.stringify(items.map((item) => item.shape.data)))}`,
   );
   let proxyMode = vectorPrep ? 'vector-root' : 'raster';
   if (counts.rasterFallback > 0) proxyMode = 'mixed-vector-raster';

@@ -131,26 +131,42 @@ function __velmoraNativePolygonPreflight(points) {
 
 // How far the rings (flat [x0, y0, x1, y1, …] arrays) reach outside the proxy polygon (points
 // {x, y} in the same frame): the largest distance of a ring point outside it to its edges, 0
-// when every point lies inside or on it.
+// when every point lies inside or on it. The edges are kept in bands of height, so that a point
+// meets the few edges of its own band first.
 function bhProxyShortfallMm(points, rings) {
-  const flat = [];
-  for (const p of points) flat.push(p.x, p.y);
-  flat.push(points[0].x, points[0].y);
-  const box = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
-  for (const p of points) {
-    box.x0 = Math.min(box.x0, p.x);
-    box.y0 = Math.min(box.y0, p.y);
-    box.x1 = Math.max(box.x1, p.x);
-    box.y1 = Math.max(box.y1, p.y);
+  const n = points.length;
+  let [y0, y1] = [Infinity, -Infinity];
+  for (const p of points) [y0, y1] = [Math.min(y0, p.y), Math.max(y1, p.y)];
+  const count = Math.max(1, Math.ceil(Math.sqrt(n)));
+  const height = (y1 - y0) / count || 1;
+  const bandOf = (y) => Math.min(count - 1, Math.max(0, Math.floor((y - y0) / height)));
+  const bands = Array.from({ length: count }, () => []);
+  for (let i = 0; i < n; i++) {
+    const [a, b] = [points[i], points[(i + 1) % n]];
+    for (let band = bandOf(Math.min(a.y, b.y)); band <= bandOf(Math.max(a.y, b.y)); band++) bands[band].push(i);
   }
+  const distanceTo = (x, y, i) => {
+    const [a, b] = [points[i], points[(i + 1) % n]];
+    return bhGapPointSegment(x, y, a.x, a.y, b.x, b.y);
+  };
   let shortfall = 0;
   for (const ring of rings) {
-    for (let i = 0; i + 1 < ring.length; i += 2) {
-      const [x, y] = [ring[i], ring[i + 1]];
-      const inBox = x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1;
-      if (inBox && bhGapInsideRing(flat, x, y)) continue;
+    for (let k = 0; k + 1 < ring.length; k += 2) {
+      const [x, y] = [ring[k], ring[k + 1]];
+      const own = y >= y0 && y <= y1 ? bands[bandOf(y)] : null;
+      if (own) {
+        // Even-odd along +x: only the edges of the point's band can cross its row.
+        let inside = false;
+        for (const i of own) {
+          const [a, b] = [points[i], points[(i + 1) % n]];
+          if (a.y > y !== b.y > y && x < ((b.x - a.x) * (y - a.y)) / (b.y - a.y) + a.x) inside = !inside;
+        }
+        if (inside) continue;
+        // A near edge of its own band that is no farther than the shortfall so far settles it.
+        if (own.some((i) => distanceTo(x, y, i) <= shortfall)) continue;
+      }
       let nearest = Infinity;
-      for (let k = 0; k + 3 < flat.length && nearest > shortfall; k += 2) nearest = Math.min(nearest, bhGapPointSegment(x, y, flat[k], flat[k + 1], flat[k + 2], flat[k + 3]));
+      for (let i = 0; i < n && nearest > shortfall; i++) nearest = Math.min(nearest, distanceTo(x, y, i));
       if (nearest > shortfall && nearest < Infinity) shortfall = nearest;
     }
   }
