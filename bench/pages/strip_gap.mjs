@@ -4,8 +4,8 @@
 //     proxies are their outlines), each scaled so that its strip is 1200 mm high, drawn as an
 //     SVG of its items with their demands, nested at a gap of 4 mm;
 //   - italic serif lettering with apostrophes, quotes and dots (the browser test's Inkscape
-//     drawing as SVG and its R14 DXF together, 68 parts), at gaps of 2, 4 and 6 mm, by maximum
-//     compression (nest-inside off) and by PRE-FILL (nest-inside on).
+//     drawing as SVG and its R14 DXF together, 68 parts) on a sheet 2050 × 500 mm, at gaps of 2,
+//     4 and 6 mm, by maximum compression (nest-inside off) and by PRE-FILL (nest-inside on).
 // Each run is 1 run × 2 workers × 15 s with the engine's and the packing workers' seeds fixed,
 // the automatic left packing included; the layout is saved as SVG (and the lettering as DXF too)
 // and measured with shapely (tests/e2e/fixtures/fast_estimate/check_layout.py): the strip length
