@@ -37,7 +37,8 @@ std::expected<models::finish_obstacles::FinishObstacles, std::string> build_fini
     if (!shape_ok) return fail(kInvalidFinishShape);
     cells += (shape.w + 2 * static_cast<std::uint64_t>(g)) * (shape.h + 2 * static_cast<std::uint64_t>(g));
     if (cells > kMaxFinishGrownCells) return fail(kFinishCellLimit);
-    auto grown = prepare_part_raster(shape.w, shape.h, g, shape.source, true, stop);
+    // The gap disk, as the moved roots are grown by the raster jobs.
+    auto grown = prepare_part_raster(shape.w, shape.h, g, shape.source, true, stop, GrowthDisk::gap);
     if (!grown) return std::unexpected(grown.error());
     const std::size_t grown_rows = grown->dilated.row_count();
     for (std::size_t n = 0; n < grown_rows; ++n) {

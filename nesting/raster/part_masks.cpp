@@ -40,7 +40,9 @@ std::expected<RunRows, std::string> subtract_rows(const RunRows& filled, const R
 
 std::expected<models::PartMasks, std::string> build_part_masks(const models::PartMasksRequest& request,
                                                                const CancelFlag& stop) {
-  auto grown = prepare_part_raster(request.w, request.h, request.radius, request.source, true, stop);
+  // The gap disk: a part placed outside the grown footprint keeps its pixel centres the radius
+  // plus one away on diagonals as along rows and columns.
+  auto grown = prepare_part_raster(request.w, request.h, request.radius, request.source, true, stop, GrowthDisk::gap);
   if (!grown) return std::unexpected(grown.error());
   const auto r = static_cast<std::uint64_t>(request.radius);
   models::PartMasks masks;

@@ -146,7 +146,15 @@ async function __velmoraRunPrefill(force) {
     for (const part of parts) part.parent = null;
     bhTivverStatus('PRE-FILL: bottom-up packing holes…');
     if (typeof window.__velmoraPreClusterFill !== 'function') throw new Error('Native PRE-FILL is unavailable.');
-    const formed = await window.__velmoraPreClusterFill(parts, resMm, 1, 1, 1);
+    const nested = await window.__velmoraPreClusterFill(parts, resMm, 1, 1, 1);
+    const gapCheck = __velmoraPrefillKeepRealGap(parts, resMm);
+    if (gapCheck.closestMm !== null) {
+      bhTivverLog(
+        gapCheck.released > 0 ? 'warn' : 'info',
+        `PRE-FILL GAP CHECK · hosts ${gapCheck.hosts} · closest ${gapCheck.closestMm.toFixed(3)} mm of ${bhTivverGapMm()} mm · moved ${gapCheck.moved} · released ${gapCheck.released}`,
+      );
+    }
+    const formed = nested - gapCheck.released;
     const stats = window.__velmoraPreClusterFill.lastStats ?? null;
     preclusterContext = { workspace, parts, resMm, formed, mode: 'prefill-vector', prefillStats: stats, angles: stats?.angles ?? [] };
     preclusterCacheKey = __velmoraPrefillKey();

@@ -10,6 +10,12 @@
 const BH_TIVVER_VECTOR_MODES = new Set(['no-prefill-vector', 'portal-vector', 'hybrid-no-prefill', 'prefill-vector']);
 const BH_TIVVER_SAFE_GAP_GUARD_MM = 0.03;
 const BH_TIVVER_GRID = 10000; // 0.0001 mm
+// A proxy grown to cover its part's outline reaches this much further than the measured
+// shortfall: the outline's own 2 µm flattening, the 2 µm clean-up of the grown outline, the
+// 0.0001 mm grid and the 4 decimals sent.
+const BH_TIVVER_COVER_SLACK_MM = 2 * BH_GAP_FLATTEN_MM + 0.0003;
+// Shortfalls below this are the outline lying on its proxy's edges (a polygon part).
+const BH_TIVVER_COVERED_MM = 1e-6;
 
 var bhTivverInstanceRuntime;
 bhTivverInstanceRuntime ??= new WeakMap();
@@ -51,10 +57,13 @@ function bhTivverBoundaryOffsetMm(mode) {
   return bhTivverUserMarginMm() - (bhTivverNormalizeGapMode(mode) === 'clipper-fallback' ? gap / 2 : gap);
 }
 
-function bhTivverSolverStripHeightMm(mode) {
+function bhTivverSheetHeightMm() {
   const height = Number(document.getElementById('sheetH')?.value);
-  const sheet = Number.isFinite(height) && height > 0 ? height : 1525;
-  return sheet - 2 * bhTivverBoundaryOffsetMm(mode);
+  return Number.isFinite(height) && height > 0 ? height : 1525;
+}
+
+function bhTivverSolverStripHeightMm(mode) {
+  return bhTivverSheetHeightMm() - 2 * bhTivverBoundaryOffsetMm(mode);
 }
 
 function bhTivverOutputEdgeShiftMm(mode) {
@@ -108,7 +117,10 @@ function bhTivverNormalizedRecord(answer, extra = {}) {
   };
 }
 
-async function __bh064SafeOffsetMeta(points, growthMm) {
+// `join`: "round" (the gap growth of the fallback mode: its arc steps stay within the guard) or
+// "miter" (corners kept sharp, squared beyond twice the growth, so that the grown polygon
+// covers every point within the growth of the input).
+async function __bh064SafeOffsetMeta(points, growthMm, join = 'round') {
   try {
     const open = bhTivverOpenPoints(points);
     if (open.length < 3) return null;
@@ -121,9 +133,10 @@ async function __bh064SafeOffsetMeta(points, growthMm) {
     const Clipper = window.ClipperLib;
     let path = bhTivverToGrid(open);
     if (!Clipper.Clipper.Orientation(path)) path = path.reverse();
-    const arcToleranceMm = Math.min(0.03, Math.max(0.01, bhTivverCurveToleranceMm() / 2));
-    const offset = new Clipper.ClipperOffset(2, arcToleranceMm * BH_TIVVER_GRID);
-    offset.AddPath(path, Clipper.JoinType.jtRound, Clipper.EndType.etClosedPolygon);
+    const round = join !== 'miter';
+    const arcToleranceMm = round ? Math.min(0.03, Math.max(0.01, bhTivverCurveToleranceMm() / 2)) : 0;
+    const offset = new Clipper.ClipperOffset(2, Math.max(1, arcToleranceMm * BH_TIVVER_GRID));
+    offset.AddPath(path, round ? Clipper.JoinType.jtRound : Clipper.JoinType.jtMiter, Clipper.EndType.etClosedPolygon);
     const grown = new Clipper.Paths();
     offset.Execute(grown, growthMm * BH_TIVVER_GRID);
     const clipper = new Clipper.Clipper();
@@ -156,6 +169,31 @@ async function __bhSimplifyVectorPolygon(points) {
     if (__velmoraIsStopError(error)) throw error;
     return null;
   }
+}
+
+// --- proxies that cover their parts ------------------------------------------------------------
+
+// How far the root's proxy must grow to cover the root's real outline: a proxy whose curves are
+// flattened by chords (or cleaned, simplified, taken from a raster) lies inside the outline by
+// up to its tolerance, and the engine keeps the gap between proxies. `points` are the proxy
+// relative to `origin` (millimetres of the workspace). 0 when the proxy covers the outline.
+function bhTivverCoverGrowthMm(root, points, origin) {
+  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  const rings = bhGroupRings(root.group, BH_GAP_FLATTEN_MM * u).map((ring) => ring.map((value, i) => value / u - (i % 2 === 0 ? origin.x : origin.y)));
+  const shortfall = bhProxyShortfallMm(points, rings);
+  return shortfall > BH_TIVVER_COVERED_MM ? shortfall + BH_TIVVER_COVER_SLACK_MM : 0;
+}
+
+// The polygon sent in native gap mode: the proxy grown by `coverMm` (sharp corners), or as it is,
+// normalised; {data (closed, relative to its minimum), minX, minY (in the proxy's frame)}, or null.
+async function bhTivverNativeShape(points, coverMm) {
+  if (coverMm > 0) {
+    const grown = await __bh064SafeOffsetMeta(points, coverMm, 'miter');
+    return grown && !grown.error && grown.data.length >= 4 ? { data: grown.data, minX: grown.minX, minY: grown.minY } : null;
+  }
+  const normalized = await bhTivverNormalizePlain(points);
+  const data = normalized ? bhTivverClosedData(normalized.data) : [];
+  return data.length >= 4 ? { data, minX: normalized.minX, minY: normalized.minY } : null;
 }
 
 // --- instance ----------------------------------------------------------------------------------
@@ -193,7 +231,7 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
   const orientations = orientationOverride !== undefined ? orientationOverride : (window.__velmoraTivverOrientations?.() ?? null);
   const items = [];
   const itemMap = [];
-  const counts = { selfCross: 0, repaired: 0, rasterFallback: 0 };
+  const counts = { selfCross: 0, repaired: 0, rasterFallback: 0, covered: 0, coverMm: 0 };
   let proxyPoints = 0;
 
   const rasterProxy = async (root) => {
@@ -203,17 +241,19 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
     return { ...proxy, originX: root.x * resMm + proxy.localOffsetX, originY: root.y * resMm + proxy.localOffsetY };
   };
 
-  // Each root's proxy, its preflight and (native mode, no hit) its normalisation, started ahead of
-  // the loop below, which awaits them in the order it would have called them.
+  const originOf = (proxy) => (vectorPrep ? { x: proxy.absoluteMinXmm, y: proxy.absoluteMinYmm } : { x: proxy.originX, y: proxy.originY });
+
+  // Each root's proxy, its preflight and (no hit) the growth that covers its outline and (native
+  // mode) the polygon sent, started ahead of the loop below, which awaits them in the order it
+  // would have called them.
   const ahead = bhProxyCallsAhead(roots, async (root) => {
     const proxy = vectorPrep ? __velmoraBuildVectorTivverProxy(root) : rasterProxy(root);
     const usable = proxy.then((found) => (found && found.points.length >= 3 ? found.points : null));
     const hit = usable.then((points) => (points ? __velmoraNativePolygonPreflight(points) : null));
-    const normalized = fallback
-      ? null
-      : Promise.all([usable, hit]).then(([points, crossed]) => (points && !crossed ? bhTivverNormalizePlain(points) : null));
-    await Promise.allSettled([proxy, hit, normalized]);
-    return { proxy, hit, normalized };
+    const cover = Promise.all([proxy, usable, hit]).then(([found, points, crossed]) => (points && !crossed ? bhTivverCoverGrowthMm(root, points, originOf(found)) : null));
+    const shaped = fallback ? null : Promise.all([usable, cover]).then(([points, coverMm]) => (coverMm === null ? null : bhTivverNativeShape(points, coverMm)));
+    await Promise.allSettled([proxy, hit, cover, shaped]);
+    return { proxy, hit, cover, shaped };
   });
   try {
     for (let position = 0; position < roots.length; position++) {
@@ -223,7 +263,7 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
       let proxy = await calls.proxy;
       guard();
       if (!proxy || proxy.points.length < 3) throw new Error(`${vectorPrep ? 'VECTOR' : 'RASTER'} Tivver proxy failed for cluster ${root.index}`);
-      let origin = vectorPrep ? { x: proxy.absoluteMinXmm, y: proxy.absoluteMinYmm } : { x: proxy.originX, y: proxy.originY };
+      let origin = originOf(proxy);
       let points = proxy.points;
 
       const hit = await calls.hit;
@@ -258,9 +298,18 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
         }
       }
 
+      const coverMm = hit ? bhTivverCoverGrowthMm(root, points, origin) : await calls.cover;
+      guard();
+      if (coverMm > 0) {
+        counts.covered++;
+        counts.coverMm = Math.max(counts.coverMm, coverMm);
+      }
+
       let shape;
       if (fallback) {
-        const grown = await __bh064SafeOffsetMeta(points, growth);
+        // One offset: the gap's growth with its round joins, on top of the growth that covers
+        // the outline.
+        const grown = await __bh064SafeOffsetMeta(points, growth + coverMm);
         guard();
         if (!grown || grown.error || grown.data.length < 4) {
           throw new Error(`SAFE GAP offset failed for cluster ${root.index}${grown?.error ? ` · ${grown.error}` : ''}`);
@@ -270,11 +319,10 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
         if (grownHit) throw new Error(`SAFE GAP offset still self-crosses · cluster ${root.index} · edges ${grownHit.edgeA}/${grownHit.edgeB}`);
         shape = { data: grown.data, minX: grown.minX, minY: grown.minY, arcToleranceMm: grown.arcToleranceMm };
       } else {
-        const normalized = await (hit ? bhTivverNormalizePlain(points) : calls.normalized);
+        const sent = await (hit ? bhTivverNativeShape(points, coverMm) : calls.shaped);
         guard();
-        const data = normalized ? bhTivverClosedData(normalized.data) : [];
-        if (data.length < 4) throw new Error(`Proxy normalization failed for cluster ${root.index}`);
-        shape = { data, minX: normalized.minX, minY: normalized.minY, arcToleranceMm: 0 };
+        if (!sent) throw new Error(`Proxy normalization failed for cluster ${root.index}`);
+        shape = { ...sent, arcToleranceMm: 0 };
       }
 
       const r4 = (value) => Math.round(value * 1e4) / 1e4;
@@ -295,6 +343,7 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
         inflatedData: shape.data,
         originalProxyData: bhTivverOpenPoints(points).map((p) => [r4(p.x - shape.minX), r4(p.y - shape.minY)]),
         safeGapHalfMm: fallback ? growth : 0,
+        outlineCoverMm: coverMm,
         safeGapArcToleranceMm: shape.arcToleranceMm,
         originXmm: origin.x + shape.minX,
         originYmm: origin.y + shape.minY,
@@ -333,7 +382,8 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
     : `NATIVE GAP CLI ${bhTivverGapMm().toFixed(3)} mm · proxy inflation OFF`;
   window.__bhDebugLog?.(
     'info',
-    `TIVVER PROXY PREFLIGHT · ${items.length} items · self-cross ${counts.selfCross} · vector-repair ${counts.repaired} · raster-fallback ${counts.rasterFallback} · ${gapText} · input-hash ${bhTivverHash8(JSON.stringify(items.map((item) => item.shape.data)))}`,
+    `TIVVER PROXY PREFLIGHT · ${items.length} items · self-cross ${counts.selfCross} · vector-repair ${counts.repaired} · raster-fallback ${counts.rasterFallback} · ` +
+      `outline cover ${counts.covered} (up to +${counts.coverMm.toFixed(4)} mm) · ${gapText} · input-hash ${bhTivverHash8(JSON.stringify(items.map((item) => item.shape.data)))}`,
   );
   let proxyMode = vectorPrep ? 'vector-root' : 'raster';
   if (counts.rasterFallback > 0) proxyMode = 'mixed-vector-raster';
@@ -392,42 +442,61 @@ function bhInstallTivverEdgeCompensation() {
 
 // --- gap audit ---------------------------------------------------------------------------------
 
+// The audit measures what is exported: the result drawing rebuilt from the source geometry,
+// every root group by its parts' outlines (curves flattened to 2 µm, holes included, so that a
+// part in another's hole is measured to the hole's edge) in sheet millimetres, against the gap
+// and the margin less this slack (flattening and rounding of a few micrometres, never a raster
+// or chord step).
+const BH_TIVVER_GAP_SLACK_MM = 0.01;
+
+// The audit record of a result drawing, logged under `label`: {gapMode, target, margin, guard,
+// minGap, minBoundary (null when nothing is measured), pair (the root indices), checked (pairs
+// within the gap plus 1 mm), gapOk, marginOk}.
+function bhAuditResultDrawing(drawing, label) {
+  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  const mode = bhTivverNormalizeGapMode();
+  const target = bhTivverGapMm();
+  const margin = bhTivverUserMarginMm();
+  const identity = __velmoraSvgMatrixIdentity();
+  const groups = [...drawing.querySelectorAll('g[data-velmora-root-index]')];
+  const outlines = groups.map((group) => bhGapPose(bhGroupRings(group, BH_GAP_FLATTEN_MM * u), identity));
+  const closest = bhGapClosestPair(outlines, (target + 1) * u);
+  const height = bhTivverSheetHeightMm() * u;
+  const boundary = outlines.reduce((low, { box }) => (box.x0 <= box.x1 ? Math.min(low, box.x0, box.y0, height - box.y1) : low), Infinity);
+  const minGap = closest.distance === null ? null : closest.distance / u;
+  const minBoundary = Number.isFinite(boundary) ? boundary / u : null;
+  const rootOf = (position) => Number(groups[position].getAttribute('data-velmora-root-index'));
+  const audit = {
+    gapMode: mode,
+    target,
+    margin,
+    guard: bhTivverSafeGapGuardMm(mode),
+    minGap,
+    minBoundary,
+    pair: closest.distance === null ? null : [rootOf(closest.a), rootOf(closest.b)],
+    checked: closest.checked,
+    gapOk: minGap === null || minGap >= target - BH_TIVVER_GAP_SLACK_MM,
+    marginOk: minBoundary === null || minBoundary >= margin - BH_TIVVER_GAP_SLACK_MM,
+  };
+  const f3 = (value) => (Number.isFinite(value) ? value.toFixed(3) : 'n/a');
+  const pass = audit.gapOk && audit.marginOk;
+  window.__bhDebugLog?.(
+    pass ? 'good' : 'bad',
+    `${label} · real outlines · target ${f3(target)} · slack ${f3(BH_TIVVER_GAP_SLACK_MM)} · guard ${f3(audit.guard)} · min gap ${f3(minGap)} · ` +
+      `pair ${audit.pair ? audit.pair.join('/') : '—'} · boundary ${f3(minBoundary)} / margin ${f3(margin)} · near pairs ${audit.checked} · ${pass ? 'PASS' : 'CHECK'}`,
+  );
+  return audit;
+}
+
+// The audit of the engine's drawing, rebuilt from the source geometry as the result will be (a
+// drawing with nothing to rebuild measures nothing; the runner refuses it when it rebuilds).
 async function __bh064AuditSafeGap(svgText) {
   const context = window.preclusterContext;
   try {
+    const drawing = window.__tivverOriginalSolution(svgText) ?? document.createElementNS('http://www.w3.org/2000/svg', 'svg');
     const mode = bhTivverNormalizeGapMode();
-    const placed = __velmoraParseTivverPlacements(svgText, context?.tivverItemMap).map(({ entry, placement }) => {
-      const a = (placement.angle * Math.PI) / 180;
-      const cos = Math.cos(a);
-      const sin = Math.sin(a);
-      const points = entry.originalProxyData.map(([x, y]) => [placement.x + cos * x - sin * y, placement.y + sin * x + cos * y]);
-      return { points, rootIndex: entry.globalRootIndex };
-    });
-    const target = bhTivverGapMm();
-    const margin = bhTivverUserMarginMm();
-    const boundaryOffset = Number.isFinite(context?.tivverBoundaryOffsetMm) ? context.tivverBoundaryOffsetMm : bhTivverBoundaryOffsetMm(mode);
-    const stripHeight = Number.isFinite(context?.tivverSolverStripHeightMm) ? context.tivverSolverStripHeightMm : bhTivverSolverStripHeightMm(mode);
-    const answer = await __velmoraNativeGapAudit({ placed, target, margin, boundaryOffset, stripHeight });
-    const audit = {
-      gapMode: mode,
-      target,
-      margin,
-      guard: bhTivverSafeGapGuardMm(mode),
-      minGap: answer.minGap,
-      minBoundary: answer.minBoundary,
-      pair: answer.pair,
-      checked: answer.checked,
-      gapOk: answer.gapOk,
-      marginOk: answer.marginOk,
-    };
+    const audit = bhAuditResultDrawing(drawing, mode === 'native' ? 'NATIVE GAP AUDIT' : 'CLIPPER FALLBACK AUDIT');
     if (context) context.tivverSafeGapAudit = audit;
-    const f3 = (value) => (Number.isFinite(value) ? value.toFixed(3) : 'n/a');
-    const pass = audit.gapOk && audit.marginOk;
-    window.__bhDebugLog?.(
-      pass ? 'good' : 'bad',
-      `${mode === 'native' ? 'NATIVE GAP AUDIT · ' : 'CLIPPER FALLBACK AUDIT · '}target ${f3(target)} · guard ${f3(audit.guard)} · min gap ${f3(audit.minGap)} · ` +
-        `pair ${audit.pair ? audit.pair.join('/') : '—'} · boundary ${f3(audit.minBoundary)} / margin ${f3(margin)} · near pairs ${audit.checked} · ${pass ? 'PASS' : 'CHECK'}`,
-    );
     return audit;
   } catch (error) {
     if (__velmoraIsStopError(error)) throw error;

@@ -515,12 +515,15 @@ async function bh059Run(direction, options = {}) {
     bh059Terminate();
     if (!isCurrent()) throw bh059Stopped();
     if (candidates.length === 0) throw new Error('FAST fill could not place every movable root inside the Tivver skeleton');
+    const spaced = bh059KeepRealGap(candidates, items, analysis, figures, { GW, GH });
+    if (!isCurrent()) throw bh059Stopped();
+    if (spaced.length === 0) throw new Error('FAST fill could not keep the gap in the real outlines of every movable root');
 
     const request = {
       resMm,
       direction: dir,
       gh: GH,
-      candidates: candidates.map((plan) => ({
+      candidates: spaced.map((plan) => ({
         placed: [
           ...plan.placed.map((p) => ({ area: Number(p.item?.area) > 0 ? p.item.area : Number(p.area) > 0 ? p.area : 1, w: p.w ?? p.variant.w, h: p.h ?? p.variant.h, x: p.x, y: p.y })),
           ...fixed,
@@ -528,7 +531,7 @@ async function bh059Run(direction, options = {}) {
       })),
     };
     const choice = await bh059Policy(request, isCurrent);
-    const plan = candidates[choice.index];
+    const plan = spaced[choice.index];
 
     if (dir !== 'area') {
       const minGain = Math.max(0.25, 0.25 * resMm);
@@ -552,6 +555,13 @@ async function bh059Run(direction, options = {}) {
       if (!(newArea < oldArea - 0.01)) throw new Error(bh059T('noArea'));
       areaReport = ` · ${(oldArea / 1e6).toFixed(4)} m² → ${(newArea / 1e6).toFixed(4)} m²`;
     }
+    // The drawing that would be exported keeps the gap and the margin in its real outlines, or
+    // the pass is not applied.
+    const audit = bhAuditResultDrawing(drawing, 'BRENNHOLT FINISH GAP AUDIT');
+    if (!audit.gapOk || !audit.marginOk) {
+      const f3 = (value) => (Number.isFinite(value) ? value.toFixed(3) : 'n/a');
+      throw new Error(`FAST fill left a pair under the gap · ${f3(audit.minGap)} / ${audit.target.toFixed(3)} mm · margin ${f3(audit.minBoundary)} / ${audit.margin} mm`);
+    }
     if (!isCurrent()) throw bh059Stopped();
 
     window.tivverRenderedSvg = drawing;
@@ -564,10 +574,10 @@ async function bh059Run(direction, options = {}) {
     if (used < 2) line.push('weak history');
     line.push(`${seconds}s`);
     bh059ResultLine(line.join(' · '));
-    const status = (t) => `${t.done[dir]} · ${analysis.stable.size} ${t.locked} · ${items.length} ${t.moved} · ${candidates.length} ${t.complete} · ${seconds}s${areaReport}`;
+    const status = (t) => `${t.done[dir]} · ${analysis.stable.size} ${t.locked} · ${items.length} ${t.moved} · ${spaced.length} ${t.complete} · ${seconds}s${areaReport}`;
     window.safeStatus?.(bh059Both(status), 'good');
     bh059SetStatus(status(texts[bh059English() ? 'en' : 'uk']), 'good');
-    bh059Log('good', `BRENNHOLT FINISH ACCEPT · ${dir} · candidate ${choice.index}/${candidates.length} · moment ${choice.metric.moment.toFixed(2)} · ${seconds}s`);
+    bh059Log('good', `BRENNHOLT FINISH ACCEPT · ${dir} · candidate ${choice.index}/${spaced.length} · moment ${choice.metric.moment.toFixed(2)} · ${seconds}s`);
     bh059RelatchResult(`brennholt-finish-${dir}`);
   } catch (error) {
     if (isCurrent() && !__velmoraIsStopError(error)) {

@@ -2,14 +2,13 @@
 // item, so every root of a strip (a single part, or a PRE-FILL cluster) is described by one
 // outline: from its vector shapes (placed rigidly into sheet millimetres by the native side), or
 // for a cluster from its raster with the holes filled. Also the checked wrappers of the native
-// polygon services (vector proxy, proxy normalisation, proxy polygon, gap audit, preflight) and
+// polygon services (vector proxy, proxy normalisation, proxy polygon, preflight) and
 // small polygon utilities. Clipper works on integers: millimetres × 1000 here.
 
 const BH_PROXY_UNAVAILABLE = {
   proxyPolygon: 'Native proxy polygon is unavailable.',
   vectorProxy: 'Native vector proxy is unavailable.',
   normalize: 'Native proxy normalization is unavailable.',
-  gapAudit: 'Native gap audit is unavailable.',
   preflight: 'Native polygon preflight is unavailable.',
 };
 const BH_PROXY_SCALE = 1000;
@@ -120,33 +119,6 @@ function __velmoraNativeProxyNormalize(request) {
   });
 }
 
-function __velmoraNativeGapAudit(request) {
-  const message = 'Invalid native gap audit';
-  const count = request.placed.length;
-  const roots = new Set(request.placed.map((entry) => entry.rootIndex));
-  return bhProxyJob('ga-', 'native_gap_audit', request, BH_PROXY_UNAVAILABLE.gapAudit, (answer) => {
-    if (!answer || typeof answer !== 'object') throw new Error(message);
-    const minGap = answer.minGap ?? null;
-    const minBoundary = answer.minBoundary ?? null;
-    const pair = answer.pair ?? null;
-    if (minGap !== null && (!bhProxyFinite(minGap) || minGap < 0)) throw new Error(message);
-    if (minBoundary !== null && !bhProxyFinite(minBoundary)) throw new Error(message);
-    if (!bhProxyWhole(answer.checked) || answer.checked > (count * (count - 1)) / 2) throw new Error(message);
-    if (typeof answer.gapOk !== 'boolean' || typeof answer.marginOk !== 'boolean') throw new Error(message);
-    if ((minBoundary === null) !== (count === 0) || (minGap === null) !== (answer.checked === 0)) throw new Error(message);
-    if ((pair === null) !== (minGap === null)) throw new Error(message);
-    if (pair !== null && (!Array.isArray(pair) || pair.length !== 2 || !pair.every((index) => roots.has(index)))) throw new Error(message);
-    return {
-      minGap: minGap ?? Infinity,
-      minBoundary: minBoundary ?? Infinity,
-      pair,
-      checked: answer.checked,
-      gapOk: answer.gapOk,
-      marginOk: answer.marginOk,
-    };
-  });
-}
-
 function __velmoraNativePolygonPreflight(points) {
   const finite = (points ?? []).filter((p) => bhProxyFinite(p?.x ?? p?.[0]) && bhProxyFinite(p?.y ?? p?.[1]));
   const pairs = finite.map((p) => (Array.isArray(p) ? [p[0], p[1]] : [p.x, p.y]));
@@ -156,6 +128,50 @@ function __velmoraNativePolygonPreflight(points) {
 }
 
 // --- polygon utilities -------------------------------------------------------------------------
+
+// How far the rings (flat [x0, y0, x1, y1, …] arrays) reach outside the proxy polygon (points
+// {x, y} in the same frame): the largest distance of a ring point outside it to its edges, 0
+// when every point lies inside or on it. The edges are kept in bands of height, so that a point
+// meets the few edges of its own band first.
+function bhProxyShortfallMm(points, rings) {
+  const n = points.length;
+  let [y0, y1] = [Infinity, -Infinity];
+  for (const p of points) [y0, y1] = [Math.min(y0, p.y), Math.max(y1, p.y)];
+  const count = Math.max(1, Math.ceil(Math.sqrt(n)));
+  const height = (y1 - y0) / count || 1;
+  const bandOf = (y) => Math.min(count - 1, Math.max(0, Math.floor((y - y0) / height)));
+  const bands = Array.from({ length: count }, () => []);
+  for (let i = 0; i < n; i++) {
+    const [a, b] = [points[i], points[(i + 1) % n]];
+    for (let band = bandOf(Math.min(a.y, b.y)); band <= bandOf(Math.max(a.y, b.y)); band++) bands[band].push(i);
+  }
+  const distanceTo = (x, y, i) => {
+    const [a, b] = [points[i], points[(i + 1) % n]];
+    return bhGapPointSegment(x, y, a.x, a.y, b.x, b.y);
+  };
+  let shortfall = 0;
+  for (const ring of rings) {
+    for (let k = 0; k + 1 < ring.length; k += 2) {
+      const [x, y] = [ring[k], ring[k + 1]];
+      const own = y >= y0 && y <= y1 ? bands[bandOf(y)] : null;
+      if (own) {
+        // Even-odd along +x: only the edges of the point's band can cross its row.
+        let inside = false;
+        for (const i of own) {
+          const [a, b] = [points[i], points[(i + 1) % n]];
+          if (a.y > y !== b.y > y && x < ((b.x - a.x) * (y - a.y)) / (b.y - a.y) + a.x) inside = !inside;
+        }
+        if (inside) continue;
+        // A near edge of its own band that is no farther than the shortfall so far settles it.
+        if (own.some((i) => distanceTo(x, y, i) <= shortfall)) continue;
+      }
+      let nearest = Infinity;
+      for (let i = 0; i < n && nearest > shortfall; i++) nearest = Math.min(nearest, distanceTo(x, y, i));
+      if (nearest > shortfall && nearest < Infinity) shortfall = nearest;
+    }
+  }
+  return shortfall;
+}
 
 function __velmoraRotatedWH(w, h, angle) {
   const a = (Number(angle) * Math.PI) / 180;

@@ -18,6 +18,7 @@ const ENGINE_SCRIPTS = [
   'svg_nesting/path_data.js',
   'svg_nesting/geometry_util.js',
   'nesting/open_curves.js',
+  'nesting/real_gap.js',
   'engines/fast_estimate_gap.js',
   'engines/fast_estimate.js',
 ];

@@ -14,6 +14,7 @@ const SCRIPTS = [
   'nesting/open_curves.js',
   'nesting/raster_jobs.js',
   'engines/sheet_views.js',
+  'nesting/real_gap.js',
   'engines/fast_estimate_gap.js',
 ];
 

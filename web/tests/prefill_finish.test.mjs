@@ -9,17 +9,22 @@ import { FRAME_SCRIPTS, loadPage, settle } from './page_harness.mjs';
 const ENGINE_SCRIPTS = [
   'exchange/safe_svg.js',
   'svg_nesting/matrix.js',
+  'svg_nesting/path_data.js',
   'exchange/placement_geometry.js',
   'nesting/source_archive.js',
   'nesting/orientation_policy.js',
   'nesting/prefill_staging.js',
   'nesting/raster_jobs.js',
   'nesting/part_rasters.js',
+  'nesting/open_curves.js',
+  'nesting/real_gap.js',
   'nesting/proxy_polygons.js',
   'nesting/prefill_run.js',
+  'nesting/prefill_gap.js',
   'nesting/prefill_steps.js',
   'nesting/prefill_fine.js',
   'nesting/finish_skeleton.js',
+  'nesting/finish_gap.js',
   'nesting/finish_pass.js',
   'exchange/result_progress.js',
   'engines/run_control.js',
@@ -226,6 +231,36 @@ describe('PRE-FILL on the native engine', () => {
   });
 });
 
+// A part drawn by the path data `d` (millimetres, 1 mm per pixel) at its raster box.
+function drawnPart(window, index, d, [x, y, w, h]) {
+  const group = window.document.createElementNS(SVG_NS, 'g');
+  group.innerHTML = `<path data-velmora-solid="1" fill-rule="evenodd" d="${d}"/>`;
+  return { index, group, parent: null, x, y, w, h };
+}
+
+describe('PRE-FILL in the real outlines', () => {
+  let page;
+  afterEach(() => page?.close());
+
+  test('a nested part closer than the gap moves within its hole; one with no room there leaves its host', async () => {
+    page = await openPage(fakeNative({}), { gap: 4 });
+    const w = page.window;
+    const frame = 'M0 0 H40 V40 H0 Z M10 10 V30 H30 V10 Z';
+    // A 6 mm square 2 mm from the hole's left edge: it moves two pixels to the right.
+    const host = drawnPart(w, 0, frame, [0, 0, 40, 40]);
+    const near = { ...drawnPart(w, 1, 'M12 17 H18 V23 H12 Z', [12, 17, 6, 6]), parent: host };
+    const moved = w.__velmoraPrefillKeepRealGap([host, near], 1);
+    assert.deepEqual(plain(moved), { hosts: 1, moved: 1, released: 0, closestMm: 2 });
+    assert.deepEqual([near.x, near.y, near.parent, near.group.getAttribute('transform')], [14, 17, host, 'translate(2 0)']);
+    // A 14 mm square in the 20 mm hole cannot be 4 mm from every side: it becomes a root.
+    const other = drawnPart(w, 0, frame, [0, 0, 40, 40]);
+    const wide = { ...drawnPart(w, 1, 'M13 13 H27 V27 H13 Z', [13, 13, 14, 14]), parent: other };
+    const released = w.__velmoraPrefillKeepRealGap([other, wide], 1);
+    assert.deepEqual(plain(released), { hosts: 1, moved: 0, released: 1, closestMm: 3 });
+    assert.equal(wide.parent, null);
+  });
+});
+
 // A finished result of `count` roots: root groups in the rendered drawing, parts with rasters.
 function finishedResult(window, areas) {
   const document = window.document;
@@ -259,6 +294,26 @@ function finishedResult(window, areas) {
 describe('Finish post-pass', () => {
   let page;
   afterEach(() => page?.close());
+
+  test('the plans keep the gap in the real outlines: a moved root closer than the gap to the skeleton shifts, a plan with no room is left out', async () => {
+    page = await openPage(fakeNative({}), { gap: 4, margin: 10 });
+    const w = page.window;
+    // The skeleton: a 10 mm square at (10, 10) of the sheet.
+    const svg = w.document.createElementNS(SVG_NS, 'svg');
+    const fixed = w.document.createElementNS(SVG_NS, 'g');
+    fixed.setAttribute('transform', 'translate(10 10)');
+    fixed.innerHTML = '<path d="M0 0 H10 V10 H0 Z"/>';
+    svg.append(fixed);
+    const analysis = { stable: new Set([0]), groups: new Map([[0, { group: fixed }]]) };
+    // A moved root, another 10 mm square, placed 2 mm to the right of it (pixel 12 of the box
+    // that starts at the margin).
+    const item = { cluster: [drawnPart(w, 1, 'M0 0 H10 V10 H0 Z', [0, 0, 10, 10])], cb: { x: 0, y: 0, w: 10, h: 10 }, angle: 0 };
+    const plan = () => ({ placed: [{ item, x: 12, y: 0, w: 10, h: 10 }] });
+    const figures = { resMm: 1, margin: 10 };
+    const [roomy] = w.bh059KeepRealGap([plan()], [item], analysis, figures, { GW: 100, GH: 100 });
+    assert.deepEqual([roomy.placed[0].x, roomy.placed[0].y], [14, 0]);
+    assert.equal(w.bh059KeepRealGap([plan()], [item], analysis, figures, { GW: 22, GH: 10 }).length, 0);
+  });
 
   test('skeleton: thresholds from the root areas, angle distances across 0°', async () => {
     page = await openPage(fakeNative({}));

@@ -11,15 +11,20 @@ const ENGINE_SCRIPTS = [
   'exchange/safe_svg.js',
   'svg_nesting/matrix.js',
   'node_modules/clipper-lib/clipper.js',
+  'svg_nesting/geometry_util.js',
+  'svg_nesting/path_data.js',
   'exchange/placement_geometry.js',
   'nesting/source_archive.js',
   'nesting/orientation_policy.js',
   'nesting/prefill_staging.js',
   'nesting/raster_jobs.js',
   'nesting/part_rasters.js',
+  'nesting/open_curves.js',
+  'nesting/real_gap.js',
   'nesting/proxy_polygons.js',
   'exchange/result_progress.js',
   'nesting/finish_skeleton.js',
+  'nesting/finish_gap.js',
   'nesting/finish_pass.js',
   'engines/run_control.js',
   'engines/production_result.js',
@@ -34,6 +39,7 @@ const ENGINE_SCRIPTS = [
 ];
 const SCRIPTS = [...FRAME_SCRIPTS.slice(0, -1), ...ENGINE_SCRIPTS, FRAME_SCRIPTS.at(-1)];
 const SVG_NS = 'http://www.w3.org/2000/svg';
+const plain = (value) => JSON.parse(JSON.stringify(value));
 
 // A stand-in native side: commands answered by `handlers`, events delivered by `emit`.
 function fakeNative(handlers) {
@@ -89,16 +95,13 @@ function drawing(width, placements, density = 80) {
   return `<svg xmlns="${SVG_NS}" xmlns:xlink="http://www.w3.org/1999/xlink"><text>h: 100 | w: ${width} | d: ${density}% | run</text>${uses.join('')}</svg>`;
 }
 
-const GOOD_AUDIT = () => ({ minGap: 4.5, minBoundary: 10, pair: [0, 1], checked: 1, gapOk: true, marginOk: true });
-
 function baseHandlers(overrides = {}) {
   return {
     begin_native_tivver_batch: () => null,
     end_native_tivver_batch: () => null,
     native_polygon_preflight: () => null,
     native_proxy_normalize: normalize,
-    native_gap_audit: GOOD_AUDIT,
-    run_native_tivver: () => ({ ok: true, svg: drawing(50, [[0, 0, 0, 0], [1, 30, 0]]), elapsedMs: 15000, exitCode: 0, stdout: '', stderr: '', engineVariant: 'legacy', cpuProfile: 'x86-64', minItemSeparation: 4 }),
+    run_native_tivver: () => ({ ok: true, svg: drawing(50, [[0, 4, 4, 0], [1, 34, 4]]), elapsedMs: 15000, exitCode: 0, stdout: '', stderr: '', engineVariant: 'legacy', cpuProfile: 'x86-64', minItemSeparation: 4 }),
     ...overrides,
   };
 }
@@ -224,7 +227,7 @@ describe('maximum compression', () => {
         run_native_tivver: () => {
           run++;
           const width = run === 1 ? 60 : 50;
-          return { ok: true, svg: drawing(width, [[0, 0, 0], [1, 30, 0]]), elapsedMs: 15000, exitCode: 0, stdout: '', stderr: '', engineVariant: 'legacy', cpuProfile: '', minItemSeparation: 4 };
+          return { ok: true, svg: drawing(width, [[0, 4, 4], [1, 34, 4]]), elapsedMs: 15000, exitCode: 0, stdout: '', stderr: '', engineVariant: 'legacy', cpuProfile: '', minItemSeparation: 4 };
         },
       }),
     );
@@ -242,13 +245,41 @@ describe('maximum compression', () => {
     assert.equal(runs[0].input.strip_height, 988);
     assert.equal(w.tivverRenderedSvg.getAttribute('data-velmora-geometry-check'), 'OK');
     assert.equal(w.tivverRenderedSvg.getAttribute('data-bh-tivver-edge-compensation-mm'), '4');
-    assert.match(w.tivverRenderedSvg.querySelector('[data-tivver-item="0"]').getAttribute('transform'), /^translate\(6 6\)/);
+    assert.match(w.tivverRenderedSvg.querySelector('[data-tivver-item="0"]').getAttribute('transform'), /^translate\(10 10\)/);
     assert.match(statusText(page), /^DESKTOP NATIVE готово · BEST solver W 50 mm · NATIVE GAP/);
     assert.match(page.document.getElementById('resultInfo').textContent, /DESKTOP NATIVE · BEST W 50\.0 mm · density 80\.00% · 2 runs × 3 workers/);
     assert.equal(page.document.getElementById('export').disabled, false);
     assert.equal(w.bhResolveProductionPreview().layoutType, 'sheet-guide-strip');
-    const [audit] = native.named('native_gap_audit').map((args) => args.request);
-    assert.deepEqual([audit.target, audit.margin, audit.boundaryOffset, audit.stripHeight], [4, 10, 6, 988]);
+    // The audit measures the rebuilt parts' outlines on the sheet: 10 mm from its edges, and
+    // farther apart than the gap plus 1 mm, so no pair is near.
+    const audit = w.preclusterContext.tivverSafeGapAudit;
+    assert.deepEqual(plain([audit.minGap, audit.minBoundary, audit.pair, audit.gapOk, audit.marginOk]), [null, 10, null, true, true]);
+  });
+
+  test('a proxy whose chords lie inside a curved outline grows to cover it; a polygon part goes as it is', async () => {
+    page = await openPage(fakeNative(baseHandlers()));
+    const w = page.window;
+    const [square] = prepareVectorInput(w, 1);
+    // A circle of radius 10 whose proxy is the inscribed 12-gon: its chords lie up to
+    // 10 (1 − cos 15°) = 0.34 mm inside the circle.
+    const group = w.document.createElementNS(SVG_NS, 'g');
+    group.innerHTML = '<circle data-velmora-solid="1" cx="60" cy="10" r="10"/>';
+    w.preclusterContext.workspace.append(group);
+    const corners = Array.from({ length: 12 }, (_, k) => ({ x: 10 + 10 * Math.cos((k * Math.PI) / 6), y: 10 + 10 * Math.sin((k * Math.PI) / 6) }));
+    const vectorProxy = { points: corners, absoluteMinXmm: 50, absoluteMinYmm: 0, width: 20, height: 20, sourcePolygons: 1, pointCount: 12, vector: true, rigidError: 0 };
+    const circle = { index: 1, group, parent: null, x: 50, y: 0, w: 20, h: 20, areaMm2: 300, vectorProxy, vectorOnly: true, holeCount: 0 };
+    w.__velmoraAttachSourceGeometryHash(circle);
+    w.preclusterContext.parts.push(circle);
+    const instance = await w.__velmoraBuildTivverInstance('native');
+    const [squareItem, circleItem] = w.preclusterContext.tivverItemMap;
+    assert.deepEqual(plain(instance.items[0].shape.data), [[0, 0], [20, 0], [20, 10], [0, 10], [0, 0]]);
+    assert.deepEqual([squareItem.originXmm, squareItem.originYmm], [square.x, 0]);
+    // Every point of the circle lies inside the polygon sent, which reaches at most the chords'
+    // depth (and the corners' miter) beyond the circle.
+    const sent = instance.items[1].shape.data.slice(0, -1).map(([x, y]) => ({ x: x + circleItem.originXmm, y: y + circleItem.originYmm }));
+    assert.equal(w.bhProxyShortfallMm(sent, w.bhGroupRings(group, 0.001)), 0);
+    const reach = Math.max(...sent.map((p) => Math.hypot(p.x - 60, p.y - 10)));
+    assert.ok(reach > 10 && reach < 10 + (10 * (1 - Math.cos(Math.PI / 12))) / Math.cos(Math.PI / 12) + 0.01, `${reach}`);
   });
 
   test('every run failing on the gap geometry: one retry, then all runs again in the safe-gap mode', async () => {
@@ -305,7 +336,9 @@ describe('maximum compression', () => {
   });
 
   test('a failed final audit refuses the result', async () => {
-    const native = fakeNative(baseHandlers({ native_gap_audit: () => ({ minGap: 3.5, minBoundary: 10, pair: [0, 1], checked: 1, gapOk: false, marginOk: true }) }));
+    // The second part's outline 3.5 mm from the first.
+    const close = { ok: true, svg: drawing(50, [[0, 4, 4], [1, 27.5, 4]]), elapsedMs: 15000, exitCode: 0, stdout: '', stderr: '', engineVariant: 'legacy', cpuProfile: '', minItemSeparation: 4 };
+    const native = fakeNative(baseHandlers({ run_native_tivver: () => close }));
     page = await openPage(native, { tivverRuns: 1 });
     prepareVectorInput(page.window);
     await runStrip(page);

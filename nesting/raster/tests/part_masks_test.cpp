@@ -48,12 +48,13 @@ TEST(PartMasks, RingNarrowerThanTheDiskKeepsNoHole) {
 }
 
 TEST(PartMasks, GapClosedByTheDiskBecomesAHole) {
-  // Two arms three pixels apart: the disk of radius 2 closes the mouth, not the inside.
-  const std::vector<std::string> fork = {"#########", "#.......#", "#.......#", "#.......#", "###...###"};
-  auto masks = build_part_masks({9, 5, 2, rows_of(fork)}, kRunning);
+  // Two arms three pixels apart: the gap disk of radius 2 closes the mouth, not the inside.
+  const std::vector<std::string> fork = {"###########", "#.........#", "#.........#", "#.........#",
+                                         "#.........#", "#.........#", "####...####"};
+  auto masks = build_part_masks({11, 7, 2, rows_of(fork)}, kRunning);
   ASSERT_TRUE(masks);
   EXPECT_GT(masks->hole_pixels, 0u);
-  EXPECT_EQ(picture_of(masks->solid_runs, 9), fork);  // the part itself has no enclosed hole
+  EXPECT_EQ(picture_of(masks->solid_runs, 11), fork);  // the part itself has no enclosed hole
 }
 
 TEST(PartMasks, RadiusZeroNormalisesAndFills) {

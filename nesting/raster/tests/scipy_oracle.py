@@ -1,5 +1,5 @@
 """Checks raster results against scipy.ndimage and numpy: hole filling, dilation by the same
-disk, four-neighbour labelling, erosion with everything outside the raster forbidden, and host
+disk (the part masks by the gap disk: every offset nearer than the radius plus one), four-neighbour labelling, erosion with everything outside the raster forbidden, and host
 occupancy counts as the sum of the shifted placement masks.
 
 Reads a JSON list of cases (the inputs and the results of the native code) from the file
@@ -7,7 +7,6 @@ named on the command line; prints every mismatch and exits 1 if there is one, 0 
 agree, and 77 when scipy is missing."""
 
 import json
-import math
 import sys
 
 try:
@@ -37,20 +36,20 @@ def in_normal_form(rows):
     return True
 
 
-def disk(r):
+def disk(r, gap=False):
     size = 2 * r + 1
     element = np.zeros((size, size), dtype=bool)
     for dy in range(-r, r + 1):
-        k = int(math.floor(math.sqrt((r + dy) * (r - dy))))
-        element[dy + r, r - k:r + k + 1] = True
+        for dx in range(-r, r + 1):
+            element[dy + r, dx + r] = dx * dx + dy * dy < (r + 1) ** 2 if gap else dx * dx + dy * dy <= r * r
     return element
 
 
-def dilated(mask, r):
+def dilated(mask, r, gap=False):
     padded = np.pad(mask, r)
     if r == 0:
         return padded
-    return ndimage.binary_dilation(padded, structure=disk(r))
+    return ndimage.binary_dilation(padded, structure=disk(r, gap))
 
 
 def filled(mask):
@@ -71,7 +70,7 @@ def check_prepare(case, fail):
 
 def check_masks(case, fail):
     w, r = case["w"], case["r"]
-    grown = dilated(to_mask(case["source"], w), r)
+    grown = dilated(to_mask(case["source"], w), r, gap=True)
     holes = filled(grown) & ~grown
     masks = case["masks"]
     if not np.array_equal(to_mask(masks["dilatedRuns"], w + 2 * r), grown):
