@@ -11,12 +11,12 @@
 function __fsKeepRealGap(plan, resMm, GW, GH, gapMm) {
   const placed = plan?.placed ?? [];
   if (!(gapMm > 0) || placed.length < 2) return { plan, moved: 0, deferred: [], closestMm: null };
-  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  const u = bhUpm();
   const pixel = resMm * u;
   const ringsOf = new Map();
   const entries = placed.map((placement, order) => {
     const part = placement.item.part;
-    if (!ringsOf.has(part)) ringsOf.set(part, bhGroupRings(part.group, BH_GAP_FLATTEN_MM * u));
+    if (!ringsOf.has(part)) ringsOf.set(part, bhGapRings(part.group));
     const turn = __velmoraGlobalMatrixForAnyRotation({ x: part.x, y: part.y, w: part.w, h: part.h }, placement.angle, resMm);
     const { x, y, w, h } = placement;
     const poseAt = (dx, dy) => {

@@ -178,8 +178,8 @@ async function __bhSimplifyVectorPolygon(points) {
 // up to its tolerance, and the engine keeps the gap between proxies. `points` are the proxy
 // relative to `origin` (millimetres of the workspace). 0 when the proxy covers the outline.
 function bhTivverCoverGrowthMm(root, points, origin) {
-  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
-  const rings = bhGroupRings(root.group, BH_GAP_FLATTEN_MM * u).map((ring) => ring.map((value, i) => value / u - (i % 2 === 0 ? origin.x : origin.y)));
+  const u = bhUpm();
+  const rings = bhGapRings(root.group).map((ring) => ring.map((value, i) => value / u - (i % 2 === 0 ? origin.x : origin.y)));
   const shortfall = bhProxyShortfallMm(points, rings);
   return shortfall > BH_TIVVER_COVERED_MM ? shortfall + BH_TIVVER_COVER_SLACK_MM : 0;
 }
@@ -453,13 +453,13 @@ const BH_TIVVER_GAP_SLACK_MM = 0.01;
 // minGap, minBoundary (null when nothing is measured), pair (the root indices), checked (pairs
 // within the gap plus 1 mm), gapOk, marginOk}.
 function bhAuditResultDrawing(drawing, label) {
-  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  const u = bhUpm();
   const mode = bhTivverNormalizeGapMode();
   const target = bhTivverGapMm();
   const margin = bhTivverUserMarginMm();
   const identity = __velmoraSvgMatrixIdentity();
   const groups = [...drawing.querySelectorAll('g[data-velmora-root-index]')];
-  const outlines = groups.map((group) => bhGapPose(bhGroupRings(group, BH_GAP_FLATTEN_MM * u), identity));
+  const outlines = groups.map((group) => bhGapPose(bhGapRings(group), identity));
   const closest = bhGapClosestPair(outlines, (target + 1) * u);
   const height = bhTivverSheetHeightMm() * u;
   const boundary = outlines.reduce((low, { box }) => (box.x0 <= box.x1 ? Math.min(low, box.x0, box.y0, height - box.y1) : low), Infinity);

@@ -11,7 +11,7 @@
 function bh059KeepRealGap(candidates, items, analysis, figures, box) {
   const gapMm = bhTivverGapMm();
   if (!(gapMm > 0) || candidates.length === 0) return candidates;
-  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  const u = bhUpm();
   const { resMm, margin } = figures;
   const gap = gapMm * u;
   const identity = __velmoraSvgMatrixIdentity();
@@ -22,7 +22,7 @@ function bh059KeepRealGap(candidates, items, analysis, figures, box) {
   const fixed = [];
   for (const index of analysis.stable) {
     const group = analysis.groups.get(index)?.group;
-    if (group) fixed.push({ outline: bhGapPose(bhGroupRings(group, BH_GAP_FLATTEN_MM * u), identity), order: -1, movable: false });
+    if (group) fixed.push({ outline: bhGapPose(bhGapRings(group), identity), order: -1, movable: false });
   }
   const far = 1e7 * u;
   const edge = (x0, y0, x1, y1) => ({ outline: bhGapPose([Float64Array.of(x0, y0, x1, y1)], identity), order: -1, movable: false });
@@ -31,7 +31,7 @@ function bh059KeepRealGap(candidates, items, analysis, figures, box) {
   fixed.push(edge(inset, -far, inset, far), edge(-far, inset, far, inset), edge(-far, bottom - inset, far, bottom - inset));
 
   const ringsOf = new Map(
-    items.map((item) => [item, item.cluster.flatMap((part) => bhGroupRings(part.group, BH_GAP_FLATTEN_MM * u))]),
+    items.map((item) => [item, item.cluster.flatMap((part) => bhGapRings(part.group))]),
   );
   const kept = [];
   candidates.forEach((plan, candidate) => {

@@ -11,18 +11,27 @@ function __velmoraPrefillKeepRealGap(parts, resMm) {
   const gapMm = bhTivverGapMm();
   const report = { hosts: 0, moved: 0, released: 0, closestMm: null };
   if (!(gapMm > 0)) return report;
-  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  const u = bhUpm();
   const pixel = resMm * u;
   const identity = __velmoraSvgMatrixIdentity();
-  const rings = (members) => members.flatMap((part) => bhGroupRings(part.group, BH_GAP_FLATTEN_MM * u));
+  const rings = (members) => members.flatMap((part) => bhGapRings(part.group));
 
-  for (const host of parts.filter((part) => parts.some((child) => child.parent === part))) {
+  // The parts nested directly in each host, in the parts' order.
+  const childrenOf = new Map();
+  for (const part of parts) {
+    if (!part.parent) continue;
+    if (!childrenOf.has(part.parent)) childrenOf.set(part.parent, []);
+    childrenOf.get(part.parent).push(part);
+  }
+
+  for (const host of parts) {
+    const children = childrenOf.get(host);
+    if (!children) continue;
     const hostRings = rings([host]);
     const outer = bhGapOuterRing(hostRings);
     if (!outer) continue;
     // A point in a hole of the host: inside its outer ring, outside its material (even-odd).
     const inHole = (x, y) => bhGapInsideRing(outer, x, y) && hostRings.filter((ring) => bhGapInsideRing(ring, x, y)).length % 2 === 0;
-    const children = parts.filter((part) => part.parent === host);
     const entries = [{ outline: bhGapPose(hostRings, identity), order: -1, movable: false }];
     children.forEach((child, order) => {
       const cluster = [child, ...__velmoraDescendants(parts, child)];

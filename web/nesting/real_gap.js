@@ -24,6 +24,11 @@ const BH_GAP_MOVES = (() => {
 
 // --- outlines ----------------------------------------------------------------------------------
 
+// A part group's outline rings in drawing units, flattened for the gap measures.
+function bhGapRings(group) {
+  return bhGroupRings(group, BH_GAP_FLATTEN_MM * bhUpm());
+}
+
 // A placed outline: the rings moved by the placement's matrix, their edge boxes, its box.
 function bhGapPose(rings, matrix) {
   const posed = [];

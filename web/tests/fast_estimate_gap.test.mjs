@@ -12,6 +12,7 @@ const SCRIPTS = [
   'svg_nesting/path_data.js',
   'exchange/placement_geometry.js',
   'nesting/open_curves.js',
+  'nesting/part_rasters.js',
   'nesting/raster_jobs.js',
   'engines/sheet_views.js',
   'nesting/real_gap.js',
