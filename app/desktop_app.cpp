@@ -16,6 +16,7 @@
 #include "app/dispatcher.hpp"
 #include "corel/bridge_folder.hpp"
 #include "corel/toolbar_helper_mode.hpp"
+#include "neon/profile_library.hpp"
 #include "platform/big_stack_thread.hpp"
 #include "platform/file_saver.hpp"
 #include "platform/memory_release.hpp"
@@ -155,7 +156,10 @@ int run_desktop_app(EngineTable engines) {
   if (auto folder = platform::product_data_folder()) data_folder = *folder;
   // Saves that died before their rename leave temporaries behind; repeated crashes must not
   // fill the disk.
-  if (data_folder) platform::remove_leftover_temporaries(*data_folder);
+  if (data_folder) {
+    platform::remove_leftover_temporaries(*data_folder);
+    neon::remove_profile_library_leftover(*data_folder / neon::kProfileLibraryFile);
+  }
   corel::remove_bridge_leftovers(services.corel_bridge.identity);
   auto server = platform::PageServer::start({
       .preferred_port = remembered_port(data_folder),

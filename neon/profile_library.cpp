@@ -167,6 +167,15 @@ fs::path profile_library_new_copy(const fs::path& library_file) {
   return path.replace_extension("new.json");
 }
 
+void remove_profile_library_leftover(const fs::path& library_file, ProfileLibraryServices& services) {
+  auto held = services.lock.lock();
+  if (!held) return;
+  const fs::path fresh = profile_library_new_copy(library_file);
+  std::error_code error;
+  const auto status = fs::symlink_status(fresh, error);
+  if (!error && fs::exists(status) && !fs::is_directory(status)) fs::remove(fresh, error);
+}
+
 std::expected<Json, std::string> run_neon_profile_library(const fs::path& library_file,
                                                           const models::LibraryRequest& request,
                                                           ProfileLibraryServices& services) {

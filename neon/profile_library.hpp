@@ -50,4 +50,10 @@ std::optional<std::size_t> find_profile_index(const nlohmann::json& entries, std
 std::filesystem::path profile_library_backup(const std::filesystem::path& library_file);
 std::filesystem::path profile_library_new_copy(const std::filesystem::path& library_file);
 
+// Removes the new copy that a publish killed between writing and renaming it left behind:
+// nothing reads it, and a killed save of a large library would otherwise keep a copy of it
+// across starts. A folder in its place is left alone. Called at the program's start.
+void remove_profile_library_leftover(const std::filesystem::path& library_file,
+                                     ProfileLibraryServices& services = process_profile_library());
+
 }  // namespace brennholt::neon

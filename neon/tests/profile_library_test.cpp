@@ -328,6 +328,35 @@ TEST(ProfileLibrary, NeverWritesThroughNorWaitsOnWhatStandsInAFilesPlace) {
   }
 }
 
+TEST(ProfileLibrary, TheStartRemovesTheNewCopyOfAKilledSaveAndNothingElse) {
+  using testing::Intruder;
+  for (const Intruder intruder : testing::kIntruders) {
+    const std::string kind = testing::intruder_name(intruder);
+    testing::TestFolder elsewhere;
+    const testing::OutsideFile outside(elsewhere.path());
+    Library library;
+    ASSERT_TRUE(library.run(request("POST", {}, entry("first"))));
+    ASSERT_TRUE(library.run(request("POST", {}, entry("second"))));
+    const std::string main = read_file(library.main()), backup = read_file(library.backup());
+    const fs::path fresh = profile_library_new_copy(library.main());
+    testing::place_intruder(intruder, fresh, outside.path);
+
+    remove_profile_library_leftover(library.main(), library.services);
+    EXPECT_EQ(testing::entry_exists_at(fresh), intruder == Intruder::folder) << kind;
+    EXPECT_EQ(read_file(library.main()), main) << kind;
+    EXPECT_EQ(read_file(library.backup()), backup) << kind;
+    EXPECT_TRUE(outside.untouched()) << kind;
+    if (intruder == Intruder::folder) testing::remove_intruder(fresh);
+  }
+  // The killed save's own copy, a plain file of the whole library.
+  Library library;
+  ASSERT_TRUE(library.run(request("POST", {}, entry("first"))));
+  write_file(profile_library_new_copy(library.main()), read_file(library.main()));
+  remove_profile_library_leftover(library.main(), library.services);
+  EXPECT_FALSE(fs::exists(profile_library_new_copy(library.main())));
+  EXPECT_EQ(library.ids(request("GET")).size(), 10u);
+}
+
 TEST(ProfileLibrary, AHolderThatFailedPoisonsTheLock) {
   Library library;
   library.services.rename = [](const fs::path&, const fs::path&) -> std::error_code { throw std::runtime_error("disk"); };

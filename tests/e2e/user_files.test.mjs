@@ -1,5 +1,6 @@
 // The program's start removes the temporaries that saves killed before their rename left in the
-// per-user folder and in the CorelDRAW bridge folder, and nothing else there.
+// per-user folder and in the CorelDRAW bridge folder, and the neon library's new copy of a killed
+// save, and nothing else there.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -24,6 +25,7 @@ test('a start removes the temporaries of writers that are gone and keeps every o
     path.join(perUser, temporary(gone, 'neon_print_profiles.new.json')),
     path.join(bridge, temporary(gone, 'transfer_pending.json')),
     path.join(bridge, temporary(gone, 'response_s1.json')),
+    path.join(perUser, 'neon_print_profiles.new.json'),
   ];
   const kept = [
     path.join(perUser, temporary(process.pid, 'source_session.json')),
@@ -34,11 +36,17 @@ test('a start removes the temporaries of writers that are gone and keeps every o
     path.join(bridge, temporary(process.pid, 'transfer_pending.json')),
   ];
   for (const file of [...leftovers, ...kept]) writeFileSync(file, '{}');
+  const library = {
+    [path.join(perUser, 'neon_print_profiles.json')]: '{"profiles": [], "schema": "brennholt-neon-profiles-1"}',
+    [path.join(perUser, 'neon_print_profiles.backup.json')]: '{"profiles": []}',
+  };
+  for (const [file, bytes] of Object.entries(library)) writeFileSync(file, bytes);
 
   const desktop = await startDesktop({ userFolder });
   try {
     for (const file of leftovers) assert.equal(existsSync(file), false, file);
     for (const file of kept) assert.equal(existsSync(file), true, file);
+    for (const [file, bytes] of Object.entries(library)) assert.equal(readFileSync(file, 'utf8'), bytes, file);
   } finally {
     await desktop.stop();
   }
