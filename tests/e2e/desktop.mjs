@@ -183,3 +183,35 @@ export async function runToTheEnd(page, { timeout = 120000 } = {}) {
   await page.waitForFunction(() => window.fsRunning === false && !window.bhAnySolverBusy(), null, { timeout });
   return page.evaluate(() => ({ state: document.getElementById('fsState').textContent, status: document.getElementById('status').textContent }));
 }
+
+// Saves the shown result through the scripted save dialog of `dialog`: as SVG from the output
+// menu, then as DXF (the version question's first answer, R2000, in millimetres). Answers the
+// two files, each {file, line} with the output line its save left.
+export async function saveSvgAndDxf(page, dialog, name) {
+  const saved = [];
+  const save = async (file, start) => {
+    writeFileSync(path.join(dialog, 'answer'), file);
+    await start();
+    await page.waitForFunction((target) => document.getElementById('bh0325OutputStatus')?.textContent.endsWith(target), file, { timeout: 30000 });
+    saved.push({ file, line: await page.textContent('#bh0325OutputStatus') });
+  };
+  await save(path.join(dialog, `${name}.svg`), () => clickExport(page));
+  await save(path.join(dialog, `${name}.dxf`), async () => {
+    await page.evaluate(() => {
+      window.__e2eExport = window.bhExportProduction({ brennholtFormat: 'dxf' });
+    });
+    await page.waitForSelector('.bh-choice-dialog select');
+    await page.click('.bh-choice-dialog button.primary');
+    await page.evaluate(() => window.__e2eExport);
+  });
+  return saved;
+}
+
+// Maximum compression searches `seconds` (a time the test adds to the list): a layout's gaps
+// and parts are kept by how it is built, not by a long search.
+export const shortTivverSearch = (page, seconds = 3) =>
+  page.evaluate((value) => {
+    const time = document.getElementById('tivverTime');
+    time.add(new Option(`${value} s`, String(value)));
+    time.value = String(value);
+  }, seconds);

@@ -23,6 +23,7 @@ const BH_FILE_TEXTS = {
     ready: 'ready',
     cancelled: 'cancelled',
     contours: 'contours',
+    leftOut: 'left out (on no part)',
     parts: 'parts',
     sheets: 'sheet(s)',
     blocked: 'Export blocked: open CUT geometry requires correction or an explicit geometry override.',
@@ -44,6 +45,7 @@ const BH_FILE_TEXTS = {
     ready: 'готовий',
     cancelled: 'скасовано',
     contours: 'контурів',
+    leftOut: 'поза деталями',
     parts: "фіз. об'єктів",
     sheets: 'лист(и)',
     blocked: 'Експорт заблоковано: незамкнута CUT-геометрія потребує виправлення або явного ігнорування попередження.',
@@ -329,7 +331,7 @@ async function bhExportProduction(event) {
   bh0325SetOutputStatus(
     bhFileMessage(
       (t, language) =>
-        `${FORMAT} ✓ · ${check.unique}/${check.expected} ${t.contours} · ${built.compounds} ${t.parts} · ${built.sheetCount} ${t.sheets} · groups ${groups}${mark ? ` · ${mark[language]}` : ''}${path}`,
+        `${FORMAT} ✓ · ${check.unique}/${check.expected} ${t.contours}${check.leftOut > 0 ? ` · ${check.leftOut} ${t.leftOut}` : ''} · ${built.compounds} ${t.parts} · ${built.sheetCount} ${t.sheets} · groups ${groups}${mark ? ` · ${mark[language]}` : ''}${path}`,
     ),
     overflow ? 'warn' : 'good',
   );

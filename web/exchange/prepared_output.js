@@ -97,7 +97,7 @@ function bhBuildPreparedTransfer(source, destination, scope = 'letters') {
       }
     }
   }
-  if (audited.size !== items.length) throw new Error('Prepared contour audit failed');
+  if (audited.size !== items.length - bhLeftOutIndices().size) throw new Error('Prepared contour audit failed');
 
   // The sign-frame scopes add the source's tube frame after the letters, or keep it alone.
   if (scope === 'assembly' || scope === 'frame') {
@@ -118,7 +118,7 @@ function bhBuildPreparedTransfer(source, destination, scope = 'letters') {
     width_mm: viewport.w,
     height_mm: viewport.h,
     corel_safe: { groups: root.getElementsByTagName('g').length, locks: 0, references: 0, compound_parts: compounds },
-    source_audit: { ok: true, expected: items.length, unique: audited.size, missing: 0, duplicates: 0, hash_mismatch: 0 },
+    source_audit: { ok: true, expected: audited.size, unique: audited.size, missing: 0, duplicates: 0, hash_mismatch: 0 },
     sources: { count: 1, parts: compounds, kinds: [source.type || 'svg'] },
     svg_xml: `<?xml version="1.0" encoding="UTF-8"?>\n${new XMLSerializer().serializeToString(root)}`,
   };

@@ -230,7 +230,8 @@ function bhSourceRow(source) {
   row.classList.toggle('active', bhSourceState.viewMode === 'source' && bhSourceState.selectedId === source.id);
   row.classList.toggle('off', !source.enabled);
   row.classList.toggle('bad', Boolean(audit.blocking));
-  row.classList.toggle('warned', !audit.blocking && audit.allowedGrooveOpen > 0);
+  const leftOut = bhLeftOutContours(source.id);
+  row.classList.toggle('warned', !audit.blocking && (audit.allowedGrooveOpen > 0 || leftOut.length > 0));
   row.classList.toggle('container', containerAt >= 0);
 
   const enabled = bhElement('input', { type: 'checkbox', className: 'bh-source-enabled', checked: source.enabled && containerAt < 0, disabled: containerAt >= 0, title: bhT('enabled') });
@@ -257,8 +258,9 @@ function bhSourceRow(source) {
 
   let metaText = `${String(source.type).toUpperCase()} · ${bhSourceCountText(source)}`;
   if (source.type === 'corel' && !source.liveCorel) metaText += bhSourceManagerText('savedGeometry');
-  const warning = bhGeometryAuditMessage(audit, true);
-  if (warning) metaText += ` · ${warning}`;
+  for (const warning of [bhGeometryAuditMessage(audit, true), bhLeftOutContoursMessage(leftOut, true)]) {
+    if (warning) metaText += ` · ${warning}`;
+  }
   if (containerAt >= 0) metaText += ` · ${bhT('containerSource').toUpperCase()} ${containerAt + 1}`;
   const name = bhElement('div', { className: 'bh-source-name' }, [
     bhElement('b', { textContent: source.displayName, title: source.displayName }),

@@ -67,20 +67,6 @@ function bhSampleClosedPoly(polygon, max = 72) {
   return Array.from({ length: max }, (_, i) => polygon[Math.floor((i * polygon.length) / max)]);
 }
 
-function bhNearestBoundaryDistance(point, polygon) {
-  let best = Infinity;
-  for (let i = 0, j = polygon.length - 1; i < polygon.length; j = i++) {
-    const a = polygon[j];
-    const b = polygon[i];
-    const dx = b.x - a.x;
-    const dy = b.y - a.y;
-    const lengthSquared = dx * dx + dy * dy;
-    const t = lengthSquared > 0 ? Math.min(1, Math.max(0, ((point.x - a.x) * dx + (point.y - a.y) * dy) / lengthSquared)) : 0;
-    best = Math.min(best, Math.hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy)));
-  }
-  return best;
-}
-
 // The median and the 80th percentile of the child's distances to the parent, not the minimum:
 // a narrow letter stroke with one close point is no routing offset.
 function bhContoursShareProcessBand(child, parent, upm = meta?.upm || 1) {

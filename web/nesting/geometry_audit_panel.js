@@ -37,18 +37,20 @@ function bhRenderSourceGeometryAudit(audit = bhCurrentGeometryAudit) {
   window.__brennholtSourceGeometryBlocked = Boolean(audit?.blocking) && !override;
   window.bhSyncPrimaryRunButton?.();
   if (!panel) return;
-  const message = bhGeometryAuditMessage(audit, false);
+  const messages = [bhGeometryAuditMessage(audit, false), bhLeftOutContoursMessage(bhLeftOutContours(), false)].filter(Boolean);
   panel.replaceChildren();
-  if (!message && !override) {
+  if (messages.length === 0 && !override) {
     panel.hidden = true;
     panel.className = '';
     return;
   }
   panel.hidden = false;
   panel.className = override ? 'warn' : audit?.blocking ? 'bad' : 'warn';
-  const text = document.createElement('div');
-  text.textContent = message;
-  panel.append(text);
+  for (const message of messages.length > 0 ? messages : ['']) {
+    const text = document.createElement('div');
+    text.textContent = message;
+    panel.append(text);
+  }
   if (override) {
     const note = document.createElement('div');
     note.textContent = texts.active;

@@ -206,13 +206,19 @@ function bhBuildPhysicalOriginalExportSvg(preview, mode, options = {}) {
   const groupCount = root.getElementsByTagName('g').length;
   let afterMismatch = 0;
   for (const [index, clone] of exported) if (window.__velmoraSourceHashIgnoringPlacementTransform(clone) !== items[index].hash) afterMismatch++;
+  // The contours the part builder left out (named at import) are not expected.
+  const leftOut = bhLeftOutIndices();
   const unique = exported.size;
-  const missing = Math.max(0, items.length - unique) + missingRecords;
+  let missing = missingRecords;
+  items.forEach((_, index) => {
+    if (!exported.has(index) && !leftOut.has(index)) missing++;
+  });
   const check = {
     ok: false,
-    expected: items.length,
+    expected: items.length - leftOut.size,
     unique,
     missing,
+    leftOut: leftOut.size,
     duplicates,
     unexpected: 0,
     hashMismatch: Math.max(hashMismatch, afterMismatch),

@@ -51,6 +51,21 @@ function bhPartPolyBBox(points) {
   return { minX, minY, maxX, maxY };
 }
 
+// Distance from a point to the nearest edge of a closed polygon.
+function bhNearestBoundaryDistance(point, polygon) {
+  let best = Infinity;
+  for (let i = 0, j = polygon.length - 1; i < polygon.length; j = i++) {
+    const a = polygon[j];
+    const b = polygon[i];
+    const dx = b.x - a.x;
+    const dy = b.y - a.y;
+    const lengthSquared = dx * dx + dy * dy;
+    const t = lengthSquared > 0 ? Math.min(1, Math.max(0, ((point.x - a.x) * dx + (point.y - a.y) * dy) / lengthSquared)) : 0;
+    best = Math.min(best, Math.hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy)));
+  }
+  return best;
+}
+
 // Even-odd ray cast to the right; a horizontal edge would divide by zero.
 function bhPointInPolygon(point, polygon) {
   let inside = false;

@@ -68,7 +68,8 @@ function bhBuildPhysicalPartWorkspace() {
     delete item.brennholtPhysicalPart;
     delete item.brennholtProductionPart;
   }
-  const nodes = bhParseDrawingShapes(sourceText, bhNestingToleranceUnits()).filter((node) => !bhIsGeneratedNonMaterial(node));
+  const tolerance = bhNestingToleranceUnits();
+  const nodes = bhParseDrawingShapes(sourceText, tolerance).filter((node) => !bhIsGeneratedNonMaterial(node));
   if (nodes.length === 0) throw new Error(BH_NO_PARTS_AFTER_CLEAN);
 
   const buckets = new Map();
@@ -97,14 +98,27 @@ function bhBuildPhysicalPartWorkspace() {
   const parts = [];
   let holeCount = 0;
   let processContours = 0;
+  let specks = 0;
+  const leftOut = [];
 
   for (const [bucketKey, bucketNodes] of buckets) {
     const grooveMode = bucketNodes.some((node) => node.getAttribute('data-brennholt-groove-mode') === '1');
     const compositeBox = bucketNodes.some((node) => node.getAttribute('data-brennholt-source-type') === 'composite-box');
-    const roots = grooveMode || compositeBox
+    const forestMode = grooveMode || compositeBox;
+    const roots = forestMode
       ? bhBuildGrooveContainmentForest(bucketNodes)
       : bhPartTreeAsForest(window.SvgNest.getParts(bucketNodes));
-    if (roots.length === 0) continue;
+    const treeNodes = new Set();
+    const bucketParts = [];
+    const placeDropped = () => {
+      const placed = bhPlaceDroppedContours(bucketNodes, forestMode, { treeNodes, bucketParts, assignments, tolerance });
+      specks += placed.joined;
+      leftOut.push(...placed.leftOut);
+    };
+    if (roots.length === 0) {
+      placeDropped();
+      continue;
+    }
 
     // One original object split by the parser into several roots is one part, never two.
     const rootIndices = roots.map((root) => {
@@ -134,7 +148,7 @@ function bhBuildPhysicalPartWorkspace() {
 
     // Open curves of this bucket that no root tree holds, owned by the part they lie in.
     const owned = rootSets.map(() => []);
-    if (grooveMode || compositeBox) {
+    if (forestMode) {
       const inTrees = new Set(rootIndices.flatMap((indices) => [...indices]));
       const candidates = (archiveByBucket.get(bucketKey) ?? []).filter((index) => !inTrees.has(index));
       if (compositeBox) {
@@ -152,9 +166,11 @@ function bhBuildPhysicalPartWorkspace() {
       const partIndex = parts.length;
       const group = document.createElementNS(BH_DRAWING_NS, 'g');
       const sourceIndices = new Set();
+      const materialNodes = [];
       let solids = 0;
       for (const r of set) {
         bhTreeWalk(roots[r], 0, (treeNode, depth) => {
+          treeNodes.add(treeNode.source);
           const node = bucketNodes[treeNode.source];
           const index = bhArchiveIndexForParserNode(node);
           const cycle = depth % 4;
@@ -172,6 +188,7 @@ function bhBuildPhysicalPartWorkspace() {
           }
           if (compositeBox && hole) return; // drill holes travel with the part, bound no material
           group.append(bhMaterialClone(node, depth, hole));
+          materialNodes.push(node);
           if (hole) holeCount++;
           else solids++;
         });
@@ -199,7 +216,10 @@ function bhBuildPhysicalPartWorkspace() {
       ]) group.setAttribute(name, String(value));
       workspace.append(group);
       parts.push(record);
+      bucketParts.push({ part: partIndex, materialNodes });
     });
+
+    placeDropped();
   }
 
   bhAttachCornerReliefs(items, assignments);
@@ -211,10 +231,14 @@ function bhBuildPhysicalPartWorkspace() {
   sourceArchive.physicalParts = merged;
   window.bhAttachPlotterFrames?.(workspace, merged, assignments.partOf);
 
+  const leftOutIndices = new Set(leftOut.map((entry) => entry.index));
   const missing = [];
   items.forEach((item, index) => {
-    if (!Number.isInteger(item.brennholtPhysicalPart)) missing.push(index);
+    if (!Number.isInteger(item.brennholtPhysicalPart) && !leftOutIndices.has(index)) missing.push(index);
   });
+  const leftOutBefore = JSON.stringify(bhLeftOutContours());
+  sourceArchive.leftOutContours = leftOut;
+  sourceArchive.leftOutToleranceMm = tolerance / (meta?.upm || 1);
   sourceArchive.physicalHoleCount = holeCount;
   sourceArchive.physicalProcessContourCount = processContours;
   sourceArchive.parserRootCount = merged.length;
@@ -225,15 +249,50 @@ function bhBuildPhysicalPartWorkspace() {
     physicalParts: merged.length,
     originalContours: items.length,
     missingIndices: missing.slice(0, 50),
+    leftOut: leftOut.length,
+    leftOutIndices: leftOut.slice(0, 50).map((entry) => entry.index),
   };
   sourceArchive.mappingReady = merged.length > 0 && missing.length === 0;
   const holesOut = document.getElementById('holesOut');
   if (holesOut) holesOut.textContent = `${merged.length} / ${holeCount}`;
   window.__bhDebugLog?.(
     sourceArchive.mappingReady ? 'good' : 'bad',
-    `AUTO PART BUILDER · ${items.length} original contours -> ${merged.length} physical parts · holes ${holeCount} · groove/process ${processContours} · mapping ${sourceArchive.mappingReady ? 'OK' : 'FAIL'}`,
+    `AUTO PART BUILDER · ${items.length} original contours -> ${merged.length} physical parts · holes ${holeCount} · groove/process ${processContours} · ` +
+      `specks with their parts ${specks} · left out ${leftOut.length} · mapping ${sourceArchive.mappingReady ? 'OK' : 'FAIL'}`,
   );
+  // The source lines and the geometry panel name what is left out; a build at another
+  // tolerance may change it.
+  if (JSON.stringify(bhLeftOutContours()) !== leftOutBefore) window.bhRenderSources?.();
   return { workspace, roots: merged.length, holes: holeCount, parseMs: performance.now() - started, physicalPartBuilder: true };
+}
+
+// Contours of a bucket that no tree holds (their polygons vanished at the tolerance; in a
+// forest, open curves are the owners' business) go with the part they lie on, or are left out:
+// {joined (count), leftOut (records)}. `treeNodes`: indices of the bucket's nodes in the trees;
+// `bucketParts`: {part, materialNodes} of the parts built from the bucket.
+function bhPlaceDroppedContours(bucketNodes, forestMode, { treeNodes, bucketParts, assignments, tolerance }) {
+  const dropped = new Map();
+  bucketNodes.forEach((node, k) => {
+    const index = bhArchiveIndexForParserNode(node);
+    if (treeNodes.has(k) || index === null || assignments.partOf.has(index)) return;
+    if (forestMode && bhDrawableOpenSegments(node).length > 0) return;
+    if (!dropped.has(index)) dropped.set(index, { index, nodes: [] });
+    dropped.get(index).nodes.push(node);
+  });
+  const result = { joined: 0, leftOut: [] };
+  if (dropped.size === 0) return result;
+  const parts = bucketParts.map((part) => ({ part: part.part, outlines: part.materialNodes.map(bhPartNodePolygon).filter(Boolean) }));
+  for (const placed of bhPlaceSpecks([...dropped.values()], parts, tolerance)) {
+    if (placed.part !== null) {
+      assignments.assign(placed.index, placed.part, 'cut', 0);
+      result.joined++;
+      continue;
+    }
+    const node = sourceArchive.items[placed.index].node;
+    const { index, areaMm2 } = placed;
+    result.leftOut.push({ index, sourceId: node.getAttribute('data-brennholt-source-id'), local: node.getAttribute('data-brennholt-template-local') ?? String(index), areaMm2 });
+  }
+  return result;
 }
 
 // Generated corner reliefs travel with the part of the contour they were cut for.

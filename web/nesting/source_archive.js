@@ -178,7 +178,7 @@ function __velmoraRenderSourceAudit(check) {
     return;
   }
   if (check.ok) {
-    pill.textContent = `SOURCE OK · ${check.unique}/${check.expected} · original exact · COREL SAFE`;
+    pill.textContent = `SOURCE OK · ${check.unique}/${check.expected} · original exact · COREL SAFE${check.leftOut > 0 ? ` · left out ${check.leftOut}` : ''}`;
     pill.className = 'pill good';
   } else {
     pill.textContent = `SOURCE FAIL · missing ${check.missing} · dup ${check.duplicates} · hash ${check.hashMismatch} · groups ${check.groupCount ?? '?'} · locks ${check.lockAttrs} · refs ${check.references}`;

@@ -65,6 +65,73 @@ describe('physical part builder', () => {
   });
 });
 
+// Contours the part tree cannot hold at the tolerance of 0.05 mm: a triangle of 0.04 mm sides
+// (0.0008 mm²), a circle of radius 0.01 mm, a closed line of no area. Each goes with the part
+// whose material it lies on or touches, or is left out; nothing stays without a part.
+describe('contours the part tree drops', () => {
+  const letter = '<path d="M0 0 H40 V40 H0 Z"/><path d="M10 10 V30 H30 V10 Z"/>'; // a square with a counter
+  const speckAt = (x, y) => `<path d="M${x} ${y} l0.04 0 l0 0.04 z"/>`;
+  const rows = [
+    ['a speck across the outer outline', speckAt(39.98, 20), 0],
+    ['a speck on the material', speckAt(5, 5), 0],
+    ['a speck in the counter, at its edge', speckAt(10.01, 20), 0],
+    ['a closed line of no area on the material', '<path d="M2 2 L8 2 Z"/>', 0],
+    ['a speck in the middle of the counter', speckAt(20, 20), null],
+    ['a speck beside the part', speckAt(45, 20), null],
+  ];
+  for (const [name, speck, part] of rows) {
+    test(`${name}: ${part === null ? 'left out' : 'goes with the part'}`, () => {
+      const { window, items, parts } = built(svgDoc(letter + speck));
+      const archive = window.sourceArchive;
+      assert.equal(parts.length, 1);
+      assert.equal(archive.mappingReady, true, JSON.stringify(archive.mappingCheck));
+      assert.deepEqual(plain(archive.mappingCheck.missingIndices), []);
+      if (part === null) {
+        assert.equal(items[2].brennholtPhysicalPart, undefined);
+        assert.deepEqual(plain(archive.leftOutContours.map((entry) => entry.index)), [2]);
+        assert.deepEqual(plain(parts[0].sourceIndices), [0, 1]);
+      } else {
+        assert.deepEqual(plain([items[2].brennholtPhysicalPart, items[2].brennholtOperation, items[2].brennholtMaterialSign]), [0, 'cut', 0]);
+        assert.deepEqual(plain(parts[0].sourceIndices), [0, 1, 2]);
+        assert.deepEqual(plain(archive.leftOutContours), []);
+      }
+    });
+  }
+
+  test('in GROOVE mode a circle of radius 0.01 mm on the outline goes with its part', () => {
+    const { window, items } = built(svgDoc(`${letter}<circle cx="40" cy="25" r="0.01"/>`), { grooveMode: true });
+    assert.equal(window.sourceArchive.mappingReady, true);
+    assert.deepEqual(plain([items[2].brennholtPhysicalPart, items[2].brennholtMaterialSign]), [0, 0]);
+  });
+
+  test('an outline that crosses itself and two outlines that cross each other stay in their parts', () => {
+    const drawing = svgDoc('<path d="M0 0 H40 V40 H0 Z"/><path d="M5 5 L15 15 L15 5 L5 15 Z"/><path d="M50 0 H70 V20 H50 Z"/><path d="M60 10 H80 V30 H60 Z"/>');
+    const { window, items } = built(drawing);
+    assert.equal(window.sourceArchive.mappingReady, true);
+    assert.ok(items.every((item) => Number.isInteger(item.brennholtPhysicalPart)));
+  });
+
+  test('the import names a contour left out, in both languages, in the source line and the geometry panel', () => {
+    const window = sourcesWindow();
+    window.document.body.insertAdjacentHTML('beforeend', '<div id="bhSourceList"></div><div id="brennholtSourceGeometryAlert" hidden></div>');
+    loadComposite(window, [source('s', svgDoc(letter + speckAt(20, 20) + speckAt(45, 20)))]);
+    window.bhBuildPhysicalPartWorkspace();
+    const shown = (language) => {
+      window.bhLanguage = language;
+      window.bhRenderSources();
+      const panel = window.document.getElementById('brennholtSourceGeometryAlert');
+      return { line: window.document.querySelector('.bh-source-meta').textContent, panel: panel.hidden ? '' : panel.textContent, kind: panel.className };
+    };
+    const en = shown('en');
+    assert.match(en.line, / · LEFT OUT: 2$/);
+    assert.equal(en.panel, 'CONTOURS LEFT OUT · 2 contour(s) lie on no part and vanish at the curve tolerance of 0.05 mm (area <0.001, <0.001 mm²): they are neither nested nor exported.');
+    assert.equal(en.kind, 'warn');
+    const uk = shown('uk');
+    assert.match(uk.line, / · ПОЗА ДЕТАЛЯМИ: 2$/);
+    assert.match(uk.panel, /^КОНТУРИ ПОЗА ДЕТАЛЯМИ · 2 контур\(и\) не лежать на жодній деталі й зникають при точності кривих 0.05 мм/);
+  });
+});
+
 describe('original export', () => {
   test('a placed part is exported as its source geometry, moved, with a matching hash', () => {
     const { window, items } = built(svgDoc('<path d="M0 0 H100 V50 H0 Z" fill="#123456"/><circle cx="50" cy="25" r="10"/>', 'width="100mm" height="50mm" viewBox="0 0 1000 500"'));
@@ -84,6 +151,18 @@ describe('original export', () => {
     assert.equal(exported[0].getAttribute('fill'), '#123456');
     const moved = window.__velmoraSvgTransformMatrix(exported[0].getAttribute('transform'));
     assert.deepEqual({ ...window.bhTransformPoint(moved, 1000, 500) }, { x: 300, y: 350 });
+  });
+
+  test('a speck goes out with its part; a contour left out is not expected', () => {
+    const drawing = svgDoc('<path d="M0 0 H40 V40 H0 Z"/><path d="M39.98 20 l0.04 0 l0 0.04 z"/><path d="M60 20 l0.04 0 l0 0.04 z"/>');
+    const { window } = built(drawing);
+    const { svg, check } = window.__velmoraBuildOriginalExportSvg(resultDrawing(window, [[0, 200, 300]]), 'original', {});
+    assert.equal(check.ok, true, JSON.stringify(check));
+    assert.deepEqual([check.expected, check.unique, check.missing, check.leftOut], [2, 2, 0, 1]);
+    const exported = [...new window.DOMParser().parseFromString(svg, 'image/svg+xml').documentElement.children].filter((element) => element.localName === 'path');
+    assert.deepEqual(exported.map((element) => element.getAttribute('d')), ['M0 0 H40 V40 H0 Z', 'M39.98 20 l0.04 0 l0 0.04 z']);
+    assert.deepEqual(exported.map((element) => element.getAttribute('data-brennholt-physical-part')), ['0', '0']);
+    assert.equal(exported[1].getAttribute('transform'), exported[0].getAttribute('transform'));
   });
 
   test('the same part placed twice fails the check and gets no routing labels', () => {
