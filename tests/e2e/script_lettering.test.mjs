@@ -109,11 +109,11 @@ describe('a script lettering with specks and crossing outlines nests and exports
     assert.match(await sourceLine(), / · ПОЗА ДЕТАЛЯМИ: 1$/);
     assert.equal(
       await geometryPanel(),
-      'КОНТУРИ ПОЗА ДЕТАЛЯМИ · 1 контур(и) не лежать на жодній деталі й зникають при точності кривих 0.05 мм (площа <0.001 мм²): їх не розкладено й не експортовано.',
+      'КОНТУРИ ПОЗА ДЕТАЛЯМИ · 1 контур поза деталями, без площі при точності кривих 0.05 мм (площа <0.001 мм²): не розкладено й не експортовано.',
     );
     await page.click('#uiLanguageEn');
     await page.waitForFunction(() => / · LEFT OUT: 1$/.test(document.querySelector('.bh-source-meta')?.textContent ?? ''), null, { timeout: 10000 });
-    assert.equal(await geometryPanel(), 'CONTOURS LEFT OUT · 1 contour(s) lie on no part and vanish at the curve tolerance of 0.05 mm (area <0.001 mm²): they are neither nested nor exported.');
+    assert.equal(await geometryPanel(), 'CONTOURS LEFT OUT · 1 contour on no part, with no area at the curve tolerance of 0.05 mm (area <0.001 mm²): neither nested nor exported.');
     await nest('fullnest');
     const [svg, dxf] = await exported('stray');
     assert.match(svg.line, new RegExp(`^SVG ✓ · ${CONTOURS}/${CONTOURS} contours · 1 left out \\(on no part\\) · ${PARTS} parts`));

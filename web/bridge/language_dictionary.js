@@ -125,6 +125,7 @@ function bhT(key) {
 var BH_PLURALS = {
   parts: { uk: { one: 'деталь', few: 'деталі', many: 'деталей', other: 'деталі' }, en: { one: 'part', other: 'parts' } },
   holes: { uk: { one: 'отвір', few: 'отвори', many: 'отворів', other: 'отвору' }, en: { one: 'hole', other: 'holes' } },
+  contours: { uk: { one: 'контур', few: 'контури', many: 'контурів', other: 'контуру' }, en: { one: 'contour', other: 'contours' } },
   objects: { uk: { one: 'обʼєкт', few: 'обʼєкти', many: 'обʼєктів', other: 'обʼєкта' }, en: { one: 'object', other: 'objects' } },
   partsForNest: {
     uk: { one: 'деталь у нестінг', few: 'деталі у нестінг', many: 'деталей у нестінг', other: 'деталі у нестінг' },

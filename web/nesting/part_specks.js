@@ -83,6 +83,6 @@ function bhLeftOutContoursMessage(contours, compact = false) {
   const shown = areas.slice(0, 4).map(bhSpeckAreaText).join(', ') + (areas.length > 4 ? ' …' : '');
   const tolerance = String(Number(sourceArchive?.leftOutToleranceMm ?? 0.05));
   return en
-    ? `CONTOURS LEFT OUT · ${count} contour(s) lie on no part and vanish at the curve tolerance of ${tolerance} mm (area ${shown} mm²): they are neither nested nor exported.`
-    : `КОНТУРИ ПОЗА ДЕТАЛЯМИ · ${count} контур(и) не лежать на жодній деталі й зникають при точності кривих ${tolerance} мм (площа ${shown} мм²): їх не розкладено й не експортовано.`;
+    ? `CONTOURS LEFT OUT · ${bhCount(count, 'contours', 'en')} on no part, with no area at the curve tolerance of ${tolerance} mm (area ${shown} mm²): neither nested nor exported.`
+    : `КОНТУРИ ПОЗА ДЕТАЛЯМИ · ${bhCount(count, 'contours', 'uk')} поза деталями, без площі при точності кривих ${tolerance} мм (площа ${shown} мм²): не розкладено й не експортовано.`;
 }

@@ -124,11 +124,11 @@ describe('contours the part tree drops', () => {
     };
     const en = shown('en');
     assert.match(en.line, / · LEFT OUT: 2$/);
-    assert.equal(en.panel, 'CONTOURS LEFT OUT · 2 contour(s) lie on no part and vanish at the curve tolerance of 0.05 mm (area <0.001, <0.001 mm²): they are neither nested nor exported.');
+    assert.equal(en.panel, 'CONTOURS LEFT OUT · 2 contours on no part, with no area at the curve tolerance of 0.05 mm (area <0.001, <0.001 mm²): neither nested nor exported.');
     assert.equal(en.kind, 'warn');
     const uk = shown('uk');
     assert.match(uk.line, / · ПОЗА ДЕТАЛЯМИ: 2$/);
-    assert.match(uk.panel, /^КОНТУРИ ПОЗА ДЕТАЛЯМИ · 2 контур\(и\) не лежать на жодній деталі й зникають при точності кривих 0.05 мм/);
+    assert.match(uk.panel, /^КОНТУРИ ПОЗА ДЕТАЛЯМИ · 2 контури поза деталями, без площі при точності кривих 0.05 мм/);
   });
 });
 
