@@ -14,10 +14,20 @@
 
 namespace brennholt::exchange {
 
+// One native entity of a contour as its path passes it: which one, and whether from its end to
+// its start.
+struct DxfPathPiece {
+  std::size_t native = 0;
+  bool backwards = false;
+};
+
 struct DxfContour {
   std::vector<Vec2> points;                 // millimetres, starting at the curve's start
-  std::vector<DxfEntityRecord> natives;     // one entity, more after joining
+  std::vector<DxfEntityRecord> natives;     // one entity, more after joining, in the order joined
   bool closed = false;
+  // The natives in the order the contour runs from its first point, each with its direction,
+  // as the joining laid them; empty: every native in stored order, forwards.
+  std::vector<DxfPathPiece> path = {};
 };
 
 inline constexpr double kSamplingTolerance = 0.005;          // mm from the chord at three probes
