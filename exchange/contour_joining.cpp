@@ -120,12 +120,13 @@ class Chain {
     const std::vector<Vec2>& points = contours_[contour].points;
     const Vec2 new_end = backwards ? points.front() : points.back();
     joined_.push_back(contour);
+    const std::size_t rank = joined_.size();
     if (!reversed_) {
-      after_.push_back({contour, backwards});
+      after_.push_back({contour, rank, backwards});
       tail_ = new_end;
     } else {
       // The chain's end lies before its first contour.
-      before_.push_back({contour, !backwards});
+      before_.push_back({contour, rank, !backwards});
       head_ = new_end;
     }
   }
@@ -145,16 +146,49 @@ class Chain {
         out.insert(out.end(), points.begin() + skip_first, points.end() - skip_last);
     };
     for (auto piece = before_.rbegin(); piece != before_.rend(); ++piece) add(*piece, 0, 1);
-    add({first_, false}, 0, 0);
+    add({first_, 0, false}, 0, 0);
     for (const Piece& piece : after_) add(piece, 1, 0);
     if (reversed_) std::reverse(out.begin(), out.end());
+    return out;
+  }
+
+  // The chain's native entities in the order its points run, each with its direction. A piece's
+  // natives come after those of the pieces joined before it; a piece of several natives keeps
+  // its own path, turned round when the piece lies backwards.
+  std::vector<DxfPathPiece> path() const {
+    std::vector<std::size_t> first_native = {0};  // of each piece, by the order it joined
+    first_native.reserve(joined_.size() + 1);
+    std::size_t natives = contours_[first_].natives.size();
+    for (const std::size_t k : joined_) {
+      first_native.push_back(natives);
+      natives += contours_[k].natives.size();
+    }
+    std::vector<DxfPathPiece> out;
+    out.reserve(natives);
+    const auto add = [&](Piece piece) {
+      const DxfContour& contour = contours_[piece.contour];
+      const std::size_t count = contour.path.empty() ? contour.natives.size() : contour.path.size();
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = piece.backwards ? count - 1 - i : i;
+        const DxfPathPiece own = contour.path.empty() ? DxfPathPiece{at, false} : contour.path[at];
+        out.push_back({first_native[piece.rank] + own.native, own.backwards != piece.backwards});
+      }
+    };
+    for (auto piece = before_.rbegin(); piece != before_.rend(); ++piece) add(*piece);
+    add({first_, 0, false});
+    for (const Piece& piece : after_) add(piece);
+    if (reversed_) {
+      std::reverse(out.begin(), out.end());
+      for (DxfPathPiece& piece : out) piece.backwards = !piece.backwards;
+    }
     return out;
   }
 
  private:
   struct Piece {
     std::size_t contour;
-    bool backwards;  // as the piece lies in the chain
+    std::size_t rank;  // 0 for the first contour, k for the k-th joined
+    bool backwards;    // as the piece lies in the chain
   };
   const std::vector<DxfContour>& contours_;
   const std::size_t first_;
@@ -200,6 +234,7 @@ std::expected<void, std::string> grow(std::vector<DxfContour>& contours, std::si
   }
   if (!chain.grew()) return {};
   std::vector<Vec2> points = chain.points();
+  std::vector<DxfPathPiece> path = chain.path();
   DxfContour& grown = contours[first];
   std::size_t natives = grown.natives.size();
   for (const std::size_t k : chain.joined()) natives += contours[k].natives.size();
@@ -210,6 +245,7 @@ std::expected<void, std::string> grow(std::vector<DxfContour>& contours, std::si
     contours[k] = {};
   }
   grown.points = std::move(points);
+  grown.path = std::move(path);
   if (ends_meet(grown.points.front(), grown.points.back())) close_loop(grown);
   return {};
 }

@@ -28,8 +28,9 @@ void close_loop(DxfContour& contour);
 // order, takes the first later contour with an end at one of its own ends (its end tried
 // before its start, the other's start before its end; meeting at its start reverses it), then
 // the next, until none is left or it closes. The joined contours leave the list; the native
-// entities follow in the order they were joined and are never reversed. Answers the end points
-// looked at; more than `max_work` refuses the drawing.
+// entities follow in the order they were joined and are never reversed, and the contour's path
+// lists them in the order its points run. Answers the end points looked at; more than
+// `max_work` refuses the drawing.
 std::expected<std::size_t, std::string> join_open_contours(std::vector<DxfContour>& contours,
                                                            std::size_t max_work = kMaxJoinWork);
 

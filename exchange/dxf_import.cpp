@@ -1,8 +1,10 @@
 #include "exchange/dxf_import.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <semaphore>
 
 #include "exchange/base64.hpp"
@@ -15,7 +17,9 @@
 namespace brennholt::exchange {
 namespace {
 
-constexpr double kChainGap = 1e-6;
+// How far a drawn piece may start from where the last one ended: the join gap, with room for
+// the rounding by which a drawn segment's end may differ from the analysis point it was joined at.
+constexpr double kPathGap = 2 * kJoinGap;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr std::string_view kInk = "#20252d";
 // Base64 characters that hold the binary sentinel's bytes.
@@ -72,6 +76,28 @@ void append_segment(std::string& out, const PreviewSegment& segment) {
       append_point(out, arc.point(arc.start_angle + j * arc.sweep / pieces));
     }
   }
+}
+
+// The natives in the order they are drawn: the contour's path, each native once. Of the two
+// pieces that meet at a closed contour's first point, the one listed first is drawn first, as
+// when each next piece is the first listed that continues the path. Nothing when the path does
+// not pass every native exactly once.
+std::optional<std::vector<DxfPathPiece>> drawing_order(const DxfContour& contour) {
+  const std::size_t count = contour.natives.size();
+  std::vector<DxfPathPiece> order = contour.path;
+  if (order.empty())
+    for (std::size_t k = 0; k < count; ++k) order.push_back({k, false});
+  if (order.size() != count) return std::nullopt;
+  std::vector<char> passed(count, 0);
+  for (const DxfPathPiece& piece : order) {
+    if (piece.native >= count || passed[piece.native]) return std::nullopt;
+    passed[piece.native] = 1;
+  }
+  if (contour.closed && count >= 2 && order.back().native < order.front().native) {
+    std::reverse(order.begin(), order.end());
+    for (DxfPathPiece& piece : order) piece.backwards = !piece.backwards;
+  }
+  return order;
 }
 
 std::expected<DrawingBounds, std::string> preview_bounds(const DxfReading& reading) {
@@ -152,31 +178,17 @@ std::expected<std::string, std::string> write_svg_path_data(const DxfContour& co
     if (!segments) return Refusal(std::move(segments.error()));
     lists.push_back(std::move(*segments));
   }
+  const std::optional<std::vector<DxfPathPiece>> order = drawing_order(contour);
+  if (!order) return Refusal("DXF path continuity mismatch");
   Vec2 current = contour.points.empty() ? Vec2{} : contour.points.front();
   std::string d = "M";
   append_point(d, current);
-  std::vector<std::size_t> remaining(lists.size());
-  for (std::size_t i = 0; i < remaining.size(); ++i) remaining[i] = i;
-  while (!remaining.empty()) {
-    std::size_t chosen = remaining.size();
-    bool reverse = false;
-    for (std::size_t r = 0; r < remaining.size(); ++r) {
-      const auto& list = lists[remaining[r]];
-      if (list.empty()) continue;
-      if (distance(segment_start(list.front()), current) <= kChainGap) {
-        chosen = r;
-        break;
-      }
-      if (distance(segment_end(list.back()), current) <= kChainGap) {
-        chosen = r;
-        reverse = true;
-        break;
-      }
-    }
-    if (chosen == remaining.size()) return Refusal("DXF path continuity mismatch");
-    auto& list = lists[remaining[chosen]];
-    remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(chosen));
-    if (reverse) {
+  for (const DxfPathPiece& piece : *order) {
+    const std::vector<PreviewSegment>& list = lists[piece.native];
+    if (list.empty()) return Refusal("DXF path continuity mismatch");
+    const Vec2 start = piece.backwards ? segment_end(list.back()) : segment_start(list.front());
+    if (!(distance(start, current) <= kPathGap)) return Refusal("DXF path continuity mismatch");
+    if (piece.backwards) {
       for (auto segment = list.rbegin(); segment != list.rend(); ++segment) {
         const PreviewSegment back = reversed(*segment);
         append_segment(d, back);
@@ -188,7 +200,6 @@ std::expected<std::string, std::string> write_svg_path_data(const DxfContour& co
         current = segment_end(segment);
       }
     }
-    list = {};
   }
   if (contour.closed) d += 'Z';
   return d;

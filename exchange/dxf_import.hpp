@@ -18,7 +18,8 @@ inline constexpr std::ptrdiff_t kMaxConcurrentImports = 2;
 
 std::expected<models::DxfImportResult, std::string> dxf_to_svg_preview(const models::ImportRequest& request);
 
-// The `d` attribute of one contour: its native entities chained from its first analysis point.
+// The `d` attribute of one contour: its native entities along its path from its first analysis
+// point.
 std::expected<std::string, std::string> write_svg_path_data(const DxfContour& contour);
 
 }  // namespace brennholt::exchange

@@ -25,9 +25,11 @@ bool single_vertex_polyline(const DxfEntityRecord& entity) {
   return false;
 }
 
+// A curve that lies wholly within the join gap of its start is a point at the precision drawing
+// programs write: it could join nothing, and the curves on either side of it meet without it.
 bool single_point(const DxfContour& contour) {
   return std::all_of(contour.points.begin(), contour.points.end(),
-                     [&](Vec2 p) { return distance(p, contour.points.front()) < kShortestSegment; });
+                     [&](Vec2 p) { return ends_meet(p, contour.points.front()); });
 }
 
 // A curve whose own ends meet is a closed contour, whatever its closed flag says: programs

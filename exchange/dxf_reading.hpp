@@ -1,9 +1,10 @@
 #pragma once
 // The reading half of the DXF import: checks, load, units and block expansion, curves, joining
-// of open curves that meet end to end, the degenerate and topology audits of the closed
-// contours, their grouping into parts, and the warnings the page shows. Nothing is repaired,
-// bridged or closed across a gap: each defect is one English text. Only what carries no
-// geometry (an entity that is a single point) is dropped, and a warning says so.
+// of open curves that meet end to end (within the join gap of drawing programs' rounding), the
+// degenerate and topology audits of the closed contours, their grouping into parts, and the
+// warnings the page shows. Nothing is repaired, bridged or closed across a wider gap: each
+// defect is one English text. Only what carries no geometry (an entity that is a single point)
+// is dropped, and a warning says so.
 
 #include <cstddef>
 #include <expected>

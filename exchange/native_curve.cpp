@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kMaxDepth = 23;  // refinement levels below the first piece
-constexpr double kClosedGap = 1e-6;
 constexpr int kMaxSplineDegree = 10;
 
 using Refusal = std::unexpected<std::string>;
@@ -279,8 +278,13 @@ std::expected<DxfContour, std::string> build_native_curve(const DxfEntityRecord&
     return std::isfinite(p.x) && std::isfinite(p.y) && std::abs(p.x) <= kMaxCoordinate && std::abs(p.y) <= kMaxCoordinate;
   });
   if (!in_range) return Refusal("Invalid/out-of-range geometry");
-  if (contour.closed && !(distance(contour.points.front(), contour.points.back()) <= kClosedGap))
-    return Refusal("Entity declares closed but endpoints differ; no automatic repair");
+  if (contour.closed) {
+    if (!(distance(contour.points.front(), contour.points.back()) < kJoinGap))
+      return Refusal("Entity declares closed but endpoints differ; no automatic repair");
+    // A rounded end that overshoots its start would cross the curve's first piece on the way
+    // back: the analysis ends on the first point.
+    contour.points.back() = contour.points.front();
+  }
   contour.natives.push_back(interpolated ? std::move(*interpolated) : entity);
   return contour;
 }

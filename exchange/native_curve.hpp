@@ -14,10 +14,20 @@
 
 namespace brennholt::exchange {
 
+// One native entity of a contour as its path passes it: which one, and whether from its end to
+// its start.
+struct DxfPathPiece {
+  std::size_t native = 0;
+  bool backwards = false;
+};
+
 struct DxfContour {
   std::vector<Vec2> points;                 // millimetres, starting at the curve's start
-  std::vector<DxfEntityRecord> natives;     // one entity, more after joining
+  std::vector<DxfEntityRecord> natives;     // one entity, more after joining, in the order joined
   bool closed = false;
+  // The natives in the order the contour runs from its first point, each with its direction,
+  // as the joining laid them; empty: every native in stored order, forwards.
+  std::vector<DxfPathPiece> path = {};
 };
 
 inline constexpr double kSamplingTolerance = 0.005;          // mm from the chord at three probes
@@ -28,8 +38,13 @@ inline constexpr std::size_t kMaxSplineControlPoints = 100'000;
 inline constexpr std::string_view kPointLimit = "Curve sampling point limit";
 inline constexpr std::string_view kInvalidSpline = "Unsupported/invalid SPLINE: control points, degree or knot vector";
 inline constexpr std::string_view kInvalidFitPoints = "Unsupported/invalid SPLINE: fit points";
-// Ends of curves closer than this meet: chains join there, and a curve whose own ends meet is closed.
-inline constexpr double kJoinGap = 1e-7;  // mm
+// Ends of curves closer than this meet: chains join there, a curve whose own ends meet is
+// closed, and one declared closed may end this near its start. Drawing programs write
+// coordinates to five or six decimals and round a point reached through two pieces twice, so
+// ends meant to meet may lie 0.00001 mm apart (0.0003 mm in a drawing in inches); a thousandth
+// of a millimetre holds that and is far below any cutter's width. A curve that lies wholly
+// within it is a point.
+inline constexpr double kJoinGap = 0.001;  // mm
 // Polyline segments shorter than this add no analysis point.
 inline constexpr double kShortestSegment = 1e-10;  // mm
 

@@ -11,6 +11,8 @@
 //  - 3,000 squares as 12,000 LINEs and a 12,000-gon as 12,000 open LWPOLYLINE pieces, in any
 //    order and direction, as programs write lines by layer or by creation; and a hatching of
 //    12,000 LINEs that never meet;
+//  - a 6,000-gon and a 12,000-gon as LINEs listed from the middle of the ring outwards, a piece
+//    on each side in turn;
 //  - four imports of the 15.9 MB file at once (two run, two wait).
 // The export, `svg_to_dxf_export` from the production SVG to the DXF text (R13, R2000, R2018):
 //  - 2,000 letters on 10 sheets (about 2 MB of SVG);
@@ -18,12 +20,16 @@
 // The joining of open contours alone, on the 12,000 squares' lines and the ring's pieces, each in
 // path order and in any order: its time, the end points it looked at (looks) and the memory it
 // took above its input (join_mb).
+// The preview's path data of one joined contour alone, `write_svg_path_data` on a 6,000-gon and
+// a 12,000-gon of LINEs joined from path order, from any order and direction, and from
+// alternating sides: its time and the size of the text (d_mb).
 // Each case also reports its peak resident memory, measured once in a forked child
 // (peak_rss_mb), and the export its DXF size (dxf_mb). Targets: import letters under 0.5 s;
 // the large file under 3 s and 500 MB; the block circles refused under 1 s and 200 MB; the
 // 12,000 LINEs under 1 s and 100 MB; the spline copies refused under 1 s and 300 MB; export
 // letters under 0.5 s; 100,000 paths under 10 s and 2 GB; the shuffled pieces and the hatching
-// under 0.2 s; the joining of 12,000 pieces under 20 ms in any order.
+// under 0.2 s; the joining of 12,000 pieces under 20 ms in any order; the path data of a joined
+// ring growing with its pieces, 12,000 in about twice the time of 6,000 in every order.
 //
 // Prints the figures and writes them as JSON to results/exchange.json unless
 // --benchmark_out is given; Google Benchmark's own flags apply too.
@@ -68,6 +74,10 @@ const ImportCase kCases[] = {
     {"squares_12000_lines_any_order", [] { return bench::pieces_dxf(bench::square_lines(true), false); }, ""},
     {"ring_12000_polyline_pieces_any_order", [] { return bench::pieces_dxf(bench::ring_pieces(true), true); }, ""},
     {"hatching_12000_lines", bench::hatching_dxf, ""},
+    {"ring_6000_lines_alternating_sides",
+     [] { return bench::pieces_dxf(bench::alternating_sides(bench::ring_pieces(false, 6'000)), false); }, ""},
+    {"ring_12000_lines_alternating_sides",
+     [] { return bench::pieces_dxf(bench::alternating_sides(bench::ring_pieces(false)), false); }, ""},
 };
 
 std::map<std::string, double>& peaks() {
@@ -124,8 +134,8 @@ struct JoinCase {
 
 const JoinCase kJoins[] = {{"squares_in_path_order", bench::square_lines, false},
                            {"squares_any_order", bench::square_lines, true},
-                           {"ring_in_path_order", bench::ring_pieces, false},
-                           {"ring_any_order", bench::ring_pieces, true}};
+                           {"ring_in_path_order", [](bool shuffled) { return bench::ring_pieces(shuffled); }, false},
+                           {"ring_any_order", [](bool shuffled) { return bench::ring_pieces(shuffled); }, true}};
 
 void BM_JoinOpenContours(benchmark::State& state, const JoinCase* c) {
   const std::vector<exchange::DxfContour> contours = bench::line_contours(c->pieces(c->shuffled));
@@ -146,6 +156,51 @@ void BM_JoinOpenContours(benchmark::State& state, const JoinCase* c) {
   state.counters["contours"] = static_cast<double>(joined);
   state.counters["looks"] = static_cast<double>(looks);
   state.counters["join_mb"] = peaks()[std::string("join_") + c->name];
+}
+
+enum class Listing { path_order, any_order, alternating_sides };
+
+struct PreviewCase {
+  const char* name;
+  int corners;
+  Listing listing;
+};
+
+const PreviewCase kPreviews[] = {
+    {"ring_6000_in_path_order", 6'000, Listing::path_order},
+    {"ring_12000_in_path_order", 12'000, Listing::path_order},
+    {"ring_6000_any_order", 6'000, Listing::any_order},
+    {"ring_12000_any_order", 12'000, Listing::any_order},
+    {"ring_6000_alternating_sides", 6'000, Listing::alternating_sides},
+    {"ring_12000_alternating_sides", 12'000, Listing::alternating_sides},
+};
+
+std::vector<bench::Piece> preview_pieces(const PreviewCase& c) {
+  switch (c.listing) {
+    case Listing::path_order: return bench::ring_pieces(false, c.corners);
+    case Listing::any_order: return bench::ring_pieces(true, c.corners);
+    case Listing::alternating_sides: return bench::alternating_sides(bench::ring_pieces(false, c.corners));
+  }
+  return {};
+}
+
+void BM_PreviewPathData(benchmark::State& state, const PreviewCase* c) {
+  std::vector<exchange::DxfContour> contours = bench::line_contours(preview_pieces(*c));
+  if (!exchange::join_open_contours(contours) || contours.size() != 1 || !contours[0].closed) {
+    state.SkipWithError("the pieces do not join into one closed contour");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto d = exchange::write_svg_path_data(contours[0]);
+    if (!d) {
+      state.SkipWithError(d.error().c_str());
+      break;
+    }
+    bytes = d->size();
+  }
+  state.counters["pieces"] = c->corners;
+  state.counters["d_mb"] = static_cast<double>(bytes) / 1e6;
 }
 
 struct ExportCase {
@@ -224,6 +279,10 @@ int main(int argc, char** argv) {
         ->UseRealTime();
   for (const JoinCase& c : kJoins)
     benchmark::RegisterBenchmark((std::string("BM_JoinOpenContours/") + c.name).c_str(), BM_JoinOpenContours, &c)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  for (const PreviewCase& c : kPreviews)
+    benchmark::RegisterBenchmark((std::string("BM_PreviewPathData/") + c.name).c_str(), BM_PreviewPathData, &c)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   benchmark::RegisterBenchmark("BM_FourImportsAtOnce", BM_FourImportsAtOnce)

@@ -50,15 +50,27 @@ std::vector<Piece> square_lines(bool shuffled) {
   return shuffled ? in_any_order(std::move(pieces)) : pieces;
 }
 
-std::vector<Piece> ring_pieces(bool shuffled) {
-  constexpr int kCorners = 12'000;
-  const auto corner = [](int k) {
-    const double angle = 2 * std::numbers::pi * (k % kCorners) / kCorners;
+std::vector<Piece> ring_pieces(bool shuffled, int corners) {
+  const auto corner = [corners](int k) {
+    const double angle = 2 * std::numbers::pi * (k % corners) / corners;
     return Vec2{400 * std::cos(angle), 400 * std::sin(angle)};
   };
   std::vector<Piece> pieces;
-  for (int k = 0; k < kCorners; ++k) pieces.push_back({corner(k), corner(k + 1)});
+  for (int k = 0; k < corners; ++k) pieces.push_back({corner(k), corner(k + 1)});
   return shuffled ? in_any_order(std::move(pieces)) : pieces;
+}
+
+std::vector<Piece> alternating_sides(const std::vector<Piece>& path) {
+  const std::size_t n = path.size();
+  std::vector<Piece> pieces;
+  pieces.reserve(n);
+  const std::size_t middle = n / 2;
+  if (n > 0) pieces.push_back(path[middle]);
+  for (std::size_t step = 1; pieces.size() < n; ++step) {
+    if (middle + step < n) pieces.push_back(path[middle + step]);
+    if (step <= middle) pieces.push_back(path[middle - step]);
+  }
+  return pieces;
 }
 
 std::vector<exchange::DxfContour> line_contours(const std::vector<Piece>& pieces) {

@@ -17,8 +17,12 @@ struct Piece {
 // 3,000 squares of 5 mm as 12,000 lines.
 std::vector<Piece> square_lines(bool shuffled);
 
-// One closed 12,000-gon of radius 400 mm as 12,000 two-vertex pieces.
-std::vector<Piece> ring_pieces(bool shuffled);
+// One closed `corners`-gon of radius 400 mm as that many two-vertex pieces.
+std::vector<Piece> ring_pieces(bool shuffled, int corners = 12'000);
+
+// The pieces of a path listed from its middle outwards, a piece on each side in turn, so that
+// the joined chain grows at its end, then at its start, and so on.
+std::vector<Piece> alternating_sides(const std::vector<Piece>& path);
 
 // The pieces as the import builds them: open contours of one LINE each.
 std::vector<exchange::DxfContour> line_contours(const std::vector<Piece>& pieces);

@@ -91,6 +91,21 @@ std::vector<DxfContour> branching_drawing(std::mt19937& random, int pieces) {
   return contours;
 }
 
+// Whether the contour's path passes each native LINE once, each from where the last one ended,
+// from the contour's first point to its last.
+bool path_runs_along(const DxfContour& contour) {
+  std::vector<char> passed(contour.natives.size(), 0);
+  Vec2 at = contour.points.front();
+  for (const DxfPathPiece& piece : contour.path) {
+    if (piece.native >= passed.size() || passed[piece.native]++) return false;
+    const auto& line = std::get<DxfLine>(contour.natives[piece.native].geometry);
+    const Vec2 start{line.start.x, line.start.y}, end{line.end.x, line.end.y};
+    if (!ends_meet(piece.backwards ? end : start, at)) return false;
+    at = piece.backwards ? start : end;
+  }
+  return contour.path.size() == contour.natives.size() && ends_meet(at, contour.points.back());
+}
+
 TEST(ContourJoining, MakesTheJoinsOfTheRescanInTheSameOrder) {
   std::mt19937 random(90);
   for (int round = 0; round < 300; ++round) {
@@ -104,6 +119,8 @@ TEST(ContourJoining, MakesTheJoinsOfTheRescanInTheSameOrder) {
     join_by_rescanning(expected);
     ASSERT_TRUE(join_open_contours(contours));
     ASSERT_EQ(described(contours), described(expected)) << "round " << round;
+    for (const DxfContour& contour : contours)
+      EXPECT_TRUE(contour.natives.size() == 1 || path_runs_along(contour)) << "round " << round;
   }
 }
 
@@ -128,6 +145,7 @@ TEST(ContourJoining, PiecesOfARingInAnyOrderCloseIntoIt) {
   EXPECT_TRUE(contours[0].closed);
   EXPECT_EQ(contours[0].natives.size(), 200u);
   EXPECT_EQ(contours[0].points.size(), 601u);
+  EXPECT_TRUE(path_runs_along(contours[0]));
 }
 
 // 3,000 squares as 12,000 lines in any order and direction: a few looks at the grid per line.

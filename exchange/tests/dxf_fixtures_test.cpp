@@ -129,12 +129,13 @@ bool warns(const DxfReading& reading, std::string_view text) {
 
 // Inkscape's R12 output writes every curve as LINEs (over 2,048 for the lettering), a comment
 // first and no units; its R14 output writes curves as SPLINEs between open LWPOLYLINEs and
-// closes a path with a one-vertex LWPOLYLINE. Each gives the parts and holes that shapely counts
-// in the SVG it was saved from, the SVG's size, and no open contour.
+// closes a path with a one-vertex LWPOLYLINE, and in the oblique lettering ends two polylines
+// 0.00001 and 0.00002 mm from the splines they meet. Each gives the parts and holes that shapely
+// counts in the SVG it was saved from, the SVG's size, and no open contour.
 TEST(DxfFixtures, InkscapeDrawingsGiveThePartsAndHolesOfTheirSvg) {
   const std::filesystem::path folder = fixtures() / "inkscape";
   const nlohmann::json svg_counts = nlohmann::json::parse(read_file(folder / "counts.json"));
-  ASSERT_EQ(svg_counts.size(), 2u);
+  ASSERT_EQ(svg_counts.size(), 3u);
   for (const auto& [name, want] : svg_counts.items()) {
     for (const char* version : {"R12", "R14"}) {
       SCOPED_TRACE(name + "_" + version);

@@ -77,6 +77,50 @@ TEST(DxfImport, PathsFollowTheContourWithReversedAndSplitArcs) {
   }
 }
 
+DxfEntityRecord line_entity(Vec2 a, Vec2 b) {
+  DxfEntityRecord entity;
+  entity.geometry = DxfLine{{a.x, a.y, 0}, {b.x, b.y, 0}};
+  return entity;
+}
+
+// A contour is drawn along its path, never searched: from its first point, each native forwards
+// or backwards as the path says. A closed one starts along whichever of the two natives at its
+// first point is listed first. A path that misses or repeats a native, or jumps, is refused.
+TEST(DxfImport, PathDataFollowsTheContoursPath) {
+  // A square's sides, listed bottom, left, right, top; and a spur that meets the bottom's end
+  // where the right side leaves it.
+  const std::vector<DxfEntityRecord> square = {line_entity({0, 0}, {10, 0}), line_entity({0, 10}, {0, 0}),
+                                               line_entity({10, 0}, {10, 10}), line_entity({10, 10}, {0, 10})};
+  const std::vector<Vec2> points = {{0, 10}, {0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  std::vector<DxfEntityRecord> spur = {line_entity({0, 0}, {10, 0}), line_entity({10, 0}, {20, 0}),
+                                       line_entity({10, 0}, {10, 10}), line_entity({10, 10}, {10, 0})};
+  const struct Case {
+    std::vector<DxfEntityRecord> natives;
+    std::vector<Vec2> points;
+    bool closed;
+    std::vector<DxfPathPiece> path;
+    std::string expected;
+  } cases[] = {
+      {square, points, true, {{1, false}, {0, false}, {2, false}, {3, false}}, "M0 10L0 0L10 0L10 10L0 10Z"},
+      {square, points, true, {{3, true}, {2, true}, {0, true}, {1, true}}, "M0 10L0 0L10 0L10 10L0 10Z"},
+      {square, {{10, 10}, {10, 0}, {0, 0}, {0, 10}, {10, 10}}, true,
+       {{3, false}, {1, false}, {0, false}, {2, false}}, "M10 10L10 0L0 0L0 10L10 10Z"},
+      // The first native listed that continues the path would be the spur, which leads nowhere.
+      {spur, {{0, 0}, {10, 0}, {10, 10}, {10, 0}, {20, 0}}, false,
+       {{0, false}, {2, false}, {3, false}, {1, false}}, "M0 0L10 0L10 10L10 0L20 0"},
+      {square, points, true, {{1, false}, {0, false}, {2, false}}, "DXF path continuity mismatch"},
+      {square, points, true, {{1, false}, {0, false}, {2, false}, {2, false}}, "DXF path continuity mismatch"},
+      {square, points, true, {{1, false}, {0, false}, {3, false}, {2, false}}, "DXF path continuity mismatch"},
+      {square, points, true, {{1, false}, {0, false}, {2, false}, {7, false}}, "DXF path continuity mismatch"},
+      {{}, {}, false, {}, "Empty DXF path"},
+  };
+  for (const Case& c : cases) {
+    const DxfContour contour{c.points, c.natives, c.closed, c.path};
+    const auto d = write_svg_path_data(contour);
+    EXPECT_EQ(d ? *d : d.error(), c.expected) << c.expected;
+  }
+}
+
 TEST(DxfImport, TransportLimitsAndRefusals) {
   const std::string plain = dxf_file(circle(5, 5, 5));
   std::string broken_line = encode_base64(plain);

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "exchange/contour_joining.hpp"
+#include "exchange/dxf_import.hpp"
 #include "exchange/spline_interpolation.hpp"
 #include "exchange/tests/dxf_text.hpp"
 
@@ -47,7 +48,6 @@ TEST(DxfReading, JoinsAuditsAndGroupsContours) {
       {lwpolyline({{0, 0}, {5, 0}}, false) + lwpolyline({{5, 0}, {5, 5}}, false), "1 contours, 0 parts, 0 holes, 1 open"},
       {lwpolyline({{0, 0}, {5, 0}, {5, 5}}, false) + arc(2.5, 5, 2.5, 0, 180) + line(0, 5, 0, 0),
        "1 contours, 1 parts, 0 holes, 0 open"},
-      {line(0, 0, 5e-8, 0) + line(5e-8, 0, 1, 0), "2 contours, 0 parts, 0 holes, 2 open"},
       {rectangle(0, 0, 100, 100) + rectangle(10, 10, 80, 80) + rectangle(20, 20, 10, 10) + circle(70, 70, 5),
        "4 contours, 3 parts, 1 holes, 0 open"},
       {rectangle(0, 0, 100, 100) + rectangle(1e-9, 1e-9, 50, 50),
@@ -90,6 +90,53 @@ std::string bezier_circle(double cx) {
          bezier({cx, 10}, {cx - k, 10}, {cx - 10, k}, {cx - 10, 0}) +
          bezier({cx - 10, 0}, {cx - 10, -k}, {cx - k, -10}, {cx, -10}) +
          bezier({cx, -10}, {cx + k, -10}, {cx + 10, -k}, {cx + 10, 0});
+}
+
+// Drawing programs write five or six decimals and round a point reached through two pieces
+// twice: a lettering's polyline and spline may end 0.00001 mm apart where they meet. Ends within
+// the join gap join, a curve whose ends lie within it closes, one declared closed reads, and a
+// piece that lies wholly within it is a point between the pieces that meet across it; ends
+// 0.01 mm apart stay open.
+TEST(DxfReading, EndsWithinTheRoundingOfDrawingProgramsMeet) {
+  // A D: straight runs as one open polyline, the bow as a spline, its ends moved by `gap`.
+  const auto letter_d = [](double gap) {
+    return lwpolyline({{10, 0}, {0, 0}, {0, 20}, {10, 20}}, false) +
+           bezier({10 + gap, 20}, {24, 20}, {24, 0}, {10, -gap});
+  };
+  const auto ring = [](double gap, bool flagged) {
+    std::string out = testing::pairs({{0, "SPLINE"}, {70, flagged ? 9 : 8}, {71, 3}});
+    for (double knot : {0, 0, 0, 0, 1, 1, 1, 1}) out += testing::pairs({{40, knot}});
+    for (Vec2 p : {Vec2{0, 0}, Vec2{30, 40}, Vec2{-30, 40}, Vec2{gap, 0}})
+      out += testing::pairs({{10, p.x}, {20, p.y}, {30, 0.0}});
+    return out;
+  };
+  const struct Case {
+    std::string entities, expected;
+  } cases[] = {
+      {letter_d(0.00001), "1 contours, 1 parts, 0 holes, 0 open"},
+      {letter_d(0.0007), "1 contours, 1 parts, 0 holes, 0 open"},
+      {letter_d(0.0015), "2 contours, 0 parts, 0 holes, 2 open"},
+      {letter_d(0.01), "2 contours, 0 parts, 0 holes, 2 open"},
+      {ring(0.00001, false), "1 contours, 1 parts, 0 holes, 0 open"},
+      {ring(0.00001, true), "1 contours, 1 parts, 0 holes, 0 open"},
+      {ring(0.01, false), "1 contours, 0 parts, 0 holes, 1 open"},
+      {ring(0.01, true), "Entity declares closed but endpoints differ; no automatic repair"},
+      {line(0, 0, 10, 0) + line(10, 0, 10.0005, 0.0003) + line(10.0005, 0.0003, 0, 5),
+       "1 contours, 0 parts, 0 holes, 1 open"},
+      {line(0, 0, 10, 0) + line(10.0005, 0, 10.0005, 0.0003) + line(10.0005, 0.0003, 5, 8) + line(5, 8, 0, 0),
+       "1 contours, 1 parts, 0 holes, 0 open"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.entities), c.expected) << c.entities.substr(0, 200);
+
+  // The joined D is drawn closed, as the page's audit reads it: one path ending in Z.
+  auto reading = read_dxf_entities(dxf_file(letter_d(0.00001)), "auto");
+  ASSERT_TRUE(reading) << reading.error();
+  ASSERT_EQ(reading->contours.size(), 1u);
+  EXPECT_TRUE(reading->warnings.front().starts_with("Analysis curves"));
+  auto d = write_svg_path_data(reading->contours[0]);
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_TRUE(d->starts_with("M10 0L0 0L0 20L10 20C")) << *d;
+  EXPECT_TRUE(d->ends_with("10 -0.00001Z")) << *d;
 }
 
 // Drawing programs close a path that ends on a curve with a polyline of its one start vertex,

@@ -97,7 +97,7 @@ TEST(NativeCurve, SplinesAreCheckedAndSampled) {
   DxfSpline open_closed = clamped_cubic({{0, 0, 0}, {10, 10, 0}, {20, 0, 0}, {0.01, 0, 0}});
   open_closed.flags = 1;
   DxfSpline near_closed = open_closed;
-  near_closed.control_points.back().x = 1e-7;
+  near_closed.control_points.back().x = 0.00001;  // within the rounding of drawing programs
   const struct Case {
     DxfSpline spline;
     std::string expected;
@@ -168,7 +168,7 @@ TEST(NativeCurve, FitPointSplinesAreBuiltThroughTheirPoints) {
   ASSERT_TRUE(flagged) << flagged.error();
   const auto& flagged_points = std::get<DxfSpline>(flagged->natives.front().geometry).control_points;
   for (const auto& [flag, repeat] : {std::pair{true, DxfPoint{10, 0, 0}}, {false, DxfPoint{10, 0, 0}},
-                                     {false, DxfPoint{10, 5e-8, 0}}}) {
+                                     {false, DxfPoint{10, 0.00001, 0}}}) {
     std::vector<DxfPoint> fit = ring;
     fit.push_back(repeat);
     auto closed = build_native_curve(entity(fit_spline(fit, flag)));
@@ -187,7 +187,7 @@ TEST(NativeCurve, FitPointSplinesAreBuiltThroughTheirPoints) {
   }
   // One gap wider than the join gap stays an open curve.
   std::vector<DxfPoint> almost = ring;
-  almost.push_back({10, 2e-7, 0});
+  almost.push_back({10, 2 * kJoinGap, 0});
   EXPECT_FALSE(build_native_curve(entity(fit_spline(almost)))->closed);
 
   // Control points that describe a curve win over fit points; nothing usable keeps the refusal.

@@ -1,8 +1,9 @@
 // DXF files as a sign maker on Linux gets them, against the real program: Inkscape's two DXF
 // outputs (R12: every curve as lines, a comment first, no units; R14: splines between open
-// polylines, paths closed by one-vertex polylines) of a plate and of a lettering become DXF
-// sources with the parts of the SVG they were saved from and no open contour, and the fast
-// estimate lays every part out on a sheet.
+// polylines, paths closed by one-vertex polylines) of a plate, a lettering and an oblique
+// lettering (whose R14 polylines end 0.00001 mm from the splines they meet) become DXF sources
+// with the parts of the SVG they were saved from and no open contour, and the fast estimate
+// lays every part out on a sheet.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -46,7 +47,7 @@ describe('DXF files from Inkscape nest by the fast estimate', () => {
     });
   };
 
-  for (const drawing of ['plate', 'lettering']) {
+  for (const drawing of ['plate', 'lettering', 'oblique']) {
     for (const version of ['R12', 'R14']) {
       const name = `${drawing}_${version}.dxf`;
       const { parts, holes } = svgCounts[drawing];
