@@ -1,7 +1,9 @@
 // Speed of the rectangle engine's core: a whole request answered (reading, building, checks,
 // cheap bounds, algorithm choice, certificate and output), the optimiser's dispatch, the
 // formatter's updates under contention, and the job runner's thread starts. No search
-// algorithm runs here (they run to their time limit; tree_search_bench.py measures them). Prints the
+// algorithm runs here (they run to their time limit; tree_search_bench.py measures them), except
+// on the bin packings whose parts cover more than the sheet: the engine answers them with all its
+// searches at hand, and a proof before any search is what keeps them fast. Prints the
 // figures and writes them as JSON (to the path of --benchmark_out, by default
 // results/engine_core.json beside this file).
 
@@ -110,6 +112,70 @@ void BM_AnswerRequestAtTheInputLimit(benchmark::State& state)
     answer(state, request);
 }
 BENCHMARK(BM_AnswerRequestAtTheInputLimit)->Unit(benchmark::kMillisecond);
+
+// 7 × 3 parts covering 1.05 or 2.1 times one 1000 × 1000 sheet, its copies written (1) or left
+// out, listed as one item type or one type per part, with the engine's search time of 10 s.
+// Figures of 27 December 2026 (bench build, shared 15-core machine; results/uncoverable_sheet*.json):
+// the parts' area proves every answer infeasible before any search, in 0.03-0.05 ms (one item
+// type) and 80-140 ms (one type per part, nearly all of it reading the request), on one processor
+// as on all. Before that proof the one-dimensional relaxation raced its share of the time limit:
+// on one processor 4 of the 5 requests ran to the limit (10.0 s, proven_infeasible 0), the fifth
+// was proven after 1.06 s.
+std::string uncoverable_sheet_request(std::int64_t parts, bool copies_written, bool one_item_type)
+{
+    nlohmann::json sheet = {{"x", 1000}, {"y", 1000}};
+    if (copies_written)
+        sheet["copies"] = 1;
+    nlohmann::json item_types = nlohmann::json::array();
+    if (one_item_type)
+        item_types.push_back({{"x", 7}, {"y", 3}, {"copies", parts}});
+    else
+        for (std::int64_t part = 0; part < parts; ++part)
+            item_types.push_back({{"x", 7}, {"y", 3}});
+    nlohmann::json request = {
+        {"seconds", 10},
+        {"instance", {{"objective", "bin-packing"}, {"bin_types", {sheet}}, {"item_types", item_types}}}};
+    return request.dump();
+}
+
+void uncoverable_sheet_arguments(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"parts", "copies_written", "one_item_type"});
+    for (const std::int64_t parts : {50'000, 100'000})
+        for (const std::int64_t copies_written : {1, 0})
+            benchmark->Args({parts, copies_written, 1});
+    benchmark->Args({100'000, 1, 0});
+}
+
+void BM_AnswerUncoverableSheet(benchmark::State& state)
+{
+    const std::string request = uncoverable_sheet_request(state.range(0), state.range(1) != 0, state.range(2) != 0);
+    double proven = 0;
+    for (auto _ : state) {
+        std::istringstream input(request);
+        const RectangleSidecarAnswer result = answer_rectangle_request(input);
+        if (result.exit_code != 0) {
+            state.SkipWithError(result.line.c_str());
+            return;
+        }
+        if (nlohmann::json::parse(result.line)["output"]["IsProvenInfeasible"] == true)
+            ++proven;
+    }
+    // The share of the answers that say the sheet cannot hold the parts: 1 when every one does.
+    state.counters["proven_infeasible"] = benchmark::Counter(proven, benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
+}
+BENCHMARK(BM_AnswerUncoverableSheet)->Apply(uncoverable_sheet_arguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Of the answer above, the share of reading and building the instance.
+void BM_ReadUncoverableSheet(benchmark::State& state)
+{
+    const std::string request = uncoverable_sheet_request(state.range(0), state.range(1) != 0, state.range(2) != 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_rectangle_request(request).instance.number_of_items());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
+}
+BENCHMARK(BM_ReadUncoverableSheet)->Apply(uncoverable_sheet_arguments)->Unit(benchmark::kMillisecond);
 
 void BM_OptimizeDispatch(benchmark::State& state)
 {

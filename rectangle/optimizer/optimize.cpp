@@ -28,6 +28,23 @@ bool some_item_fits_no_bin(const Instance& instance)
     return false;
 }
 
+// Items that together cover more than all the bins can hold never all fit, however they are
+// packed; this settles an instance before any search, which could only run out of time on it.
+// Only where the bins are given and every item must go into them: an open dimension grows its
+// bin, and a knapsack may leave items out.
+bool items_exceed_bin_area(const Instance& instance)
+{
+    switch (instance.objective()) {
+    case Objective::BinPacking:
+    case Objective::BinPackingWithLeftovers:
+    case Objective::VariableSizedBinPacking:
+    case Objective::Feasibility:
+        return instance.total_item_area() > instance.total_bin_area();
+    default:
+        return false;
+    }
+}
+
 // Adds the job of an algorithm the engine carries.
 void add_job(JobList& jobs, const Instance& instance, const AlgorithmWrapper& wrapper)
 {
@@ -139,7 +156,7 @@ Output optimize(const Instance& instance, const OptimizeParameters& parameters, 
     formatter.start();
     formatter.print_header();
 
-    if (some_item_fits_no_bin(instance))
+    if (some_item_fits_no_bin(instance) || items_exceed_bin_area(instance))
         formatter.update_infeasible();
     if (output.is_proven_infeasible) {
         formatter.end();

@@ -69,6 +69,59 @@ TEST(RectangleOptimize, AnItemLargerThanEveryBinProvesInfeasibilityBeforeAnyJob)
     EXPECT_EQ(jobs, 2);
 }
 
+// Items that cover more than the bins of every type and copy together: no packing exists, and
+// the answer needs neither a search nor time. Every item fits some bin on its own, and the
+// bound would stop at the bins there are (2 + 1).
+TEST(RectangleOptimize, ItemsCoveringMoreThanAllTheBinsProveInfeasibilityBeforeAnyJob)
+{
+    const auto instance_of = [](const std::string& objective, int copies) {
+        return read_instance(R"({"objective": ")" + objective + R"(",
+            "bin_types": [{"x": 10, "y": 10, "copies": 2}, {"x": 10, "y": 5}],
+            "item_types": [{"x": 5, "y": 5, "copies": )" + std::to_string(copies) + "}]}");
+    };
+    std::atomic<int> jobs = 0;
+    AlgorithmWrappers algorithms;
+    algorithms.tree_search = [&jobs](const Instance&, const OptimizeParameters&, AlgorithmFormatter&) { ++jobs; };
+    algorithms.tree_search_maximal_spaces = algorithms.tree_search;
+    algorithms.sequential_value_correction = algorithms.tree_search;
+    algorithms.sequential_single_knapsack = algorithms.tree_search;
+    algorithms.column_generation = [&jobs](const Instance&, const OptimizeParameters&, AlgorithmFormatter&,
+                                           BinCount, const AlgorithmWrappers&) { ++jobs; };
+    OptimizeParameters no_time = silent_parameters();
+    no_time.timer.time_limit = 0;
+    OptimizeParameters reducing = silent_parameters();
+    reducing.reduction_parameters.reduce = true;
+    for (const std::string objective :
+         {"bin-packing", "bin-packing-with-leftovers", "variable-sized-bin-packing", "feasibility"}) {
+        // 11 items of 25 in 250.
+        const Instance instance = instance_of(objective, 11);
+        for (const OptimizeParameters& parameters : {silent_parameters(), no_time, reducing}) {
+            jobs = 0;
+            const Output output = optimize(instance, parameters, algorithms);
+            EXPECT_TRUE(output.is_proven_infeasible) << objective;
+            EXPECT_EQ(output.solution_pool.best().number_of_bins(), 0) << objective;
+            EXPECT_EQ(output.bin_packing_bound, 0) << objective;
+            EXPECT_EQ(jobs, 0) << objective;
+        }
+        // Exactly the bins' area may be a perfect packing.
+        jobs = 0;
+        const Output output = optimize(instance_of(objective, 10), silent_parameters(), algorithms);
+        EXPECT_FALSE(output.is_proven_infeasible) << objective;
+        EXPECT_GT(jobs, 0) << objective;
+    }
+
+    // A knapsack leaves items out; an open dimension grows its one bin.
+    const Instance knapsack = instance_of("knapsack", 11);
+    const Instance open_dimension = read_instance(R"({"objective": "open-dimension-x",
+        "bin_types": [{"x": 10, "y": 10}], "item_types": [{"x": 5, "y": 5, "copies": 5}]})");
+    for (const Instance* instance : {&knapsack, &open_dimension}) {
+        jobs = 0;
+        const Output output = optimize(*instance, silent_parameters(), algorithms);
+        EXPECT_FALSE(output.is_proven_infeasible) << instance->objective();
+        EXPECT_GT(jobs, 0) << instance->objective();
+    }
+}
+
 TEST(RectangleOptimize, NoJobRunsWhenABoundIsMetOrTimeIsUp)
 {
     // No item fits: the empty solution is optimal and the bound says so.

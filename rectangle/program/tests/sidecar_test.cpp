@@ -225,6 +225,33 @@ TEST(RectangleSidecar, AnItemLargerThanEveryBinIsProvenInfeasible)
     EXPECT_EQ(line["output"]["IsProvenInfeasible"], true);
 }
 
+// 7 × 3 parts covering 1.05 and 2.1 times a 1000 × 1000 sheet, the sheet's copies written or
+// left out: the engine with all its searches proves every run infeasible, with the empty
+// packing and no bound beyond the proof.
+TEST(RectangleSidecar, PartsCoveringMoreThanTheSheetsAreProvenInfeasibleInEveryRun)
+{
+    constexpr int kRuns = 3;
+    for (const int parts : {100'000, 50'000}) {
+        for (const std::string sheet : {R"({"x": 1000, "y": 1000, "copies": 1})", R"({"x": 1000, "y": 1000})"}) {
+            const std::string request = R"({"seconds": 10, "instance": {"objective": "bin-packing", "bin_types": [)"
+                                        + sheet + R"(], "item_types": [{"x": 7, "y": 3, "copies": )"
+                                        + std::to_string(parts) + "}]}}";
+            for (int run = 0; run < kRuns; ++run) {
+                const RectangleSidecarAnswer answer = answer_to(request, engine_algorithm_wrappers());
+                const std::string name = std::to_string(parts) + " parts in " + sheet + ", run " + std::to_string(run);
+                ASSERT_EQ(answer.exit_code, 0) << name << ": " << answer.line;
+                const json line = parsed(answer);
+                const json& output = line["output"];
+                EXPECT_EQ(output["IsProvenInfeasible"], true) << name;
+                EXPECT_EQ(line["certificate"], kHeader) << name;
+                EXPECT_EQ(output["Solution"]["NumberOfBins"], 0) << name;
+                EXPECT_EQ(output["Solution"]["NumberOfItems"], 0) << name;
+                EXPECT_EQ(output["BinPackingBound"], 0) << name;
+            }
+        }
+    }
+}
+
 TEST(RectangleSidecar, TheInputLimitCountsEveryByte)
 {
     std::string request = kEmptyBinPacking;
