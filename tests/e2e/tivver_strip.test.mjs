@@ -1,10 +1,11 @@
 // Maximum compression through the real program and the real irregular-nesting engine: a
 // lettering drawing goes in as independent vector parts (nest-inside off), RUN packs it on an
 // open strip while live drawings arrive, the narrowest strip comes back rebuilt from the source
-// geometry and audited, and the production SVG is checked with Inkscape and with an independent
-// shapely check. Then the two ways to stop: one press stops safely and keeps a verified
-// result, two quick presses stop at once and leave no engine process behind. Last, a strip
-// longer than its sheet is reported as such.
+// geometry and audited by the native gap audit (a crafted layout under the gap is refused), and
+// the production SVG is checked with Inkscape and with an independent shapely check. Then the
+// two ways to stop: one press stops safely and keeps a verified result, two quick presses stop
+// at once and leave no engine process behind. Last, a strip longer than its sheet is reported as
+// such.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
@@ -76,12 +77,18 @@ describe('maximum compression through the real program', () => {
       };
     });
 
+  // The requests of the native gap audit, as the page sent them.
+  const audits = [];
+
   before(async () => {
     const userFolder = emptySessionFolder();
     dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
     desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
     browser = await launchBrowser();
     page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 } });
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname === '/invoke/native_gap_audit') audits.push(JSON.parse(request.postData()).request);
+    });
     await page.setInputFiles('#bhSourceFiles', letters);
     await page.waitForFunction(() => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === 30, null, { timeout: 30000 });
     await page.evaluate((sheet) => {
@@ -100,6 +107,14 @@ describe('maximum compression through the real program', () => {
       set('uiTivverTime', 15);
       set('uiTivverRuns', 1);
       set('bh0325WorkersSelect', 2);
+      // The engine's last answer is kept; while `__e2eCraft` is set, a run answers with that
+      // answer's drawing changed by it instead of starting the engine.
+      const engineRun = window.runNative;
+      window.runNative = async (...args) => {
+        if (window.__e2eCraft) return { ...window.__e2eAnswer, svg: window.__e2eCraft(window.__e2eAnswer.svg) };
+        window.__e2eAnswer = await engineRun(...args);
+        return window.__e2eAnswer;
+      };
       // Every result line the run writes, in order.
       window.__e2eLines = [];
       new MutationObserver(() => window.__e2eLines.push(document.getElementById('resultInfo').textContent)).observe(document.getElementById('resultInfo'), {
@@ -132,6 +147,26 @@ describe('maximum compression through the real program', () => {
     assert.equal(run.check, 'OK');
     assert.equal(run.parts, '30/30');
     assert.equal(run.exportEnabled, true);
+    // The final audit went through the native gap audit: one outline per placed part, in the
+    // engine's strip (which starts gap less margin, 6 mm, inside the sheet and is 288 mm high),
+    // each part's real outline, curves flattened far finer than the proxies the engine packed.
+    assert.equal(audits.length, 1);
+    const [audit] = audits;
+    assert.deepEqual([audit.target, audit.margin, audit.boundaryOffset, audit.stripHeight], [SHEET.gapMm, SHEET.marginMm, 6, 288]);
+    const roots = await page.evaluate(() => window.preclusterContext.parts.filter((part) => !part.parent).map((part) => part.index));
+    assert.deepEqual(audit.placed.map((placement) => placement.rootIndex).sort((a, b) => a - b), roots.sort((a, b) => a - b));
+    assert.equal(roots.length, 30);
+    const points = audit.placed.flatMap((placement) => placement.points);
+    assert.ok(audit.placed.every((placement) => placement.points.length >= 3));
+    assert.ok(points.every(([, y]) => y >= SHEET.marginMm - 6 && y <= 288 - (SHEET.marginMm - 6)), 'every outline inside the margin');
+    assert.ok(points.length > 2 * (await page.evaluate(() => window.preclusterContext.tivverProxyPoints)), `${points.length} points`);
+    assert.deepEqual(
+      await page.evaluate(() => {
+        const { gapOk, marginOk, minGap } = window.preclusterContext.tivverSafeGapAudit;
+        return [gapOk, marginOk, minGap >= 4];
+      }),
+      [true, true, true],
+    );
     assert.equal(await primaryText(), 'ЗАПУСТИТИ · Максимальне стиснення');
     // A strip that fits its sheet reads as one sheet, with no word of an overflow.
     await page.waitForFunction(() => document.getElementById('bhNestingReport')?.checkVisibility() === true, null, { timeout: 30000 });
@@ -170,6 +205,41 @@ describe('maximum compression through the real program', () => {
     const edge = SHEET.marginMm - 2 * tolerance;
     for (const [x0, y0, , y1] of boxes) {
       assert.ok(x0 >= edge && y0 >= edge && y1 <= SHEET.heightMm - edge, `part at ${x0}, ${y0} … ${y1}`);
+    }
+  });
+
+  test('a layout whose real outlines break the gap or the margin is refused by the native audit, nothing to export', async () => {
+    // The engine's last layout, with the second part moved onto the first, or the first moved
+    // 200 mm up, past the strip's edge.
+    const crafts = [
+      ['onto', /^DESKTOP NATIVE Tivver error: Tivver final safety audit failed · gap 0\.000 \/ 4\.000 mm · margin \d+\.\d{3} \/ 10 mm$/],
+      ['up', /^DESKTOP NATIVE Tivver error: Tivver final safety audit failed · gap (n\/a|\d+\.\d{3}) \/ 4\.000 mm · margin -\d+\.\d{3} \/ 10 mm$/],
+    ];
+    for (const [craft, status] of crafts) {
+      audits.length = 0;
+      await page.evaluate((craft) => {
+        window.__e2eCraft = (svg) => {
+          const drawing = new DOMParser().parseFromString(svg, 'image/svg+xml');
+          const uses = [...drawing.getElementsByTagName('use')].filter((use) => /item_\d+/.test(use.getAttribute('href') ?? use.getAttribute('xlink:href') ?? ''));
+          const [first, second] = uses.map((use) => use.getAttribute('transform'));
+          if (craft === 'onto') uses[1].setAttribute('transform', first);
+          else uses[0].setAttribute('transform', first.replace(/translate\(\s*([-\d.e]+)[\s,]+([-\d.e]+)/, (_, x, y) => `translate(${x}, ${Number(y) - 200}`));
+          return second === undefined ? svg : new XMLSerializer().serializeToString(drawing);
+        };
+      }, craft);
+      await startRun();
+      await waitIdle();
+      await page.evaluate(() => (window.__e2eCraft = null));
+      const run = await page.evaluate(() => ({
+        status: document.getElementById('status').textContent,
+        line: document.getElementById('resultInfo').textContent,
+        rendered: window.tivverRenderedSvg,
+        exportDisabled: document.getElementById('export').disabled,
+      }));
+      assert.match(run.status, status, craft);
+      assert.deepEqual([run.line, run.rendered, run.exportDisabled], ['помилка · розкладки немає', null, true], craft);
+      assert.equal(audits.length, 1, craft);
+      assert.equal(audits[0].placed.length, 30, craft);
     }
   });
 
