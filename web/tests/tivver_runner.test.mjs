@@ -560,6 +560,44 @@ describe('maximum compression', () => {
     assert.equal(native.named('native_finish_obstacles').length, 0);
   });
 
+  test('a safe stop before the first layout ends as stopped, not as a failure: pressed while the runs search, or before they start', async () => {
+    const STOPPED = { line: 'зупинено · розкладки немає', progress: 'Максимальне стиснення · зупинено', bar: '0%' };
+    const STOPPED_EN = { line: 'stopped · no layout', progress: 'Maximum compression · stopped', bar: '0%' };
+    for (const when of ['searching', 'starting']) {
+      let fail;
+      const native = fakeNative(
+        baseHandlers({
+          run_native_tivver: () => new Promise((resolve, reject) => (fail = () => reject(new Error('Native Tivver finished without a certified final SVG. exit=Some(0)')))),
+          request_native_tivver_stop: () => 0,
+        }),
+      );
+      page = await openPage(native, { tivverRuns: 1 });
+      const w = page.window;
+      prepareVectorInput(w);
+      const done = w.__desktopRunTivverStrip();
+      if (when === 'starting') w.bhRequestStop();
+      else {
+        for (let i = 0; i < 50 && !fail; i++) await settle();
+        w.bhRequestStop();
+        await settle();
+        fail();
+      }
+      for (let i = 0; i < 100 && w.tivverRunning; i++) {
+        await settle();
+        page.clock.tick(5);
+      }
+      await done;
+      assert.equal(native.named('run_native_tivver').length, when === 'starting' ? 0 : 1, when);
+      await endedWithout(page, {
+        uk: { status: 'Tivver зупинено до першої розкладки: розкладки ще немає.', ...STOPPED },
+        en: { status: 'Tivver stopped before its first layout: there is no layout yet.', ...STOPPED_EN },
+      });
+      assert.match(w.__bhDebugText(), /WARN {2}TIVVER SOFT STOP · no layout yet/);
+      page.close();
+      page = null;
+    }
+  });
+
   test('a burst of live drawings waits for the next slot: the narrowest that rebuilds is shown, with the revision of showing each', async () => {
     let finish;
     const native = fakeNative(baseHandlers({ run_native_tivver: () => new Promise((resolve) => (finish = () => resolve(baseHandlers().run_native_tivver()))) }));
