@@ -138,25 +138,12 @@ function bhGapOuterRing(rings) {
   return best;
 }
 
-// The convex hull of the points of flat rings, as a flat closed ring (counter-clockwise in a
-// y-up frame; monotone chain).
+// The convex hull of the points of flat rings, as a flat closed ring; null without points.
 function bhGapHull(rings) {
   const points = [];
-  for (const ring of rings) for (let i = 0; i + 1 < ring.length; i += 2) points.push([ring[i], ring[i + 1]]);
-  points.sort((p, q) => p[0] - q[0] || p[1] - q[1]);
-  const turn = (o, p, q) => (p[0] - o[0]) * (q[1] - o[1]) - (p[1] - o[1]) * (q[0] - o[0]);
-  const half = (list) => {
-    const chain = [];
-    for (const point of list) {
-      while (chain.length >= 2 && turn(chain.at(-2), chain.at(-1), point) <= 0) chain.pop();
-      chain.push(point);
-    }
-    chain.pop();
-    return chain;
-  };
-  const hull = [...half(points), ...half([...points].reverse())];
-  if (hull.length === 0) return null;
-  return [...hull, hull[0]].flat();
+  for (const ring of rings) for (let i = 0; i + 1 < ring.length; i += 2) points.push({ x: ring[i], y: ring[i + 1] });
+  const hull = bhConvexHull(points);
+  return hull.length === 0 ? null : [...hull, hull[0]].flatMap((p) => [p.x, p.y]);
 }
 
 // Whether a point of one outline lies in the material of the other (even-odd over its rings):
