@@ -396,7 +396,8 @@ async function __desktopRunTivverStrip() {
     if (bar) bar.style.width = '100%';
     bhTivverSetDisabled(['export'], false);
     const { width, density } = tivverBest.metrics;
-    bhTivverResultLine(`DESKTOP NATIVE · BEST W ${width.toFixed(1)} mm${Number.isFinite(density) ? ` · density ${density.toFixed(2)}%` : ''} · ${R} runs × ${W} workers`);
+    const line = `DESKTOP NATIVE · BEST W ${width.toFixed(1)} mm${Number.isFinite(density) ? ` · density ${density.toFixed(2)}%` : ''} · ${R} runs × ${W} workers`;
+    bhTivverResultLine(window.bhStripOverflowLine?.(line) ?? line);
     const gapText = audit.gapMode === 'native' ? 'NATIVE GAP' : `CLIPPER FALLBACK + guard ${audit.guard}`;
     const figures = `BEST solver W ${width} mm · ${gapText} · ${((performance.now() - started) / 1000).toFixed(2)} s · ORIGINAL geometry restored`;
     bhTivverStatus({ uk: `DESKTOP NATIVE готово · ${figures}`, en: `DESKTOP NATIVE done · ${figures}` }, 'good');

@@ -23,7 +23,6 @@ const BH_FILE_TEXTS = {
     ready: 'ready',
     cancelled: 'cancelled',
     contours: 'contours',
-    parts: 'parts',
     sheets: 'sheet(s)',
     blocked: 'Export blocked: open CUT geometry requires correction or an explicit geometry override.',
     blockedStatus: 'SVG: OPEN CUT BLOCKED',
@@ -44,7 +43,6 @@ const BH_FILE_TEXTS = {
     ready: 'готовий',
     cancelled: 'скасовано',
     contours: 'контурів',
-    parts: "фіз. об'єктів",
     sheets: 'лист(и)',
     blocked: 'Експорт заблоковано: незамкнута CUT-геометрія потребує виправлення або явного ігнорування попередження.',
     blockedStatus: 'SVG: НЕЗАМКНУТО · ЗАБЛОКОВАНО',
@@ -329,7 +327,7 @@ async function bhExportProduction(event) {
   bh0325SetOutputStatus(
     bhFileMessage(
       (t, language) =>
-        `${FORMAT} ✓ · ${check.unique}/${check.expected} ${t.contours} · ${built.compounds} ${t.parts} · ${built.sheetCount} ${t.sheets} · groups ${groups}${mark ? ` · ${mark[language]}` : ''}${path}`,
+        `${FORMAT} ✓ · ${check.unique}/${check.expected} ${t.contours} · ${bhCount(built.compounds, 'physicalObjects', language)} · ${built.sheetCount} ${t.sheets} · groups ${groups}${mark ? ` · ${mark[language]}` : ''}${path}`,
     ),
     overflow ? 'warn' : 'good',
   );
