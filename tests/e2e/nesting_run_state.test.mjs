@@ -193,12 +193,16 @@ describe('the nesting tab tells the truth about its runs', () => {
     const ONE_PLATE = svgDoc('<rect x="0" y="0" width="80" height="50"/>', 80, 50);
     await useSources([{ name: 'plate.svg', svg: ONE_PLATE }]);
     await run('fullnest');
-    for (const [language, parts] of [['en', '1 part'], ['uk', "1 фіз. об'єкт"]]) {
-      await page.click(language === 'en' ? '#uiLanguageEn' : '#uiLanguageUk');
-      writeFileSync(path.join(dialog, 'answer'), path.join(dialog, `plate-${language}.svg`));
-      await clickExport(page);
-      await page.waitForFunction(() => /^SVG ✓/.test(document.getElementById('bh0325OutputStatus')?.textContent ?? ''), null, { timeout: 30000 });
-      assert.ok((await text('bh0325OutputStatus')).includes(` · ${parts} · `), await text('bh0325OutputStatus'));
+    try {
+      for (const [language, parts] of [['en', '1 part'], ['uk', "1 фіз. об'єкт"]]) {
+        await page.click(language === 'en' ? '#uiLanguageEn' : '#uiLanguageUk');
+        writeFileSync(path.join(dialog, 'answer'), path.join(dialog, `plate-${language}.svg`));
+        await clickExport(page);
+        await page.waitForFunction(() => /^SVG ✓/.test(document.getElementById('bh0325OutputStatus')?.textContent ?? ''), null, { timeout: 30000 });
+        assert.ok((await text('bh0325OutputStatus')).includes(` · ${parts} · `), await text('bh0325OutputStatus'));
+      }
+    } finally {
+      await page.click('#uiLanguageUk');
     }
   });
 
