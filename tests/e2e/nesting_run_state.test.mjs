@@ -4,8 +4,9 @@
 // the sources that take part, STOP reachable while hundreds of copies are prepared, every
 // mode runnable after an immediate stop, no line of an old result above a stopped run, the
 // progress reset by a change of solver, a drawing without shapes refused with its reason in the
-// language of the moment, and a maximum-compression run that cannot start because a part is
-// taller than the sheet ending as cleanly as a stopped one.
+// language of the moment, a maximum-compression run that cannot start because a part is
+// taller than the sheet ending as cleanly as a stopped one, and STOP pressed moments after RUN
+// read as a stop in either language.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -22,8 +23,9 @@ const OPEN_PATH = svgDoc('<path d="M10 10 L100 10 L100 100" fill="none" stroke="
 // The letter T of a sign lettering, about 90 × 105 mm, and the same letter four times larger.
 const lettering = readFileSync(path.join(here, 'fixtures/lettering/brennholt_dejavu_bold.svg'), 'utf8');
 const T_PATH = lettering.match(/<path id="g9" d="([^"]+)"/)[1];
-// A serif lettering eight times its size: letters about 700 mm tall.
-const tallSerif = readFileSync(path.join(here, 'fixtures/lettering/oelmuehle_dejavu_serif.svg'), 'utf8').replace('width="719.819mm" height="120.698mm"', 'width="5758.552mm" height="965.584mm"');
+// A serif lettering, and the same eight times its size: letters about 700 mm tall.
+const serif = readFileSync(path.join(here, 'fixtures/lettering/oelmuehle_dejavu_serif.svg'), 'utf8');
+const tallSerif = serif.replace('width="719.819mm" height="120.698mm"', 'width="5758.552mm" height="965.584mm"');
 const letterT = (scale) => `<svg xmlns="http://www.w3.org/2000/svg" width="${1005.073 * scale}mm" height="${186.295 * scale}mm" viewBox="0 0 1005.073 186.295"><path d="${T_PATH}"/></svg>`;
 
 describe('the nesting tab tells the truth about its runs', () => {
@@ -187,6 +189,23 @@ describe('the nesting tab tells the truth about its runs', () => {
     await page.click('#uiLanguageUk');
   });
 
+  test('the export line counts its parts in the form of their number, in either language', async () => {
+    const ONE_PLATE = svgDoc('<rect x="0" y="0" width="80" height="50"/>', 80, 50);
+    await useSources([{ name: 'plate.svg', svg: ONE_PLATE }]);
+    await run('fullnest');
+    try {
+      for (const [language, parts] of [['en', '1 part'], ['uk', "1 фіз. об'єкт"]]) {
+        await page.click(language === 'en' ? '#uiLanguageEn' : '#uiLanguageUk');
+        writeFileSync(path.join(dialog, 'answer'), path.join(dialog, `plate-${language}.svg`));
+        await clickExport(page);
+        await page.waitForFunction(() => /^SVG ✓/.test(document.getElementById('bh0325OutputStatus')?.textContent ?? ''), null, { timeout: 30000 });
+        assert.ok((await text('bh0325OutputStatus')).includes(` · ${parts} · `), await text('bh0325OutputStatus'));
+      }
+    } finally {
+      await page.click('#uiLanguageUk');
+    }
+  });
+
   test('the preview\'s part count, area and mass follow an enable box and a copy count', async () => {
     await useSources([{ name: 'plates.svg', svg: PLATES }, { name: 'T.svg', svg: letterT(1) }]);
     const figures = () => page.evaluate(() => ['objects', 'netArea', 'solidMass'].map((id) => document.getElementById(id).textContent));
@@ -314,5 +333,41 @@ describe('the nesting tab tells the truth about its runs', () => {
     assert.deepEqual(await ended(), { button: 'ЗАПУСТИТИ · Максимальне стиснення', line: 'зупинено · розкладки немає', progress: 'Максимальне стиснення · зупинено', bars: ['0%', '0%'] });
     await set('sheetH', 600);
     await set('margin', 10);
+  });
+
+  test('maximum compression stopped 0.1 or 0.4 s after RUN says it stopped, in either language, never that it failed', async () => {
+    await useSources([{ name: 'serif.svg', svg: serif }]);
+    await set('solverMode', 'tivver');
+    // Each language's words for a run stopped while its input is prepared, before the engine's
+    // first layout, and once a layout is there.
+    const stopped = {
+      uk: /^(Brennholt: усі активні запуски Tivver зупинено\.|Tivver зупинено до першої розкладки: розкладки ще немає\.$|Tivver безпечно зупинено\. Перевірений результат готовий)/,
+      en: /^(Brennholt: all active Tivver runs stopped\.|Tivver stopped before its first layout: there is no layout yet\.$|Tivver stopped safely\. Verified result ready)/,
+    };
+    const noLayout = { uk: ['зупинено · розкладки немає', 'Максимальне стиснення · зупинено'], en: ['stopped · no layout', 'Maximum compression · stopped'] };
+    for (const language of ['uk', 'en']) {
+      await page.click(language === 'en' ? '#uiLanguageEn' : '#uiLanguageUk');
+      for (const delayMs of [100, 400]) {
+        // The first run of a source prepares its input; later runs find it ready.
+        for (const prepared of [false, true]) {
+          if (!prepared) await page.evaluate(() => (window.preclusterContext = null));
+          await page.click('#bhPrimaryDesktopButton');
+          await page.waitForTimeout(delayMs);
+          await page.click('#bhPrimaryDesktopButton');
+          await page.waitForFunction(() => !window.bhAnySolverBusy(), null, { timeout: 60000 });
+          await page.waitForTimeout(300); // a late line of the stopped run would be written by now
+          const ended = await page.evaluate(() => ({
+            status: document.getElementById('status').textContent,
+            line: document.getElementById('resultInfo').textContent,
+            progress: document.getElementById('resultProgressLabel').textContent,
+            layout: Boolean(window.bhResolveProductionPreview()),
+          }));
+          const what = `${language} ${delayMs} ms ${prepared ? 'prepared' : 'preparing'}: ${JSON.stringify(ended)}`;
+          assert.match(ended.status, stopped[language], what);
+          if (!ended.layout) assert.deepEqual([ended.line, ended.progress], noLayout[language], what);
+        }
+      }
+    }
+    await page.click('#uiLanguageUk');
   });
 });

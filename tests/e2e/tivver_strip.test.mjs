@@ -1,10 +1,11 @@
 // Maximum compression through the real program and the real irregular-nesting engine: a
 // lettering drawing goes in as independent vector parts (nest-inside off), RUN packs it on an
 // open strip while live drawings arrive, the narrowest strip comes back rebuilt from the source
-// geometry and audited, and the production SVG is checked with Inkscape and with an independent
-// shapely check. Then the two ways to stop: one press stops safely and keeps a verified
-// result, two quick presses stop at once and leave no engine process behind. Last, a strip
-// longer than its sheet is reported as such.
+// geometry and audited by the native gap audit (a crafted layout under the gap is refused), and
+// the production SVG is checked with Inkscape and with an independent shapely check. Then the
+// two ways to stop: one press stops safely and keeps a verified result, two quick presses stop
+// at once and leave no engine process behind. Last, a strip longer than its sheet is reported as
+// such, its parts past the edge counted as the export holds them, nested ones too.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
@@ -18,6 +19,8 @@ import { inkscapeCutBoxes } from './production_layout.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const letters = path.join(here, 'fixtures/fast_estimate/letters30.svg');
+const italic = path.join(here, 'fixtures/italic_lettering/odo_serif_italic_paths.svg');
+const ITALIC_PARTS = 34;
 const checkLayout = path.join(here, 'fixtures/fast_estimate/check_layout.py');
 const SHEET = { widthMm: 1500, heightMm: 300, marginMm: 10, gapMm: 4 };
 const SHEET_MARGIN_MM = SHEET.marginMm;
@@ -76,12 +79,18 @@ describe('maximum compression through the real program', () => {
       };
     });
 
+  // The requests of the native gap audit, as the page sent them.
+  const audits = [];
+
   before(async () => {
     const userFolder = emptySessionFolder();
     dialog = mkdtempSync(path.join(tmpdir(), 'brennholt-dialog-'));
     desktop = await startDesktop({ userFolder, env: { BRENNHOLT_TEST_SAVE_DIALOG: dialog } });
     browser = await launchBrowser();
     page = await openRestoredWorkbench(browser, desktop, pageErrors, { viewport: { width: 1500, height: 950 } });
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname === '/invoke/native_gap_audit') audits.push(JSON.parse(request.postData()).request);
+    });
     await page.setInputFiles('#bhSourceFiles', letters);
     await page.waitForFunction(() => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === 30, null, { timeout: 30000 });
     await page.evaluate((sheet) => {
@@ -100,6 +109,14 @@ describe('maximum compression through the real program', () => {
       set('uiTivverTime', 15);
       set('uiTivverRuns', 1);
       set('bh0325WorkersSelect', 2);
+      // The engine's last answer is kept; while `__e2eCraft` is set, a run answers with that
+      // answer's drawing changed by it instead of starting the engine.
+      const engineRun = window.runNative;
+      window.runNative = async (...args) => {
+        if (window.__e2eCraft) return { ...window.__e2eAnswer, svg: window.__e2eCraft(window.__e2eAnswer.svg) };
+        window.__e2eAnswer = await engineRun(...args);
+        return window.__e2eAnswer;
+      };
       // Every result line the run writes, in order.
       window.__e2eLines = [];
       new MutationObserver(() => window.__e2eLines.push(document.getElementById('resultInfo').textContent)).observe(document.getElementById('resultInfo'), {
@@ -132,6 +149,26 @@ describe('maximum compression through the real program', () => {
     assert.equal(run.check, 'OK');
     assert.equal(run.parts, '30/30');
     assert.equal(run.exportEnabled, true);
+    // The final audit went through the native gap audit: one outline per placed part, in the
+    // engine's strip (which starts gap less margin, 6 mm, inside the sheet and is 288 mm high),
+    // each part's real outline, curves flattened far finer than the proxies the engine packed.
+    assert.equal(audits.length, 1);
+    const [audit] = audits;
+    assert.deepEqual([audit.target, audit.margin, audit.boundaryOffset, audit.stripHeight], [SHEET.gapMm, SHEET.marginMm, 6, 288]);
+    const roots = await page.evaluate(() => window.preclusterContext.parts.filter((part) => !part.parent).map((part) => part.index));
+    assert.deepEqual(audit.placed.map((placement) => placement.rootIndex).sort((a, b) => a - b), roots.sort((a, b) => a - b));
+    assert.equal(roots.length, 30);
+    const points = audit.placed.flatMap((placement) => placement.points);
+    assert.ok(audit.placed.every((placement) => placement.points.length >= 3));
+    assert.ok(points.every(([, y]) => y >= SHEET.marginMm - 6 && y <= 288 - (SHEET.marginMm - 6)), 'every outline inside the margin');
+    assert.ok(points.length > 2 * (await page.evaluate(() => window.preclusterContext.tivverProxyPoints)), `${points.length} points`);
+    assert.deepEqual(
+      await page.evaluate(() => {
+        const { gapOk, marginOk, minGap } = window.preclusterContext.tivverSafeGapAudit;
+        return [gapOk, marginOk, minGap >= 4];
+      }),
+      [true, true, true],
+    );
     assert.equal(await primaryText(), 'ЗАПУСТИТИ · Максимальне стиснення');
     // A strip that fits its sheet reads as one sheet, with no word of an overflow.
     await page.waitForFunction(() => document.getElementById('bhNestingReport')?.checkVisibility() === true, null, { timeout: 30000 });
@@ -170,6 +207,41 @@ describe('maximum compression through the real program', () => {
     const edge = SHEET.marginMm - 2 * tolerance;
     for (const [x0, y0, , y1] of boxes) {
       assert.ok(x0 >= edge && y0 >= edge && y1 <= SHEET.heightMm - edge, `part at ${x0}, ${y0} … ${y1}`);
+    }
+  });
+
+  test('a layout whose real outlines break the gap or the margin is refused by the native audit, nothing to export', async () => {
+    // The engine's last layout, with the second part moved onto the first, or the first moved
+    // 1000 mm up, out of the strip.
+    const crafts = [
+      ['onto', /^DESKTOP NATIVE Tivver error: Tivver final safety audit failed · gap 0\.000 \/ 4\.000 mm · margin \d+\.\d{3} \/ 10 mm$/],
+      ['up', /^DESKTOP NATIVE Tivver error: Tivver final safety audit failed · gap (n\/a|\d+\.\d{3}) \/ 4\.000 mm · margin -\d+\.\d{3} \/ 10 mm$/],
+    ];
+    for (const [craft, status] of crafts) {
+      audits.length = 0;
+      await page.evaluate((craft) => {
+        window.__e2eCraft = (svg) => {
+          const drawing = new DOMParser().parseFromString(svg, 'image/svg+xml');
+          const uses = [...drawing.getElementsByTagName('use')].filter((use) => /item_\d+/.test(use.getAttribute('href') ?? use.getAttribute('xlink:href') ?? ''));
+          const [first, second] = uses.map((use) => use.getAttribute('transform'));
+          if (craft === 'onto') uses[1].setAttribute('transform', first);
+          else uses[0].setAttribute('transform', first.replace(/translate\(\s*([-\d.e]+)[\s,]+([-\d.e]+)/, (_, x, y) => `translate(${x}, ${Number(y) - 1000}`));
+          return second === undefined ? svg : new XMLSerializer().serializeToString(drawing);
+        };
+      }, craft);
+      await startRun();
+      await waitIdle();
+      await page.evaluate(() => (window.__e2eCraft = null));
+      const run = await page.evaluate(() => ({
+        status: document.getElementById('status').textContent,
+        line: document.getElementById('resultInfo').textContent,
+        rendered: window.tivverRenderedSvg,
+        exportDisabled: document.getElementById('export').disabled,
+      }));
+      assert.match(run.status, status, craft);
+      assert.deepEqual([run.line, run.rendered, run.exportDisabled], ['помилка · розкладки немає', null, true], craft);
+      assert.equal(audits.length, 1, craft);
+      assert.equal(audits[0].placed.length, 30, craft);
     }
   });
 
@@ -224,7 +296,7 @@ describe('maximum compression through the real program', () => {
     const shown = async (language) => {
       await page.click(language === 'en' ? '#uiLanguageEn' : '#uiLanguageUk');
       await page.waitForTimeout(100);
-      return { status: await page.textContent('#status'), reportText: await page.textContent('#bhNestingReport'), ...(await header()) };
+      return { status: await page.textContent('#status'), reportText: await page.textContent('#bhNestingReport'), line: await page.textContent('#resultInfo'), ...(await header()) };
     };
     const english = await shown('en');
     const ukrainian = await shown('uk');
@@ -249,9 +321,12 @@ describe('maximum compression through the real program', () => {
     const partsEn = `${past} ${past === 1 ? 'part' : 'parts'}`;
     const mark = `⚠ смуга ${mm(strip)} мм довша за лист (робоча ширина ${mm(usable)} мм) · ${partsUk} за краєм листа`;
     const sentence = `Смуга ${mm(strip)} мм довша за ширину листа: робоча ширина ${mm(usable)} мм (лист ${mm(SHORT_SHEET_MM)} мм). За краєм листа ${partsUk} (повністю ${outside}); у перегляді вони червоні, в експорті лишаються.`;
+    // The result line above the layout ends with the same mark.
+    assert.ok(ukrainian.line.endsWith(` · ${mark}`), ukrainian.line);
     assert.deepEqual(ukrainian, {
       status: sentence,
       reportText: ukrainian.reportText,
+      line: ukrainian.line,
       context: `NEST RESULT · 30/30 розміщено · TIVVER · sheet-guide-strip · ${mark}`,
       sheets: ['за краєм листа', `${past}/30`],
       sheetRow: `Смуга: ${length(strip)} мм, довша за лист (робоча ширина ${length(usable)} мм)`,
@@ -264,8 +339,66 @@ describe('maximum compression through the real program', () => {
     const englishSentence = `The strip is ${mm(strip)} mm, longer than the sheet's width: usable width ${mm(usable)} mm (sheet ${mm(SHORT_SHEET_MM)} mm). ${partsEn} past the sheet's edge (${outside} wholly); the preview shows them red, the export keeps them.`;
     assert.equal(english.status, englishSentence);
     assert.ok(english.reportText.includes(englishSentence), english.reportText);
-    assert.equal(english.context, `NEST RESULT · 30/30 placed · TIVVER · sheet-guide-strip · ⚠ strip ${mm(strip)} mm longer than the sheet (usable width ${mm(usable)} mm) · ${partsEn} past the sheet's edge`);
+    const markEn = `⚠ strip ${mm(strip)} mm longer than the sheet (usable width ${mm(usable)} mm) · ${partsEn} past the sheet's edge`;
+    assert.equal(english.context, `NEST RESULT · 30/30 placed · TIVVER · sheet-guide-strip · ${markEn}`);
+    assert.ok(english.line.endsWith(` · ${markEn}`), english.line);
     assert.deepEqual(english.sheets, ["past the sheet's edge", `${past}/30`]);
     assert.equal(english.sheetRow, `Strip: ${length(strip)} mm, longer than the sheet (usable width ${length(usable)} mm)`);
+  });
+
+  test('with parts nested in holes, the parts past the sheet\'s edge are counted as the export holds them, each by its own outline', async () => {
+    // Italic lettering with PRE-FILL: dots and apostrophes go into the counters. On a sheet
+    // 40 mm wide inside its edge nearly every part lies past it.
+    await page.evaluate((svg) => {
+      for (const source of [...bhSourceState.sources]) bhDeleteSource(source.id);
+      bhAddSvgSource('italic.svg', svg, false);
+      bhRenderSources();
+      bhShowAllSelected();
+      for (const [id, value] of [['sheetW', 60], ['allowPartNesting', true]]) {
+        const field = document.getElementById(id);
+        if (field.type === 'checkbox') field.checked = value;
+        else field.value = String(value);
+        field.dispatchEvent(new Event('change', { bubbles: true }));
+      }
+    }, readFileSync(italic, 'utf8'));
+    await page.waitForFunction((count) => window.__brennholtSourceReady === true && window.sourceArchive?.physicalParts?.length === count, ITALIC_PARTS, { timeout: 60000 });
+    await page.evaluate(() => (window.__e2eLines.length = 0));
+    await page.click('#bhPrimaryDesktopButton');
+    await waitIdle(600000);
+    const figures = await page.evaluate(() => {
+      const overflow = window.bhStripOverflow(window.tivverRenderedSvg);
+      return {
+        nested: window.preclusterContext.parts.filter((part) => part.parent).length,
+        mode: window.preclusterContext.mode,
+        placed: window.tivverRenderedSvg.getAttribute('data-velmora-geometry-parts'),
+        past: overflow?.past,
+        outside: overflow?.outside,
+        groups: window.tivverRenderedSvg.querySelectorAll('[data-tivver-item]').length,
+        status: document.getElementById('status').textContent,
+      };
+    });
+    assert.equal(figures.mode, 'prefill-vector', figures.status);
+    assert.ok(figures.nested > 0, 'some parts are nested');
+    assert.equal(figures.placed, `${ITALIC_PARTS}/${ITALIC_PARTS}`);
+
+    await page.click('#uiLanguageEn');
+    await page.waitForTimeout(100);
+    const status = await page.textContent('#status');
+    const target = path.join(dialog, 'nested-long-strip.svg');
+    answerDialog(target);
+    await clickExport(page);
+    await page.waitForFunction(() => /^SVG ✓/.test(document.getElementById('bh0325OutputStatus')?.textContent ?? ''), null, { timeout: 30000 });
+    const boxes = Object.values(JSON.parse(execFileSync('/usr/bin/python3', [checkLayout, target], { encoding: 'utf8' })).parts);
+    assert.equal(boxes.length, ITALIC_PARTS);
+    const edge = 60 - SHEET_MARGIN_MM;
+    const past = boxes.filter(([, , x1]) => x1 > edge + 0.01).length;
+    const outside = boxes.filter(([x0]) => x0 >= edge).length;
+    assert.deepEqual([figures.past, figures.outside], [past, outside]);
+    // More parts lie past the edge than there are placed groups: the nested ones count too.
+    assert.ok(past > figures.groups, `${past} parts past the edge, ${figures.groups} placed groups`);
+    const output = await page.textContent('#bh0325OutputStatus');
+    assert.ok(output.includes(` · ${ITALIC_PARTS} parts · `) && output.includes(` · ${past} parts past the sheet's edge`), output);
+    assert.ok(status.includes(`${past} parts past the sheet's edge (${outside} wholly)`), status);
+    await page.click('#uiLanguageUk');
   });
 });

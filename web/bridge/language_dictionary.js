@@ -127,6 +127,10 @@ var BH_PLURALS = {
   holes: { uk: { one: 'отвір', few: 'отвори', many: 'отворів', other: 'отвору' }, en: { one: 'hole', other: 'holes' } },
   contours: { uk: { one: 'контур', few: 'контури', many: 'контурів', other: 'контуру' }, en: { one: 'contour', other: 'contours' } },
   objects: { uk: { one: 'обʼєкт', few: 'обʼєкти', many: 'обʼєктів', other: 'обʼєкта' }, en: { one: 'object', other: 'objects' } },
+  physicalObjects: {
+    uk: { one: "фіз. об'єкт", few: "фіз. об'єкти", many: "фіз. об'єктів", other: "фіз. об'єкта" },
+    en: { one: 'part', other: 'parts' },
+  },
   partsForNest: {
     uk: { one: 'деталь у нестінг', few: 'деталі у нестінг', many: 'деталей у нестінг', other: 'деталі у нестінг' },
     en: { one: 'part for nesting', other: 'parts for nesting' },

@@ -38,26 +38,11 @@
     return Math.abs(sum) / 2;
   };
 
-  function hull(points) {
-    const sorted = [...points].sort((a, b) => a.x - b.x || a.y - b.y);
-    const cross = (o, a, b) => (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-    const chain = (list) => {
-      const out = [];
-      for (const p of list) {
-        while (out.length >= 2 && cross(out.at(-2), out.at(-1), p) <= 0) out.pop();
-        out.push(p);
-      }
-      out.pop();
-      return out;
-    };
-    return [...chain(sorted), ...chain([...sorted].reverse())];
-  }
-
   // "rectangle", "bounds" or null for a polygon [{x, y}].
   function classify(points) {
     if (!Array.isArray(points) || points.length < 4) return null;
     const polygonArea = area(points);
-    const convex = hull(points);
+    const convex = global.bhConvexHull(points);
     const hullArea = area(convex);
     if (!(hullArea > 0) || polygonArea / hullArea < HULL_FILL) return null;
     let leastBox = Infinity;

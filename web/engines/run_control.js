@@ -154,9 +154,8 @@ async function bhImmediateStop() {
   if (batch) batch.phase = 'hard';
   bhRunLog('warn', `HARD STOP REQUESTED · ${batch ? batch.id : 'preparation/manual work'}`);
   const solver = document.getElementById('solverMode')?.value || 'tivver';
-  if (batch || (window.bh059Busy !== true && solver === 'tivver')) {
-    bhRunStep('result invalidation', () => window.bhInvalidateTivverResult?.('immediate stop'));
-  }
+  const invalidated = batch || (window.bh059Busy !== true && solver === 'tivver');
+  if (invalidated) bhRunStep('result invalidation', () => window.bhInvalidateTivverResult?.('immediate stop'));
 
   bhPrimaryStopBusy = true;
   window.bhPrimaryRunPending = false;
@@ -201,7 +200,10 @@ async function bhImmediateStop() {
   bhRunLog('warn', `ALL STOP · native killed ${stopped} · JS workers terminated · result invalidated · latch released`);
   const tail = stopped > 0 ? ` · Native processes killed: ${stopped}` : ' · workers cleaned';
   window.safeStatus?.({ uk: `${BH_STOPPED_TEXT.uk}${tail}`, en: `${BH_STOPPED_TEXT.en}${tail}` }, 'warn');
-  bhResultProgress(0, 'зупинено');
+  // A maximum-compression result the stop did away with, even one stopped while its input was
+  // still being prepared, ends as a stopped run does: no layout.
+  if (invalidated) bhRunStep('stopped result', () => window.bhTivverEndWithoutResult?.('stopped'));
+  else bhResultProgress(0, 'зупинено');
 }
 
 // Stops the fast estimate and every cooperative preparation step at once; never waits for the

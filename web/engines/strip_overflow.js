@@ -1,9 +1,9 @@
 // Workbench page code: a maximum-compression strip longer than its sheet. The strip engine
 // packs an open strip and the sheet is only its guide frame, so a strip may run past the
 // sheet's usable width (the width less the edge margin on both sides). Such a result is never
-// reported as fitting: the header, the nesting report, the status line and the export's report
-// line say how long the strip is and how many parts reach past the sheet's usable edge, and the
-// preview paints those parts. A strip that fits changes nothing.
+// reported as fitting: the header, the result line, the nesting report, the status line and the
+// export's report line say how long the strip is and how many parts reach past the sheet's
+// usable edge, and the preview paints those parts. A strip that fits changes nothing.
 
 const BH_STRIP_EDGE_SLACK_MM = 0.01;
 const BH_STRIP_FLATTEN_MM = 0.002;
@@ -22,9 +22,22 @@ function bhStripNumber(svg, name) {
   return svg?.hasAttribute?.(name) && Number.isFinite(value) ? value : null;
 }
 
-// {stripMm, sheetMm, usableMm, marginMm, past, outside, groups} of a rebuilt strip result
-// whose parts reach past the sheet's usable edge (`past` of them, `outside` wholly), with the
-// item ids of those parts; null when the strip fits or the drawing is no sheet-guide strip.
+// How far a part's outline reaches along the strip, curves flattened finely (a box of curve
+// control points would reach past the edge where the outline does not): {left, right} in
+// drawing units.
+function bhStripPartExtent(rings) {
+  let [left, right] = [Infinity, -Infinity];
+  for (const ring of rings) {
+    for (let i = 0; i < ring.length; i += 2) [left, right] = [Math.min(left, ring[i]), Math.max(right, ring[i])];
+  }
+  return { left, right };
+}
+
+// {stripMm, sheetMm, usableMm, marginMm, past, outside, parts} of a rebuilt strip result whose
+// parts reach past the sheet's usable edge (`past` of them, `outside` wholly), with the
+// indices of those parts; null when the strip fits or the drawing is no sheet-guide strip.
+// Parts are counted as the export writes them: every part of a placed group, the parts nested
+// in its holes too, each by its own outline.
 function bhStripOverflow(svg) {
   const root = svg?.documentElement ?? svg;
   if (!root?.getAttribute || root.getAttribute('data-velmora-sheet-guide') !== '1') return null;
@@ -38,24 +51,20 @@ function bhStripOverflow(svg) {
     const usableMm = sheetMm - 2 * marginMm;
     const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
     const edge = (sheetMm - marginMm) * u;
-    const pastItems = [];
+    const pastParts = [];
     let outside = 0;
     for (const group of __velmoraExportPlacedGroups(root)) {
-      // The outline's own extent, curves flattened finely: a box of curve control points
-      // would reach past the edge where the outline does not.
-      let left = Infinity;
-      let right = -Infinity;
-      for (const ring of bhGroupRings(group, BH_STRIP_FLATTEN_MM * u)) {
-        for (let i = 0; i < ring.length; i += 2) {
-          left = Math.min(left, ring[i]);
-          right = Math.max(right, ring[i]);
-        }
+      const parts = __velmoraPlacedGroupParts(group) ?? [{ index: null, group: null }];
+      for (const part of parts) {
+        // A part placed directly, or one whose prepared group is unknown: the placed group.
+        const rings = part.group ? bhGapPose(bhGroupRings(part.group, BH_STRIP_FLATTEN_MM * u), part.outer).rings : bhGroupRings(group, BH_STRIP_FLATTEN_MM * u);
+        const { left, right } = bhStripPartExtent(rings);
+        if (!(right > edge + BH_STRIP_EDGE_SLACK_MM * u)) continue;
+        pastParts.push(String(part.index));
+        if (left >= edge) outside++;
       }
-      if (!(right > edge + BH_STRIP_EDGE_SLACK_MM * u)) continue;
-      pastItems.push(group.getAttribute('data-tivver-item'));
-      if (left >= edge) outside++;
     }
-    if (pastItems.length > 0) overflow = { stripMm, sheetMm, usableMm, marginMm, past: pastItems.length, outside, items: new Set(pastItems) };
+    if (pastParts.length > 0) overflow = { stripMm, sheetMm, usableMm, marginMm, past: pastParts.length, outside, parts: new Set(pastParts) };
   }
   bhStripOverflowMemo.set(root, overflow);
   return overflow;
@@ -85,6 +94,15 @@ function bhStripOverflowMark(overflow) {
   };
 }
 
+// The result line above a strip result: `line` with the short form after it when the strip
+// runs past its sheet (then {uk, en}); as it stands when the strip fits.
+function bhStripOverflowLine(line, svg = window.tivverRenderedSvg) {
+  const overflow = bhStripOverflow(svg);
+  if (!overflow) return line;
+  const mark = bhStripOverflowMark(overflow);
+  return { uk: `${line} · ${mark.uk}`, en: `${line} · ${mark.en}` };
+}
+
 // Paints the parts past the edge in a shown copy of the result drawing.
 function bhMarkStripOverflow(shown, overflow) {
   if (!shown || !overflow) return;
@@ -95,7 +113,9 @@ function bhMarkStripOverflow(shown, overflow) {
     document.head.append(style);
   }
   for (const group of __velmoraExportPlacedGroups(shown)) {
-    if (overflow.items.has(group.getAttribute('data-tivver-item'))) group.setAttribute('data-bh-past-sheet-edge', '1');
+    for (const part of group.children) {
+      if (overflow.parts.has(part.getAttribute('data-velmora-part'))) part.setAttribute('data-bh-past-sheet-edge', '1');
+    }
   }
 }
 

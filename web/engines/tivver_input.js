@@ -59,7 +59,8 @@ async function __velmoraPrepareTivverOnly(runAfter) {
   } catch (error) {
     preclusterContext = null;
     preclusterCacheKey = '';
-    bhTivverStatus(`TIVVER VECTOR prepare error: ${bhTivverMessage(error)}`, 'bad');
+    // A stop says so itself (run_control.js).
+    if (!bhTivverIsStop(error)) bhTivverStatus(`TIVVER VECTOR prepare error: ${bhTivverMessage(error)}`, 'bad');
     return false;
   } finally {
     running = false;
@@ -168,8 +169,9 @@ async function __velmoraRunPrefill(force) {
     preclusterContext = null;
     preclusterCacheKey = '';
     bhTivverById('prefillViewer')?.replaceChildren();
-    window.bhWritePageText?.(bhTivverById('prefillInfo'), 'помилка');
-    bhTivverStatus(`PRE-FILL error: ${bhTivverMessage(error)}`, 'bad');
+    const stopped = bhTivverIsStop(error);
+    window.bhWritePageText?.(bhTivverById('prefillInfo'), stopped ? { uk: 'зупинено', en: 'stopped' } : { uk: 'помилка', en: 'error' });
+    if (!stopped) bhTivverStatus(`PRE-FILL error: ${bhTivverMessage(error)}`, 'bad');
     return false;
   } finally {
     running = false;

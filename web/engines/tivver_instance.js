@@ -1,7 +1,7 @@
 // Workbench page code: the engine instance of a maximum-compression run. Each prepared cluster
 // becomes one simple polygon (its proxy); this file decides how the user's gap and margin reach
-// the engine, repairs or replaces proxies that cross themselves, shifts the rebuilt result back
-// by the gap's effect on positions, and audits the gaps of the engine's answer.
+// the engine, repairs or replaces proxies that cross themselves and shifts the rebuilt result
+// back by the gap's effect on positions (the audit of the answer is tivver_gap_audit.js).
 //
 // Two gap modes: "native" sends the outlines and the whole gap as the engine's item separation
 // (which the engine also keeps from the strip edge); "clipper-fallback" (after the engine failed
@@ -438,69 +438,4 @@ function bhInstallTivverEdgeCompensation() {
   };
   compensated.bhEdgeCompensated = true;
   window.__tivverOriginalSolution = compensated;
-}
-
-// --- gap audit ---------------------------------------------------------------------------------
-
-// The audit measures what is exported: the result drawing rebuilt from the source geometry,
-// every root group by its parts' outlines (curves flattened to 2 µm, holes included, so that a
-// part in another's hole is measured to the hole's edge) in sheet millimetres, against the gap
-// and the margin less this slack (flattening and rounding of a few micrometres, never a raster
-// or chord step).
-const BH_TIVVER_GAP_SLACK_MM = 0.01;
-
-// The audit record of a result drawing, logged under `label`: {gapMode, target, margin, guard,
-// minGap, minBoundary (null when nothing is measured), pair (the root indices), checked (pairs
-// within the gap plus 1 mm), gapOk, marginOk}.
-function bhAuditResultDrawing(drawing, label) {
-  const u = bhUpm();
-  const mode = bhTivverNormalizeGapMode();
-  const target = bhTivverGapMm();
-  const margin = bhTivverUserMarginMm();
-  const identity = __velmoraSvgMatrixIdentity();
-  const groups = [...drawing.querySelectorAll('g[data-velmora-root-index]')];
-  const outlines = groups.map((group) => bhGapPose(bhGapRings(group), identity));
-  const closest = bhGapClosestPair(outlines, (target + 1) * u);
-  const height = bhTivverSheetHeightMm() * u;
-  const boundary = outlines.reduce((low, { box }) => (box.x0 <= box.x1 ? Math.min(low, box.x0, box.y0, height - box.y1) : low), Infinity);
-  const minGap = closest.distance === null ? null : closest.distance / u;
-  const minBoundary = Number.isFinite(boundary) ? boundary / u : null;
-  const rootOf = (position) => Number(groups[position].getAttribute('data-velmora-root-index'));
-  const audit = {
-    gapMode: mode,
-    target,
-    margin,
-    guard: bhTivverSafeGapGuardMm(mode),
-    minGap,
-    minBoundary,
-    pair: closest.distance === null ? null : [rootOf(closest.a), rootOf(closest.b)],
-    checked: closest.checked,
-    gapOk: minGap === null || minGap >= target - BH_TIVVER_GAP_SLACK_MM,
-    marginOk: minBoundary === null || minBoundary >= margin - BH_TIVVER_GAP_SLACK_MM,
-  };
-  const f3 = (value) => (Number.isFinite(value) ? value.toFixed(3) : 'n/a');
-  const pass = audit.gapOk && audit.marginOk;
-  window.__bhDebugLog?.(
-    pass ? 'good' : 'bad',
-    `${label} · real outlines · target ${f3(target)} · slack ${f3(BH_TIVVER_GAP_SLACK_MM)} · guard ${f3(audit.guard)} · min gap ${f3(minGap)} · ` +
-      `pair ${audit.pair ? audit.pair.join('/') : '—'} · boundary ${f3(minBoundary)} / margin ${f3(margin)} · near pairs ${audit.checked} · ${pass ? 'PASS' : 'CHECK'}`,
-  );
-  return audit;
-}
-
-// The audit of the engine's drawing, rebuilt from the source geometry as the result will be (a
-// drawing with nothing to rebuild measures nothing; the runner refuses it when it rebuilds).
-async function __bh064AuditSafeGap(svgText) {
-  const context = window.preclusterContext;
-  try {
-    const drawing = window.__tivverOriginalSolution(svgText) ?? document.createElementNS('http://www.w3.org/2000/svg', 'svg');
-    const mode = bhTivverNormalizeGapMode();
-    const audit = bhAuditResultDrawing(drawing, mode === 'native' ? 'NATIVE GAP AUDIT' : 'CLIPPER FALLBACK AUDIT');
-    if (context) context.tivverSafeGapAudit = audit;
-    return audit;
-  } catch (error) {
-    if (__velmoraIsStopError(error)) throw error;
-    window.__bhDebugLog?.('warn', `SAFE GAP AUDIT unavailable · ${String(error?.message ?? error)}`);
-    return null;
-  }
 }

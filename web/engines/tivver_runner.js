@@ -67,6 +67,11 @@ const BH_TIVVER_ENDED = {
   stopped: { label: 'зупинено', line: { uk: 'зупинено · розкладки немає', en: 'stopped · no layout' } },
   failed: { label: 'помилка', line: { uk: 'помилка · розкладки немає', en: 'failed · no layout' } },
 };
+// A safe stop pressed before any run delivered a layout: there is nothing to audit or keep.
+const BH_TIVVER_STOPPED_BEFORE_LAYOUT = {
+  uk: 'Tivver зупинено до першої розкладки: розкладки ще немає.',
+  en: 'Tivver stopped before its first layout: there is no layout yet.',
+};
 const bhTivverIsStop = (error) =>
   error?.brennholtStopped === true || error?.name === 'BrennholtStopped' || String(error?.message ?? error) === 'stopped';
 const bhTivverMessage = (error) => String(error?.message ?? error);
@@ -267,6 +272,16 @@ function bhTivverNoLayoutError(records, instance) {
   return error;
 }
 
+// The safe stop came before the runs delivered a layout: a stop error that says so; the runs'
+// failures go to the diagnostics log.
+function bhTivverStoppedBeforeLayout(records = []) {
+  const failures = records.filter((record) => !record.ok).map((record) => bhTivverMessage(record.error));
+  bhTivverLog('warn', `TIVVER SOFT STOP · no layout yet${failures.length > 0 ? ` · ${failures.join(' | ')}` : ''}`);
+  const error = __velmoraStopError();
+  error.bhBeforeLayout = true;
+  return error;
+}
+
 async function __desktopRunTivverStrip() {
   if (tivverRunning || !window.preclusterContext) return;
   const E = bhNativeStopEpoch;
@@ -336,6 +351,7 @@ async function __desktopRunTivverStrip() {
     }
 
     bhAssertRunEpoch(E, 'Native group');
+    if (batch.phase !== 'running') throw bhTivverStoppedBeforeLayout();
     let records = await runNativeGroup(instance, T, W, R);
     bhAssertRunEpoch(E, 'Native group done');
 
@@ -357,7 +373,7 @@ async function __desktopRunTivverStrip() {
     stopNativeTimeProgress();
 
     const best = bhTivverBestRecord(records);
-    if (!best) throw bhTivverNoLayoutError(records, instance);
+    if (!best) throw batch.phase === 'stopping' ? bhTivverStoppedBeforeLayout(records) : bhTivverNoLayoutError(records, instance);
     const svg = best.value.svg;
 
     bhAssertRunEpoch(E, 'Native audit');
@@ -380,7 +396,8 @@ async function __desktopRunTivverStrip() {
     if (bar) bar.style.width = '100%';
     bhTivverSetDisabled(['export'], false);
     const { width, density } = tivverBest.metrics;
-    bhTivverResultLine(`DESKTOP NATIVE · BEST W ${width.toFixed(1)} mm${Number.isFinite(density) ? ` · density ${density.toFixed(2)}%` : ''} · ${R} runs × ${W} workers`);
+    const line = `DESKTOP NATIVE · BEST W ${width.toFixed(1)} mm${Number.isFinite(density) ? ` · density ${density.toFixed(2)}%` : ''} · ${R} runs × ${W} workers`;
+    bhTivverResultLine(window.bhStripOverflowLine?.(line) ?? line);
     const gapText = audit.gapMode === 'native' ? 'NATIVE GAP' : `CLIPPER FALLBACK + guard ${audit.guard}`;
     const figures = `BEST solver W ${width} mm · ${gapText} · ${((performance.now() - started) / 1000).toFixed(2)} s · ORIGINAL geometry restored`;
     bhTivverStatus({ uk: `DESKTOP NATIVE готово · ${figures}`, en: `DESKTOP NATIVE done · ${figures}` }, 'good');
@@ -408,7 +425,10 @@ async function __desktopRunTivverStrip() {
     window.bhWarnStripOverflow?.(batch.phase === 'stopping' ? BH_TIVVER_SOFT_STOPPED : null);
   } catch (error) {
     bhInvalidateTivverResult('native run did not complete safely');
-    if (bhTivverIsStop(error) || E !== bhNativeStopEpoch) {
+    if (error?.bhBeforeLayout && E === bhNativeStopEpoch) {
+      bhTivverEndWithoutResult('stopped');
+      bhTivverStatus(BH_TIVVER_STOPPED_BEFORE_LAYOUT, 'warn');
+    } else if (bhTivverIsStop(error) || E !== bhNativeStopEpoch) {
       bhTivverEndWithoutResult('stopped');
       bhTivverLog('warn', `RUN GENERATION CANCELLED · epoch ${E} -> ${bhNativeStopEpoch}`);
       bhTivverStatus({ uk: 'Brennholt: зупинено. Старий RUN скасовано повністю.', en: 'Brennholt: stopped. The old RUN is cancelled completely.' }, 'warn');

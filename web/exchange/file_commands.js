@@ -24,7 +24,6 @@ const BH_FILE_TEXTS = {
     cancelled: 'cancelled',
     contours: 'contours',
     leftOut: 'left out (on no part)',
-    parts: 'parts',
     sheets: 'sheet(s)',
     blocked: 'Export blocked: open CUT geometry requires correction or an explicit geometry override.',
     blockedStatus: 'SVG: OPEN CUT BLOCKED',
@@ -46,7 +45,6 @@ const BH_FILE_TEXTS = {
     cancelled: 'скасовано',
     contours: 'контурів',
     leftOut: 'поза деталями',
-    parts: "фіз. об'єктів",
     sheets: 'лист(и)',
     blocked: 'Експорт заблоковано: незамкнута CUT-геометрія потребує виправлення або явного ігнорування попередження.',
     blockedStatus: 'SVG: НЕЗАМКНУТО · ЗАБЛОКОВАНО',
@@ -331,7 +329,7 @@ async function bhExportProduction(event) {
   bh0325SetOutputStatus(
     bhFileMessage(
       (t, language) =>
-        `${FORMAT} ✓ · ${check.unique}/${check.expected} ${t.contours}${check.leftOut > 0 ? ` · ${check.leftOut} ${t.leftOut}` : ''} · ${built.compounds} ${t.parts} · ${built.sheetCount} ${t.sheets} · groups ${groups}${mark ? ` · ${mark[language]}` : ''}${path}`,
+        `${FORMAT} ✓ · ${check.unique}/${check.expected} ${t.contours}${check.leftOut > 0 ? ` · ${check.leftOut} ${t.leftOut}` : ''} · ${bhCount(built.compounds, 'physicalObjects', language)} · ${built.sheetCount} ${t.sheets} · groups ${groups}${mark ? ` · ${mark[language]}` : ''}${path}`,
     ),
     overflow ? 'warn' : 'good',
   );

@@ -1,11 +1,41 @@
 // Placed groups of a nesting result: the direct children `g` of a result drawing that carry
-// `data-tivver-item`, their placed position in millimetres, and the order in which an export
-// emits them.
+// `data-tivver-item`, the parts each brings to an export with their placements, their placed
+// position in millimetres, and the order in which an export emits them.
 
 function __velmoraExportPlacedGroups(svg) {
   const root = svg?.documentElement ?? svg;
   if (!root?.children) return [];
   return [...root.children].filter((child) => String(child.localName).toLowerCase() === 'g' && child.hasAttribute('data-tivver-item'));
+}
+
+// The prepared parts of a placed group's cluster, its root first; null when its root is unknown.
+function bhClusterMembersOf(group) {
+  const context = preclusterContext;
+  const parts = context?.parts ?? [];
+  let root = null;
+  const rootIndex = group.getAttribute('data-velmora-root-index');
+  if (rootIndex !== null && rootIndex !== '') root = parts[Number(rootIndex)] ?? null;
+  if (!root) {
+    const item = group.getAttribute('data-tivver-item');
+    const map = context?.itemMap;
+    const entry = map instanceof Map ? map.get(item) ?? map.get(Number(item)) : map?.[item];
+    root = entry?.root !== undefined ? (typeof entry.root === 'object' ? entry.root : parts[entry.root]) : null;
+  }
+  return root ? __velmoraCluster(parts, root) : null;
+}
+
+// The physical parts a placed group brings to an export, the parts nested in its root's holes
+// among them: {index (the physical part), group (its prepared group; null for a part placed
+// directly), outer (the placed group's matrix), matrix (the placement of the part's own
+// drawing)} each; null when the group's parts cannot be found. Every export and every count of
+// a result's parts reads the parts here.
+function __velmoraPlacedGroupParts(group) {
+  const outer = __velmoraSvgTransformMatrix(group.getAttribute('transform'));
+  const place = (own) => __velmoraSvgMatrixMultiply(outer, __velmoraSvgTransformMatrix(own));
+  const direct = group.getAttribute('data-velmora-direct-source-index');
+  if (direct !== null && direct !== '') return [{ index: Number(direct), group: null, outer, matrix: place(group.getAttribute('data-velmora-part-transform')) }];
+  const members = bhClusterMembersOf(group);
+  return members ? members.map((member) => ({ index: member.index, group: member.group ?? null, outer, matrix: place(member.group?.getAttribute('transform')) })) : null;
 }
 
 function __velmoraExportPos(group) {

@@ -1,7 +1,7 @@
 // Placement geometry of the workbench: the matrix routines and the one text form in which
 // placements are written ("matrix(a b c d e f)", each number snapped and written with 14
-// significant digits), the path data of any drawable, the flattened rings of a group, and the
-// exact transform of path data.
+// significant digits), the path data of any drawable, the flattened rings of a group, the
+// convex hull of points, and the exact transform of path data.
 // Composite build, exports, reports and production output all place geometry through these.
 
 const BH_MATRIX_KEYS = ['a', 'b', 'c', 'd', 'e', 'f'];
@@ -128,6 +128,23 @@ function bhGroupRings(group, tolerance) {
     }
   }
   return rings;
+}
+
+// The convex hull of points {x, y}, counter-clockwise in a y-up frame, without a closing
+// repeat (monotone chain; points on its edges left out).
+function bhConvexHull(points) {
+  const sorted = [...points].sort((a, b) => a.x - b.x || a.y - b.y);
+  const cross = (o, a, b) => (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  const chain = (list) => {
+    const out = [];
+    for (const p of list) {
+      while (out.length >= 2 && cross(out.at(-2), out.at(-1), p) <= 0) out.pop();
+      out.push(p);
+    }
+    out.pop();
+    return out;
+  };
+  return [...chain(sorted), ...chain([...sorted].reverse())];
 }
 
 function bhMatrixSimilarity(m) {

@@ -93,6 +93,11 @@ function __bhSetResultLine(message, owner = null) {
   return true;
 }
 
+// The result line the current mode wrote last, as it was written (a text or {uk, en}).
+function __bhCurrentResultLine() {
+  return bhResultAreaByOwner.get(bhProgressOwner())?.line ?? BH_RESULT_LINE_NONE;
+}
+
 // Shows what the current mode reported last, or the idle state.
 function bhShowCurrentResultArea() {
   const current = bhProgressOwner();
@@ -247,6 +252,7 @@ Object.assign(window, {
   __bhSetResultProgress,
   __bhResetResultProgress,
   __bhSetResultLine,
+  __bhCurrentResultLine,
   __bhResetResultArea,
   __bhFastProgress,
   __bhPatternProgress,

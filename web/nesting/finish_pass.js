@@ -117,7 +117,7 @@ function bh059Snapshot() {
   return {
     rendered: window.tivverRenderedSvg ?? null,
     raw: window.tivverRawSvg ?? '',
-    line: document.getElementById('resultInfo')?.textContent ?? '',
+    line: window.__bhCurrentResultLine?.() ?? document.getElementById('resultInfo')?.textContent ?? '',
     source: window.sourceText ?? '',
     applied: bh059Applied,
   };
@@ -573,7 +573,7 @@ async function bh059Run(direction, options = {}) {
     const line = [`BRENNHOLT FINISH ${dir.toUpperCase()}${areaReport}`, `skeleton ${analysis.stable.size}`, `moved ${items.length}`, `${used} BEST`];
     if (used < 2) line.push('weak history');
     line.push(`${seconds}s`);
-    bh059ResultLine(line.join(' · '));
+    bh059ResultLine(window.bhStripOverflowLine?.(line.join(' · ')) ?? line.join(' · '));
     const status = (t) => `${t.done[dir]} · ${analysis.stable.size} ${t.locked} · ${items.length} ${t.moved} · ${spaced.length} ${t.complete} · ${seconds}s${areaReport}`;
     window.safeStatus?.(bh059Both(status), 'good');
     bh059SetStatus(status(texts[bh059English() ? 'en' : 'uk']), 'good');

@@ -42,18 +42,10 @@ function bhReportSheetFrame(root, sheetCount) {
 function bhReportPlacements(root) {
   const placements = [];
   for (const group of __velmoraExportPlacedGroups(root)) {
-    const outer = __velmoraSvgTransformMatrix(group.getAttribute('transform'));
     const sheet = Math.max(1, Number(group.getAttribute('data-velmora-sheet')) || 1);
-    const direct = group.getAttribute('data-velmora-direct-source-index');
-    if (direct !== null && direct !== '') {
-      placements.push({ part: Number(direct), matrix: __velmoraSvgMatrixMultiply(outer, __velmoraSvgTransformMatrix(group.getAttribute('data-velmora-part-transform'))), sheet });
-      continue;
-    }
-    const members = bhClusterMembersOf(group);
-    if (!members) return null;
-    for (const member of members) {
-      placements.push({ part: member.index, matrix: __velmoraSvgMatrixMultiply(outer, __velmoraSvgTransformMatrix(member.group?.getAttribute('transform'))), sheet });
-    }
+    const parts = __velmoraPlacedGroupParts(group);
+    if (!parts) return null;
+    for (const { index, matrix } of parts) placements.push({ part: index, matrix, sheet });
   }
   return placements;
 }

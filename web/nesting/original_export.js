@@ -95,21 +95,6 @@ function bhStripOperationMetadata(root) {
   return root;
 }
 
-function bhClusterMembersOf(group) {
-  const context = preclusterContext;
-  const parts = context?.parts ?? [];
-  let root = null;
-  const rootIndex = group.getAttribute('data-velmora-root-index');
-  if (rootIndex !== null && rootIndex !== '') root = parts[Number(rootIndex)] ?? null;
-  if (!root) {
-    const item = group.getAttribute('data-tivver-item');
-    const map = context?.itemMap;
-    const entry = map instanceof Map ? map.get(item) ?? map.get(Number(item)) : map?.[item];
-    root = entry?.root !== undefined ? (typeof entry.root === 'object' ? entry.root : parts[entry.root]) : null;
-  }
-  return root ? __velmoraCluster(parts, root) : null;
-}
-
 function bhSheetSizeInputs() {
   const width = n('sheetW');
   const height = n('sheetH');
@@ -152,9 +137,7 @@ function bhBuildPhysicalOriginalExportSvg(preview, mode, options = {}) {
   let missingRecords = 0;
   let duplicates = 0;
   let hashMismatch = 0;
-  const placementOf = (group) => __velmoraSvgTransformMatrix(group.getAttribute('transform'));
-
-  const emitPart = (partIndex, outer, partMatrix, sheet) => {
+  const emitPart = (partIndex, placement, sheet) => {
     const part = parts[partIndex];
     if (!part) {
       missingRecords++;
@@ -162,7 +145,6 @@ function bhBuildPhysicalOriginalExportSvg(preview, mode, options = {}) {
     }
     const rankKey = `${sheet}|${partIndex}`;
     if (!ranks.has(rankKey)) ranks.set(rankKey, ranks.size);
-    const placement = __velmoraSvgMatrixMultiply(outer, partMatrix);
     for (const index of part.sourceIndices) {
       const item = items[index];
       if (!item) {
@@ -186,19 +168,10 @@ function bhBuildPhysicalOriginalExportSvg(preview, mode, options = {}) {
   };
 
   for (const group of __velmoraOrderExportGroups(__velmoraExportPlacedGroups(preview), mode)) {
-    const outer = placementOf(group);
     const sheet = Math.max(1, Number(group.getAttribute('data-velmora-sheet')) || 1);
-    const direct = group.getAttribute('data-velmora-direct-source-index');
-    if (direct !== null && direct !== '') {
-      emitPart(Number(direct), outer, __velmoraSvgTransformMatrix(group.getAttribute('data-velmora-part-transform')), sheet);
-      continue;
-    }
-    const members = bhClusterMembersOf(group);
-    if (!members) {
-      missingRecords++;
-      continue;
-    }
-    for (const member of members) emitPart(member.index, outer, placementOf(member.group), sheet);
+    const placed = __velmoraPlacedGroupParts(group);
+    if (!placed) missingRecords++;
+    for (const part of placed ?? []) emitPart(part.index, part.matrix, sheet);
   }
 
   __velmoraCorelUnlockTree(root);

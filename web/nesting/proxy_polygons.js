@@ -2,13 +2,14 @@
 // item, so every root of a strip (a single part, or a PRE-FILL cluster) is described by one
 // outline: from its vector shapes (placed rigidly into sheet millimetres by the native side), or
 // for a cluster from its raster with the holes filled. Also the checked wrappers of the native
-// polygon services (vector proxy, proxy normalisation, proxy polygon, preflight) and
-// small polygon utilities. Clipper works on integers: millimetres × 1000 here.
+// polygon services (vector proxy, proxy normalisation, proxy polygon, gap audit, preflight)
+// and small polygon utilities. Clipper works on integers: millimetres × 1000 here.
 
 const BH_PROXY_UNAVAILABLE = {
   proxyPolygon: 'Native proxy polygon is unavailable.',
   vectorProxy: 'Native vector proxy is unavailable.',
   normalize: 'Native proxy normalization is unavailable.',
+  gapAudit: 'Native gap audit is unavailable.',
   preflight: 'Native polygon preflight is unavailable.',
 };
 const BH_PROXY_SCALE = 1000;
@@ -27,16 +28,10 @@ function bhProxyContextGuard() {
   return () => window.preclusterContext !== context;
 }
 
-function bhProxyJob(prefix, command, request, unavailable, check, watchContext = true) {
-  return __velmoraRunRasterJob({
-    prefix,
-    command,
-    request,
-    unavailable,
-    isCancelled: watchContext ? bhProxyContextGuard() : undefined,
-    check,
-    together: true,
-  });
+// `together`: the call may travel with the others of its task (the many small calls of one
+// preparation); a single large call goes on its own.
+function bhProxyJob(prefix, command, request, unavailable, check, together = true) {
+  return __velmoraRunRasterJob({ prefix, command, request, unavailable, isCancelled: bhProxyContextGuard(), check, together });
 }
 
 function bhCheckProxyPoints(points, message) {
@@ -117,6 +112,35 @@ function __velmoraNativeProxyNormalize(request) {
     const hit = bhCheckPreflightHit(answer.hit ?? null, answer.points.length, message);
     return { ...answer, hit };
   });
+}
+
+// The layout's gaps measured by the native side: `request` is {placed [{points, rootIndex}],
+// target, margin, boundaryOffset, stripHeight}; a minimum nothing gave is infinity.
+function __velmoraNativeGapAudit(request) {
+  const message = 'Invalid native gap audit';
+  const count = request.placed.length;
+  const roots = new Set(request.placed.map((entry) => entry.rootIndex));
+  return bhProxyJob('ga-', 'native_gap_audit', request, BH_PROXY_UNAVAILABLE.gapAudit, (answer) => {
+    if (!answer || typeof answer !== 'object') throw new Error(message);
+    const minGap = answer.minGap ?? null;
+    const minBoundary = answer.minBoundary ?? null;
+    const pair = answer.pair ?? null;
+    if (minGap !== null && (!bhProxyFinite(minGap) || minGap < 0)) throw new Error(message);
+    if (minBoundary !== null && !bhProxyFinite(minBoundary)) throw new Error(message);
+    if (!bhProxyWhole(answer.checked) || answer.checked > (count * (count - 1)) / 2) throw new Error(message);
+    if (typeof answer.gapOk !== 'boolean' || typeof answer.marginOk !== 'boolean') throw new Error(message);
+    if ((minBoundary === null) !== (count === 0) || (minGap === null) !== (answer.checked === 0)) throw new Error(message);
+    if ((pair === null) !== (minGap === null)) throw new Error(message);
+    if (pair !== null && (!Array.isArray(pair) || pair.length !== 2 || !pair.every((index) => roots.has(index)))) throw new Error(message);
+    return {
+      minGap: minGap ?? Infinity,
+      minBoundary: minBoundary ?? Infinity,
+      pair,
+      checked: answer.checked,
+      gapOk: answer.gapOk,
+      marginOk: answer.marginOk,
+    };
+  }, false);
 }
 
 function __velmoraNativePolygonPreflight(points) {

@@ -138,6 +138,14 @@ function bhGapOuterRing(rings) {
   return best;
 }
 
+// The convex hull of the points of flat rings, as a flat closed ring; null without points.
+function bhGapHull(rings) {
+  const points = [];
+  for (const ring of rings) for (let i = 0; i + 1 < ring.length; i += 2) points.push({ x: ring[i], y: ring[i + 1] });
+  const hull = bhConvexHull(points);
+  return hull.length === 0 ? null : [...hull, hull[0]].flatMap((p) => [p.x, p.y]);
+}
+
 // Whether a point of one outline lies in the material of the other (even-odd over its rings):
 // a part wholly inside another's material, or in its hole, meets no edge of it.
 function bhGapInMaterial(outline, other) {

@@ -74,7 +74,7 @@ describe('tube-cutting adapter', () => {
 });
 
 describe('rectangle recommendation', () => {
-  const window = scriptWindow(['engines/rectangle_recommendation.js']);
+  const window = scriptWindow(['svg_nesting/matrix.js', 'exchange/placement_geometry.js', 'engines/rectangle_recommendation.js']);
   const { classify } = window.BrennholtRectangleRecommendation;
   const roundedSquare = (size, r, steps = 32) => {
     const points = [];

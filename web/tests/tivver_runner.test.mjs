@@ -14,6 +14,7 @@ const ENGINE_SCRIPTS = [
   'svg_nesting/geometry_util.js',
   'svg_nesting/path_data.js',
   'exchange/placement_geometry.js',
+  'exchange/placed_groups.js',
   'nesting/source_archive.js',
   'nesting/orientation_policy.js',
   'nesting/prefill_staging.js',
@@ -31,6 +32,7 @@ const ENGINE_SCRIPTS = [
   'engines/primary_control.js',
   'engines/tivver_result.js',
   'engines/tivver_instance.js',
+  'engines/tivver_gap_audit.js',
   'engines/tivver_height_check.js',
   'engines/tivver_runner.js',
   'engines/tivver_live.js',
@@ -95,12 +97,35 @@ function drawing(width, placements, density = 80) {
   return `<svg xmlns="${SVG_NS}" xmlns:xlink="http://www.w3.org/1999/xlink"><text>h: 100 | w: ${width} | d: ${density}% | run</text>${uses.join('')}</svg>`;
 }
 
+// The native gap audit of outlines that are axis-aligned rectangles (the parts here, turned by
+// quarter turns): their distance is that of their boxes.
+function gapAudit({ request }) {
+  const { placed, target, margin, boundaryOffset, stripHeight } = request;
+  const boxes = placed.map(({ points }) => {
+    const [xs, ys] = [points.map((p) => p[0]), points.map((p) => p[1])];
+    return { x0: Math.min(...xs), y0: Math.min(...ys), x1: Math.max(...xs), y1: Math.max(...ys) };
+  });
+  let [minGap, pair, checked] = [null, null, 0];
+  boxes.forEach((a, j) =>
+    boxes.slice(j + 1).forEach((b, i) => {
+      const distance = Math.hypot(Math.max(0, b.x0 - a.x1, a.x0 - b.x1), Math.max(0, b.y0 - a.y1, a.y0 - b.y1));
+      if (distance > target + 1) return;
+      checked++;
+      if (minGap === null || distance < minGap) [minGap, pair] = [distance, [placed[j].rootIndex, placed[j + 1 + i].rootIndex]];
+    }),
+  );
+  const edges = boxes.flatMap((box) => [box.x0, box.y0, stripHeight - box.y1].map((clearance) => clearance + boundaryOffset));
+  const minBoundary = edges.length > 0 ? Math.min(...edges) : null;
+  return { minGap, minBoundary, pair, checked, gapOk: minGap === null || minGap >= target, marginOk: minBoundary === null || minBoundary >= margin };
+}
+
 function baseHandlers(overrides = {}) {
   return {
     begin_native_tivver_batch: () => null,
     end_native_tivver_batch: () => null,
     native_polygon_preflight: () => null,
     native_proxy_normalize: normalize,
+    native_gap_audit: gapAudit,
     run_native_tivver: () => ({ ok: true, svg: drawing(50, [[0, 4, 4, 0], [1, 34, 4]]), elapsedMs: 15000, exitCode: 0, stdout: '', stderr: '', engineVariant: 'legacy', cpuProfile: 'x86-64', minItemSeparation: 4 }),
     ...overrides,
   };
@@ -250,8 +275,15 @@ describe('maximum compression', () => {
     assert.match(page.document.getElementById('resultInfo').textContent, /DESKTOP NATIVE · BEST W 50\.0 mm · density 80\.00% · 2 runs × 3 workers/);
     assert.equal(page.document.getElementById('export').disabled, false);
     assert.equal(w.bhResolveProductionPreview().layoutType, 'sheet-guide-strip');
-    // The audit measures the rebuilt parts' outlines on the sheet: 10 mm from its edges, and
-    // farther apart than the gap plus 1 mm, so no pair is near.
+    // The native audit is sent the rebuilt parts' outlines in the engine's strip, which starts
+    // 6 mm inside the sheet: 10 mm from its edges, and farther apart than the gap plus 1 mm, so
+    // no pair is near.
+    const [sent] = native.named('native_gap_audit').map((args) => args.request);
+    assert.deepEqual([sent.target, sent.margin, sent.boundaryOffset, sent.stripHeight], [4, 10, 6, 988]);
+    assert.deepEqual(sent.placed, [
+      { points: [[4, 4], [24, 4], [24, 14], [4, 14]], rootIndex: 0 },
+      { points: [[34, 4], [54, 4], [54, 14], [34, 14]], rootIndex: 1 },
+    ]);
     const audit = w.preclusterContext.tivverSafeGapAudit;
     assert.deepEqual(plain([audit.minGap, audit.minBoundary, audit.pair, audit.gapOk, audit.marginOk]), [null, 10, null, true, true]);
   });
@@ -345,6 +377,53 @@ describe('maximum compression', () => {
     assert.equal(statusText(page), 'DESKTOP NATIVE Tivver error: Tivver final safety audit failed · gap 3.500 / 4.000 mm · margin 10.000 / 10 mm');
     assert.equal(page.window.tivverRenderedSvg, null);
     assert.equal(page.window.bhResolveProductionPreview(), null);
+  });
+
+  test('the outline the native audit measures a placed group by: its root part\'s outer ring, else the hull of all it holds', async () => {
+    page = await openPage(fakeNative({}));
+    const w = page.window;
+    const ring = (x0, y0, x1, y1) => [x0, y0, x1, y0, x1, y1, x0, y1, x0, y0];
+    const frame = { rings: [ring(0, 0, 40, 20), ring(10, 5, 30, 15)] };
+    assert.deepEqual(plain(w.bhAuditOuterRing([frame, { rings: [ring(12, 7, 28, 13)] }])), ring(0, 0, 40, 20));
+    // A speck beside the square, outside its outline.
+    assert.deepEqual(plain(w.bhAuditOuterRing([{ rings: [ring(0, 0, 10, 10), ring(12, 4, 13, 5)] }])), [0, 0, 10, 0, 13, 4, 13, 5, 10, 10, 0, 10, 0, 0]);
+  });
+
+  test('a part nested in a hole is measured in the page against the hole\'s edge; the command gets the host\'s outline', async () => {
+    // A 60 × 40 mm plate with a 40 × 20 mm hole and a 20 mm wide part in it, 2 or 4 mm from
+    // the hole's top and bottom edges.
+    for (const [childTop, status] of [
+      [12, 'DESKTOP NATIVE Tivver error: Tivver final safety audit failed · gap 2.000 / 4.000 mm · margin 10.000 / 10 mm'],
+      [14, /^DESKTOP NATIVE готово/],
+    ]) {
+      const native = fakeNative(baseHandlers({ run_native_tivver: () => ({ ...baseHandlers().run_native_tivver(), svg: drawing(70, [[0, 4, 4]]) }) }));
+      page = await openPage(native, { tivverRuns: 1 });
+      const w = page.window;
+      w.bh059Run = async () => {};
+      const workspace = w.document.createElementNS(SVG_NS, 'svg');
+      const part = (index, parent, markup, box) => {
+        const group = w.document.createElementNS(SVG_NS, 'g');
+        group.innerHTML = markup;
+        workspace.append(group);
+        const [x, y, width, height] = box;
+        const points = [{ x: 0, y: 0 }, { x: width, y: 0 }, { x: width, y: height }, { x: 0, y: height }];
+        const vectorProxy = { points, absoluteMinXmm: x, absoluteMinYmm: y, width, height, sourcePolygons: 1, pointCount: 4, vector: true, rigidError: 0 };
+        const record = { index, group, parent, x, y, w: width, h: height, areaMm2: width * height, vectorProxy, vectorOnly: true, holeCount: 0 };
+        w.__velmoraAttachSourceGeometryHash(record);
+        return record;
+      };
+      const host = part(0, null, '<rect data-velmora-solid="1" x="0" y="0" width="60" height="40"/><rect data-velmora-hole="1" x="10" y="10" width="40" height="20"/>', [0, 0, 60, 40]);
+      const height = 40 - 2 * childTop;
+      const child = part(1, host, `<rect data-velmora-solid="1" x="20" y="${childTop}" width="20" height="${height}"/>`, [20, childTop, 20, height]);
+      w.preclusterContext = { workspace, parts: [host, child], resMm: 1, formed: 1, mode: 'no-prefill-vector', prefillStats: {} };
+      await runStrip(page);
+      if (typeof status === 'string') assert.equal(statusText(page), status);
+      else assert.match(statusText(page), status);
+      const [sent] = native.named('native_gap_audit').map((args) => args.request);
+      assert.deepEqual(sent.placed, [{ points: [[4, 4], [64, 4], [64, 44], [4, 44]], rootIndex: 0 }]);
+      page.close();
+      page = null;
+    }
   });
 
   // How a run without a result ends: the time bar empty, the progress and the result line
@@ -479,6 +558,44 @@ describe('maximum compression', () => {
     assert.equal(w.bh059LeftSnapshot.packingSkipped, true);
     assert.equal(w.tivverRenderedSvg.getAttribute('data-velmora-geometry-check'), 'OK');
     assert.equal(native.named('native_finish_obstacles').length, 0);
+  });
+
+  test('a safe stop before the first layout ends as stopped, not as a failure: pressed while the runs search, or before they start', async () => {
+    const STOPPED = { line: 'зупинено · розкладки немає', progress: 'Максимальне стиснення · зупинено', bar: '0%' };
+    const STOPPED_EN = { line: 'stopped · no layout', progress: 'Maximum compression · stopped', bar: '0%' };
+    for (const when of ['searching', 'starting']) {
+      let fail;
+      const native = fakeNative(
+        baseHandlers({
+          run_native_tivver: () => new Promise((resolve, reject) => (fail = () => reject(new Error('Native Tivver finished without a certified final SVG. exit=Some(0)')))),
+          request_native_tivver_stop: () => 0,
+        }),
+      );
+      page = await openPage(native, { tivverRuns: 1 });
+      const w = page.window;
+      prepareVectorInput(w);
+      const done = w.__desktopRunTivverStrip();
+      if (when === 'starting') w.bhRequestStop();
+      else {
+        for (let i = 0; i < 50 && !fail; i++) await settle();
+        w.bhRequestStop();
+        await settle();
+        fail();
+      }
+      for (let i = 0; i < 100 && w.tivverRunning; i++) {
+        await settle();
+        page.clock.tick(5);
+      }
+      await done;
+      assert.equal(native.named('run_native_tivver').length, when === 'starting' ? 0 : 1, when);
+      await endedWithout(page, {
+        uk: { status: 'Tivver зупинено до першої розкладки: розкладки ще немає.', ...STOPPED },
+        en: { status: 'Tivver stopped before its first layout: there is no layout yet.', ...STOPPED_EN },
+      });
+      assert.match(w.__bhDebugText(), /WARN {2}TIVVER SOFT STOP · no layout yet/);
+      page.close();
+      page = null;
+    }
   });
 
   test('a burst of live drawings waits for the next slot: the narrowest that rebuilds is shown, with the revision of showing each', async () => {
