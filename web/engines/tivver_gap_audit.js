@@ -1,9 +1,11 @@
 // Workbench page code: the gap audit of a maximum-compression result, measured on what is
 // exported: the result drawing rebuilt from the source geometry. The strip run's final audit
-// sends every placed part's outline (curves flattened to 2 µm, in millimetres of the engine's
-// strip, turned and moved as placed) to the native gap audit, whose answer decides. The parts
-// PRE-FILL nested in a part's holes lie inside that outline, where the command does not look:
-// they are measured here against their host's outline, holes included, and against each other.
+// sends every placed part's outer outline (curves flattened to 2 µm, in millimetres of the
+// engine's strip, turned and moved as placed) to the native gap audit, whose answer decides.
+// What that outline does not hold, the command does not see; it is measured here on the real
+// outlines: the parts PRE-FILL nested in a part's holes against their host, holes included, and
+// against each other, and a group with rings outside its root's outer outline (a part of several
+// outer contours, a speck across an outline) against its neighbours.
 // The Finish post-pass measures its plans' drawings here in the page (bhAuditResultDrawing).
 
 // The Finish's measure accepts pairs this much under the gap and the margin: flattening and
@@ -66,15 +68,22 @@ function bhAuditPlacedParts(group) {
   return [...group.children].filter((child) => String(child.localName).toLowerCase() === 'g').map((part) => bhGapPose(bhGapRings(part), matrix));
 }
 
-// The ring the native audit measures a placed group by: its root part's outer outline, which
-// holds the root's holes and every part nested in them. Should anything of the group lie
-// outside it, the convex hull of the whole group: a cover that is never closer to a neighbour
-// than the parts themselves.
-function bhAuditOuterRing(parts) {
-  const outer = bhGapOuterRing(parts[0].rings);
-  if (!outer) return null;
-  const covered = parts.every(({ rings }) => rings.every((ring) => ring === outer || bhGapInsideRing(outer, ring[0], ring[1])));
-  return covered ? outer : bhGapHull(parts.flatMap(({ rings }) => rings));
+// Whether every ring of a placed group starts inside `outer`, its root part's outer outline,
+// which then holds the root's holes and every part nested in them.
+function bhAuditRingHoldsGroup(outer, parts) {
+  return parts.every(({ rings }) => rings.every((ring) => ring === outer || bhGapInsideRing(outer, ring[0], ring[1])));
+}
+
+// A placed group's whole outline: every ring of its parts, in one posed outline.
+function bhAuditGroupOutline(parts) {
+  const box = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
+  for (const part of parts) {
+    box.x0 = Math.min(box.x0, part.box.x0);
+    box.y0 = Math.min(box.y0, part.box.y0);
+    box.x1 = Math.max(box.x1, part.box.x1);
+    box.y1 = Math.max(box.y1, part.box.y1);
+  }
+  return { rings: parts.flatMap(({ rings }) => rings), box };
 }
 
 // A flat closed ring in drawing units as [x, y] points in millimetres of the engine's strip,
@@ -87,31 +96,54 @@ function bhAuditStripPoints(ring, u, offsetMm) {
   return points;
 }
 
-// What the native audit is sent for a rebuilt drawing, and the page's measure of the parts
-// nested in holes: {request, nested: {distance (mm, null when no pair came within reach), pair,
-// checked}}.
+// The closer of two page measures {distance (mm, null when no pair came within reach), pair,
+// checked}, their pairs counted together.
+function bhAuditCloser(a, b) {
+  const closer = b.distance !== null && (a.distance === null || b.distance < a.distance) ? b : a;
+  return { ...closer, checked: a.checked + b.checked };
+}
+
+// What the native audit is sent for a rebuilt drawing, and the page's measure of what its
+// outlines do not hold: {request, page: {distance (mm, null when no pair came within reach),
+// pair, checked, boundary (the clearance to the strip's edges of the rings outside their
+// root's outline; null when there are none)}}.
 function bhAuditStripRequest(drawing, mode, context) {
   const u = bhUpm();
   const target = bhTivverGapMm();
+  const reach = (target + 1) * u;
   const recorded = (value, fallback) => (Number.isFinite(value) ? value : fallback);
   const boundaryOffset = recorded(context?.tivverBoundaryOffsetMm, bhTivverBoundaryOffsetMm(mode));
   const stripHeight = recorded(context?.tivverSolverStripHeightMm, bhTivverSolverStripHeightMm(mode));
   const placed = [];
-  let nested = { distance: null, pair: null, checked: 0 };
+  const wholes = [];
+  const beyond = new Set(); // positions of the groups with rings outside their root's outline
+  let page = { distance: null, pair: null, checked: 0 };
+  let boundary = null;
   for (const group of __velmoraExportPlacedGroups(drawing)) {
     const rootIndex = Number(group.getAttribute('data-velmora-root-index'));
     const parts = bhAuditPlacedParts(group);
-    const ring = parts.length > 0 ? bhAuditOuterRing(parts) : null;
-    if (!ring) throw new Error(`no outline for placed part ${rootIndex}`);
-    placed.push({ points: bhAuditStripPoints(ring, u, boundaryOffset), rootIndex });
-    if (parts.length < 2) continue;
-    const closest = bhGapClosestPair(parts, (target + 1) * u);
-    nested = { ...nested, checked: nested.checked + closest.checked };
-    if (closest.distance !== null && (nested.distance === null || closest.distance / u < nested.distance)) {
-      nested = { ...nested, distance: closest.distance / u, pair: [rootIndex, rootIndex] };
+    const outer = parts.length > 0 ? bhGapOuterRing(parts[0].rings) : null;
+    if (!outer) throw new Error(`no outline for placed part ${rootIndex}`);
+    placed.push({ points: bhAuditStripPoints(outer, u, boundaryOffset), rootIndex });
+    const whole = bhAuditGroupOutline(parts);
+    if (!bhAuditRingHoldsGroup(outer, parts)) {
+      beyond.add(wholes.length);
+      // The strip's edges lie `boundaryOffset` outside the strip the points are sent in.
+      const [x0, y0, y1] = [whole.box.x0 / u, whole.box.y0 / u, whole.box.y1 / u];
+      const clearance = Math.min(x0, y0, stripHeight + 2 * boundaryOffset - y1);
+      boundary = boundary === null ? clearance : Math.min(boundary, clearance);
     }
+    wholes.push(whole);
+    if (parts.length < 2) continue;
+    const closest = bhGapClosestPair(parts, reach);
+    page = bhAuditCloser(page, { distance: closest.distance === null ? null : closest.distance / u, pair: [rootIndex, rootIndex], checked: closest.checked });
   }
-  return { request: { placed, target, margin: bhTivverUserMarginMm(), boundaryOffset, stripHeight }, nested };
+  if (beyond.size > 0) {
+    const closest = bhGapClosestPair(wholes, reach, (a, b) => beyond.has(a) || beyond.has(b));
+    const pair = closest.distance === null ? null : [placed[closest.a].rootIndex, placed[closest.b].rootIndex];
+    page = bhAuditCloser(page, { distance: closest.distance === null ? null : closest.distance / u, pair, checked: closest.checked });
+  }
+  return { request: { placed, target, margin: bhTivverUserMarginMm(), boundaryOffset, stripHeight }, page: { ...page, boundary } };
 }
 
 // The audit of the engine's drawing, rebuilt from the source geometry as the result will be (a
@@ -124,29 +156,30 @@ async function __bh064AuditSafeGap(svgText) {
     const drawing = window.__tivverOriginalSolution(svgText) ?? document.createElementNS('http://www.w3.org/2000/svg', 'svg');
     const mode = bhTivverNormalizeGapMode();
     const started = performance.now();
-    const { request, nested } = bhAuditStripRequest(drawing, mode, context);
+    const { request, page } = bhAuditStripRequest(drawing, mode, context);
     const measured = performance.now();
     const answer = await __velmoraNativeGapAudit(request);
     const answered = performance.now();
-    const nestedFirst = nested.distance !== null && !(answer.minGap <= nested.distance);
+    const pageFirst = page.distance !== null && !(answer.minGap <= page.distance);
+    const boundaryFirst = page.boundary !== null && !(answer.minBoundary <= page.boundary);
     const audit = {
       gapMode: mode,
       target: request.target,
       margin: request.margin,
       guard: bhTivverSafeGapGuardMm(mode),
-      minGap: nestedFirst ? nested.distance : answer.minGap,
-      minBoundary: answer.minBoundary,
-      pair: nestedFirst ? nested.pair : answer.pair,
-      checked: answer.checked + nested.checked,
-      gapOk: answer.gapOk && (nested.distance === null || nested.distance >= request.target),
-      marginOk: answer.marginOk,
+      minGap: pageFirst ? page.distance : answer.minGap,
+      minBoundary: boundaryFirst ? page.boundary : answer.minBoundary,
+      pair: pageFirst ? page.pair : answer.pair,
+      checked: answer.checked + page.checked,
+      gapOk: answer.gapOk && (page.distance === null || page.distance >= request.target),
+      marginOk: answer.marginOk && (page.boundary === null || page.boundary >= request.margin),
     };
     if (context) context.tivverSafeGapAudit = audit;
     const points = request.placed.reduce((sum, { points }) => sum + points.length, 0);
     bhAuditLogLine(
       audit,
       mode === 'native' ? 'NATIVE GAP AUDIT' : 'CLIPPER FALLBACK AUDIT',
-      `${request.placed.length} outlines · ${points} points · nested ${bhAuditFigure(nested.distance ?? Infinity)} mm · ` +
+      `${request.placed.length} outlines · ${points} points · in the page ${bhAuditFigure(page.distance ?? Infinity)} mm · ` +
         `page ${(measured - started).toFixed(0)} ms · command ${(answered - measured).toFixed(0)} ms`,
     );
     return audit;

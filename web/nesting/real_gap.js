@@ -159,13 +159,15 @@ function bhGapInMaterial(outline, other) {
 
 // The closest pair of the outlines within `reach`: {distance, a, b (their positions), checked
 // (pairs measured)}; distance 0 for outlines that cross or lie in each other's material, null
-// when no pair came within reach.
-function bhGapClosestPair(outlines, reach) {
+// when no pair came within reach. `counts(a, b)` (positions) says which pairs are measured:
+// every pair when absent.
+function bhGapClosestPair(outlines, reach, counts = null) {
   const order = outlines.map((outline, index) => ({ outline, index })).sort((p, q) => p.outline.box.x0 - q.outline.box.x0);
   let best = { distance: null, a: null, b: null, checked: 0 };
   for (let i = 0; i < order.length; i++) {
     for (let j = i + 1; j < order.length && order[j].outline.box.x0 <= order[i].outline.box.x1 + reach; j++) {
       const [p, q] = [order[i], order[j]];
+      if (counts && !counts(p.index, q.index)) continue;
       if (bhGapBoxDistance(p.outline.box, q.outline.box) > reach) continue;
       best.checked++;
       const limit = Math.min(reach, best.distance ?? Infinity) + 1e-9;

@@ -379,14 +379,34 @@ describe('maximum compression', () => {
     assert.equal(page.window.bhResolveProductionPreview(), null);
   });
 
-  test('the outline the native audit measures a placed group by: its root part\'s outer ring, else the hull of all it holds', async () => {
-    page = await openPage(fakeNative({}));
-    const w = page.window;
-    const ring = (x0, y0, x1, y1) => [x0, y0, x1, y0, x1, y1, x0, y1, x0, y0];
-    const frame = { rings: [ring(0, 0, 40, 20), ring(10, 5, 30, 15)] };
-    assert.deepEqual(plain(w.bhAuditOuterRing([frame, { rings: [ring(12, 7, 28, 13)] }])), ring(0, 0, 40, 20));
-    // A speck beside the square, outside its outline.
-    assert.deepEqual(plain(w.bhAuditOuterRing([{ rings: [ring(0, 0, 10, 10), ring(12, 4, 13, 5)] }])), [0, 0, 10, 0, 13, 4, 13, 5, 10, 10, 0, 10, 0, 0]);
+  test('a ring outside its part\'s outline is measured in the page against the neighbours; the command gets the outline', async () => {
+    // A 1 mm speck of the first part lies beyond its outline: the part's proxy grows to cover it
+    // by the speck's reach (plus 4.3 µm), and the engine's placement of the proxy's corner moves
+    // the part by as much. The second part is placed level with the first, the speck's right
+    // edge then about 2 or 4.5 mm from it; or the speck lies above the part, whose proxy's
+    // corner is placed 2 mm into the strip's 4 mm of margin: the speck is 8 mm from the
+    // sheet's edge, the part's outline 17.
+    for (const [speckX, speckY, placements, status] of [
+      [27, 4, [[0, 4, 4, 0], [1, 42, 12]], /^DESKTOP NATIVE Tivver error: Tivver final safety audit failed · gap (1\.99\d|2\.00\d) \/ 4\.000 mm · margin [\d.]+ \/ 10 mm$/],
+      [25, 4, [[0, 4, 4, 0], [1, 40.5, 10]], /^DESKTOP NATIVE готово/],
+      [10, -7, [[0, 4, 2, 0], [1, 40, 4]], /^DESKTOP NATIVE Tivver error: Tivver final safety audit failed · gap n\/a \/ 4\.000 mm · margin 8\.00\d \/ 10 mm$/],
+    ]) {
+      const run = () => ({ ...baseHandlers().run_native_tivver(), svg: drawing(60, placements) });
+      const native = fakeNative(baseHandlers({ run_native_tivver: run }));
+      page = await openPage(native, { tivverRuns: 1 });
+      page.window.bh059Run = async () => {};
+      const [first] = prepareVectorInput(page.window);
+      first.group.insertAdjacentHTML('beforeend', `<rect data-velmora-solid="1" x="${speckX}" y="${speckY}" width="1" height="1"/>`);
+      page.window.__velmoraAttachSourceGeometryHash(first);
+      await runStrip(page);
+      assert.match(statusText(page), status);
+      // The part's own 20 × 10 mm outline, wherever the cover's growth put it.
+      const [sent] = native.named('native_gap_audit').map((args) => args.request);
+      const [[x, y]] = sent.placed[0].points;
+      assert.deepEqual(sent.placed[0].points.map(([px, py]) => [Math.round(px - x), Math.round(py - y)]), [[0, 0], [20, 0], [20, 10], [0, 10]]);
+      page.close();
+      page = null;
+    }
   });
 
   test('a part nested in a hole is measured in the page against the hole\'s edge; the command gets the host\'s outline', async () => {
