@@ -5,7 +5,8 @@
 // (random radii: long crossing-prone edges, a stress case), and for construction "round" (a
 // finely flattened circle: every vertex on the convex hull); the shape argument numbers them 0,
 // 1 and 2. Prints the figures and writes them
-// as JSON (tivver_geometry_bench_<level>.json unless --benchmark_out is given).
+// as JSON (tivver_geometry_bench_<level>.json unless --benchmark_out is given). The preparation
+// of an item for a strip is measured with and without holding its height under its turns.
 
 #include <cmath>
 #include <cstdint>
@@ -96,6 +97,25 @@ void BM_ItemPreparation(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same preparation with a separation of 2 (an offset of 1) for an item placed in a strip:
+// without turns (the third argument 0) or holding its height under the 16 turns of a freely
+// turning item, which cuts the offset's sharp corners back and keeps the simplification within.
+void BM_StripItemPreparation(benchmark::State& state) {
+  const SimplePolygon polygon = outline_polygon(vertex_count(state), state.range(1));
+  const ShapeModifyConfig config{.simplify_tolerance = 0.001f,
+                                 .offset = 1.0f,
+                                 .narrow_concavity_cutoff_limit = NarrowConcavityCutoff{0.01f, 0.01f}};
+  std::vector<float> turns;
+  for (std::int64_t k = 0; k < state.range(2); ++k) turns.push_back(static_cast<float>(k) * std::numbers::pi_v<float> / 8.0f);
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    const auto prepared = modify_shape(polygon, config, {}, ShapeModifyMode::inflate, {}, turns);
+    vertices = prepared->vertex_count();
+  }
+  state.counters["vertices_left"] = static_cast<double>(vertices);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_PoleSearch(benchmark::State& state) {
   const SimplePolygon polygon = outline_polygon(vertex_count(state), state.range(1));
   for (auto _ : state) {
@@ -150,6 +170,10 @@ BENCHMARK(BM_Simplification)
 BENCHMARK(BM_ItemPreparation)
     ->Apply(outline_arguments)
     ->Args({200000, kTraced})->Args({200000, kSpiky})->Args({200000, kStar})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StripItemPreparation)
+    ->ArgNames({"vertices", "shape", "turns"})
+    ->ArgsProduct({{2000, 10000}, {kTraced, kStar}, {0, 16}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoleSearch)->Apply(outline_arguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformFrom)

@@ -13,6 +13,7 @@
 #include "tivver/geometry/import_simple_polygon.hpp"
 #include "tivver/geometry/polygon_buffer.hpp"
 #include "tivver/geometry/simplify_shape.hpp"
+#include "tivver/geometry/strip_heights.hpp"
 
 namespace tivver::geometry {
 
@@ -75,25 +76,33 @@ std::expected<SimplePolygon, std::string> modify_shape(const SimplePolygon& shap
                                                        const ShapeModifyConfig& config,
                                                        const DTransformation& pre_transformation,
                                                        ShapeModifyMode mode,
-                                                       const StopCheck& stop) {
+                                                       const StopCheck& stop,
+                                                       std::span<const float> strip_angles) {
   SimplePolygon working = transform_clone(shape, transformation_from_dt(pre_transformation));
   // The caller generates a surrogate for the modified shape.
   working.remove_surrogate();
 
+  // The room the item needs across the strip under each rotation: the posed shape's band,
+  // widened by the offset (as far as the offset's round corners would reach).
+  if (mode == ShapeModifyMode::deflate) strip_angles = {};
+  std::vector<HeightBand> needed;
+
   // A NaN offset counts as not zero and reaches the buffering, which refuses it.
   if (config.offset && *config.offset != 0.0f) {
+    if (*config.offset > 0.0f) needed = widened(height_bands(working.points(), strip_angles), *config.offset);
     auto offset = offset_unless_stopped(working, *config.offset, mode, stop);
     if (!offset) return working;
     if (!*offset) return std::move(*offset);
     working = std::move(**offset);
+    if (auto cut = cut_to_bands(working, needed)) working = std::move(*cut);
   }
 
   if (config.simplify_tolerance) {
     const float tolerance = *config.simplify_tolerance;
-    working = simplify_shape(working, mode, tolerance, stop);
+    working = simplify_shape(working, mode, tolerance, stop, strip_angles);
     if (config.narrow_concavity_cutoff_limit) {
       working = close_narrow_concavities(working, mode, *config.narrow_concavity_cutoff_limit, stop);
-      working = simplify_shape(working, mode, tolerance / 10.0f, stop);
+      working = simplify_shape(working, mode, tolerance / 10.0f, stop, strip_angles);
     }
   }
   return working;

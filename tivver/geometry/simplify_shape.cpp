@@ -12,6 +12,7 @@
 
 #include "tivver/geometry/detail/edge_grid.hpp"
 #include "tivver/geometry/edge.hpp"
+#include "tivver/geometry/strip_heights.hpp"
 #include "tivver/util/fatal_error.hpp"
 
 namespace tivver::geometry {
@@ -88,13 +89,14 @@ struct RankOrder {
 // counter-clockwise, descending clockwise).
 class SimplifyRing {
  public:
-  SimplifyRing(std::vector<Point> points, ShapeModifyMode mode)
+  SimplifyRing(std::vector<Point> points, ShapeModifyMode mode, std::vector<HeightBand> held)
       : points_(std::move(points)),
         prev_(points_.size()),
         next_(points_.size()),
         entries_(points_.size()),
         count_(points_.size()),
         inflate_(mode == ShapeModifyMode::inflate),
+        held_(std::move(held)),
         grid_(bounding_box(points_), points_.size(), points_.size()) {
     for (std::size_t v = 0; v < count_; ++v) {
       prev_[v] = v == 0 ? count_ - 1 : v - 1;
@@ -295,11 +297,19 @@ class SimplifyRing {
     entries_[v].reset();
   }
 
+  // Whether a convex pair's point X stays within the held heights; removals always do.
+  bool keeps_heights(const SimplifyCandidate& candidate) const {
+    if (held_.empty() || candidate.kind != Kind::convex_pair) return true;
+    const auto x = convex_pair_point(points_, candidate.corner, candidate.second);
+    return !x || within_bands(held_, *x);
+  }
+
   void refresh_candidate(std::size_t v) {
     forget_candidate(v);
     const auto candidate = classify(v);
     if (!candidate) return;
-    const auto change = candidate_area_change(points_, *candidate);
+    // A pair that would reach beyond a held height ranks with the invalid ones, last.
+    const auto change = keeps_heights(*candidate) ? candidate_area_change(points_, *candidate) : std::nullopt;
     const auto position = static_cast<std::int64_t>(v);
     const RankedCandidate ranked{change ? *change : std::numeric_limits<float>::infinity(),
                                  inflate_ ? position : -position, v};
@@ -342,7 +352,7 @@ class SimplifyRing {
       }
       case Kind::convex_pair: {
         const auto x = convex_pair_point(points_, candidate.corner, candidate.second);
-        if (!x) return false;
+        if (!x || !within_bands(held_, *x)) return false;
         const Point p0 = points_[candidate.corner.prev];
         const Point p3 = points_[candidate.second.next];
         const Point changed[] = {p0, points_[candidate.corner.curr],
@@ -362,6 +372,7 @@ class SimplifyRing {
   std::size_t first_ = 0;  // the vertex at list position 0: the smallest id left
   std::size_t count_;
   bool inflate_;
+  std::vector<HeightBand> held_;  // the input's heights, which no step may exceed
   detail::EdgeGrid grid_;
   double twice_area_ = 0.0;  // the area sum in double precision, kept up to date
   double x_min_ = std::numeric_limits<double>::infinity();
@@ -414,7 +425,7 @@ std::optional<float> candidate_area_change(std::span<const Point> points,
 }
 
 SimplePolygon simplify_shape(const SimplePolygon& polygon, ShapeModifyMode mode, float tolerance,
-                             const StopCheck& stop) {
+                             const StopCheck& stop, std::span<const float> held_angles) {
   // Stopped before the first step: the polygon as it is, without building the ring's
   // structures and checking the unchanged polygon again.
   if (stop_requested(stop)) {
@@ -424,7 +435,7 @@ SimplePolygon simplify_shape(const SimplePolygon& polygon, ShapeModifyMode mode,
   }
   const float original_area = polygon.area();
   const std::size_t original_count = polygon.vertex_count();
-  SimplifyRing ring(polygon.points(), mode);
+  SimplifyRing ring(polygon.points(), mode, height_bands(polygon.points(), held_angles));
 
   for (std::size_t step = 0; step < original_count && ring.size() >= 4; ++step) {
     if (step % kStepsBetweenStopChecks == 0 && stop_requested(stop)) break;

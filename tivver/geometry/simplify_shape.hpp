@@ -38,9 +38,11 @@ struct SimplifyCandidate {
 
 // The input is not changed; the result has no surrogate. Logs one "[PS]" line. When `stop`
 // fires, the steps taken so far make the result; when it has fired before the call, the
-// result is the polygon itself and nothing is logged.
+// result is the polygon itself and nothing is logged. Under each of `held_angles` (radians)
+// the result's rotated points span no more height than the input's: a convex pair whose
+// point X would reach beyond is not a candidate.
 SimplePolygon simplify_shape(const SimplePolygon& polygon, ShapeModifyMode mode, float tolerance,
-                             const StopCheck& stop = {});
+                             const StopCheck& stop = {}, std::span<const float> held_angles = {});
 
 // The point X replacing a convex pair, or nothing when the lines are parallel or meet on the
 // wrong side (X must lie beyond p1 seen from p0 and beyond p2 seen from p3).

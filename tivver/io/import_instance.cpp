@@ -23,6 +23,7 @@
 #include "tivver/io/angle_units.hpp"
 #include "tivver/io/placement_precision.hpp"
 #include "tivver/io/start_strip.hpp"
+#include "tivver/sample/uniform_sampler.hpp"
 
 namespace tivver {
 
@@ -239,8 +240,11 @@ std::expected<layout::ItemDemand, std::string> import_item(const ExtItem& item,
   auto input_shape = std::make_shared<layout::InputShape>(
       layout::InputShape{std::move(*shape), pre_transform, geometry::ShapeModifyMode::inflate,
                          item_modify_config(settings)});
+  // The strip's height is checked under the rotations the first placement tries
+  // (start_strip.hpp): under those the internal shape takes no more room than the item needs.
+  const std::vector<float> strip_angles = sample::sample_angles(*orientations);
   auto internal = geometry::modify_shape(input_shape->shape, input_shape->modify_config,
-                                         input_shape->pre_transform, input_shape->mode, stop);
+                                         input_shape->pre_transform, input_shape->mode, stop, strip_angles);
   if (stop_requested(stop)) return stopped(kSimplificationStoppedText);
   if (!internal) return std::unexpected(std::move(internal.error()));
   auto surrogate = geometry::generate_surrogate(*internal, settings.cde.surrogate_config, stop);

@@ -96,8 +96,10 @@ std::expected<layout::Strip, std::string> start_strip(const layout::Strip& strip
   if (!widest) return refused(widest.error());
 
   // The first construction's rule: an item fits when, in one of the orientations it samples,
-  // its box leaves room inside the strip's box. Tested first: an item taller than the strip
-  // is the one refusal its user can mend.
+  // its box leaves room inside the strip's box. Under those orientations the collision shape
+  // reaches no further across the strip than the outline and the separation (modify_shape),
+  // so exactly the items whose outline is too tall are refused. Tested first: an item taller
+  // than the strip is the one refusal its user can mend.
   const geometry::Rect box = widest->outer_cd->bbox();
   for (const layout::ItemDemand& entry : items) {
     if (!sample::UniformSampler::create(box, entry.item, box)) return std::unexpected(taller_text(strip, entry.item));

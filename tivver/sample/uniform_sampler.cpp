@@ -1,10 +1,9 @@
 #include "tivver/sample/uniform_sampler.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <numbers>
 
+#include "tivver/geometry/strip_heights.hpp"
 #include "tivver/sample/uniform_draw.hpp"
 
 namespace tivver::sample {
@@ -12,22 +11,6 @@ namespace tivver::sample {
 namespace {
 
 constexpr int kContinuousAngles = 16;
-
-// The box of the shape rotated by the angle about its origin, every point rotated exactly as
-// a transformed shape's would be, without building the shape.
-geometry::Rect rotated_bbox(const geometry::SimplePolygon& shape, float angle) {
-  const geometry::Transformation t = geometry::transformation_from_dt({angle, {0.0f, 0.0f}});
-  constexpr float kLargest = std::numeric_limits<float>::max();
-  geometry::Rect box{kLargest, kLargest, -kLargest, -kLargest};
-  for (const geometry::Point& p : shape.points()) {
-    const geometry::Point q = t.apply(p);
-    box.x_min = std::fmin(box.x_min, q.x);
-    box.y_min = std::fmin(box.y_min, q.y);
-    box.x_max = std::fmax(box.x_max, q.x);
-    box.y_max = std::fmax(box.y_max, q.y);
-  }
-  return box;
-}
 
 }  // namespace
 
@@ -54,7 +37,7 @@ std::optional<UniformSampler> UniformSampler::create(const geometry::Rect& sampl
                                                      const geometry::Rect& container_box) {
   UniformSampler sampler;
   for (const float angle : sample_angles(item.allowed_orientations)) {
-    const geometry::Rect r = rotated_bbox(*item.shape_cd, angle);
+    const geometry::Rect r = geometry::rotated_bbox(item.shape_cd->points(), angle);
     const float x_lo = std::max(sample_box.x_min, container_box.x_min - r.x_min);
     const float x_hi = std::min(sample_box.x_max, container_box.x_max - r.x_max);
     if (!(x_hi > x_lo)) continue;

@@ -119,8 +119,9 @@ function bhTivverNormalizedRecord(answer, extra = {}) {
 
 // `join`: "round" (the gap growth of the fallback mode: its arc steps stay within the guard) or
 // "miter" (corners kept sharp, squared beyond twice the growth, so that the grown polygon
-// covers every point within the growth of the input).
-async function __bh064SafeOffsetMeta(points, growthMm, join = 'round') {
+// covers every point within the growth of the input). `within`: a convex region ({x, y}
+// points) the grown polygon is cut to, or null.
+async function __bh064SafeOffsetMeta(points, growthMm, join = 'round', within = null) {
   try {
     const open = bhTivverOpenPoints(points);
     if (open.length < 3) return null;
@@ -141,8 +142,9 @@ async function __bh064SafeOffsetMeta(points, growthMm, join = 'round') {
     offset.Execute(grown, growthMm * BH_TIVVER_GRID);
     const clipper = new Clipper.Clipper();
     clipper.AddPaths(grown, Clipper.PolyType.ptSubject, true);
+    if (within) clipper.AddPath(bhTivverToGrid(within), Clipper.PolyType.ptClip, true);
     const union = new Clipper.Paths();
-    clipper.Execute(Clipper.ClipType.ctUnion, union, Clipper.PolyFillType.pftNonZero, Clipper.PolyFillType.pftNonZero);
+    clipper.Execute(within ? Clipper.ClipType.ctIntersection : Clipper.ClipType.ctUnion, union, Clipper.PolyFillType.pftNonZero, Clipper.PolyFillType.pftNonZero);
     const simple = Clipper.Clipper.SimplifyPolygons(union, Clipper.PolyFillType.pftNonZero);
     const cleaned = simple.map((piece) => (piece.length >= 3 ? Clipper.Clipper.CleanPolygon(piece, 0.002 * BH_TIVVER_GRID) : []));
     if (cleaned.length === 0) return null;
@@ -173,22 +175,27 @@ async function __bhSimplifyVectorPolygon(points) {
 
 // --- proxies that cover their parts ------------------------------------------------------------
 
-// How far the root's proxy must grow to cover the root's real outline: a proxy whose curves are
-// flattened by chords (or cleaned, simplified, taken from a raster) lies inside the outline by
-// up to its tolerance, and the engine keeps the gap between proxies. `points` are the proxy
-// relative to `origin` (millimetres of the workspace). 0 when the proxy covers the outline.
-function bhTivverCoverGrowthMm(root, points, origin) {
+// The root's real outline as flat rings, in millimetres relative to `origin` (the proxy's frame).
+function bhTivverOutlineRings(root, origin) {
   const u = bhUpm();
-  const rings = bhGapRings(root.group).map((ring) => ring.map((value, i) => value / u - (i % 2 === 0 ? origin.x : origin.y)));
+  return bhGapRings(root.group).map((ring) => ring.map((value, i) => value / u - (i % 2 === 0 ? origin.x : origin.y)));
+}
+
+// How far the root's proxy must grow to cover the root's real outline (`rings`): a proxy whose
+// curves are flattened by chords (or cleaned, simplified, taken from a raster) lies inside the
+// outline by up to its tolerance, and the engine keeps the gap between proxies. `points` are
+// the proxy in the rings' frame. 0 when the proxy covers the outline.
+function bhTivverCoverGrowthMm(rings, points) {
   const shortfall = bhProxyShortfallMm(points, rings);
   return shortfall > BH_TIVVER_COVERED_MM ? shortfall + BH_TIVVER_COVER_SLACK_MM : 0;
 }
 
-// The polygon sent in native gap mode: the proxy grown by `coverMm` (sharp corners), or as it is,
-// normalised; {data (closed, relative to its minimum), minX, minY (in the proxy's frame)}, or null.
-async function bhTivverNativeShape(points, coverMm) {
+// The polygon sent in native gap mode: the proxy grown by `coverMm` (sharp corners) within
+// `room` (bhTivverStripRoom), or as it is, normalised; {data (closed, relative to its minimum),
+// minX, minY (in the proxy's frame)}, or null.
+async function bhTivverNativeShape(points, coverMm, room) {
   if (coverMm > 0) {
-    const grown = await __bh064SafeOffsetMeta(points, coverMm, 'miter');
+    const grown = await __bh064SafeOffsetMeta(points, coverMm, 'miter', room);
     return grown && !grown.error && grown.data.length >= 4 ? { data: grown.data, minX: grown.minX, minY: grown.minY } : null;
   }
   const normalized = await bhTivverNormalizePlain(points);
@@ -229,6 +236,11 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
   const resMm = Number(context.resMm) > 0 ? Number(context.resMm) : 1;
   const growth = bhTivverProxyInflationMm(mode);
   const orientations = orientationOverride !== undefined ? orientationOverride : (window.__velmoraTivverOrientations?.() ?? null);
+  // What each sent polygon may fill: the room its part's outline takes across the strip under
+  // the turns the engine checks, with the cover's slack (and in the fallback mode the gap's
+  // growth) on either side.
+  const turns = bhTivverCheckedTurns(orientations);
+  const roomOf = (rings) => bhTivverStripRoom(rings, turns, (fallback ? growth : 0) + BH_TIVVER_COVER_SLACK_MM);
   const items = [];
   const itemMap = [];
   const counts = { selfCross: 0, repaired: 0, rasterFallback: 0, covered: 0, coverMm: 0 };
@@ -250,10 +262,11 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
     const proxy = vectorPrep ? __velmoraBuildVectorTivverProxy(root) : rasterProxy(root);
     const usable = proxy.then((found) => (found && found.points.length >= 3 ? found.points : null));
     const hit = usable.then((points) => (points ? __velmoraNativePolygonPreflight(points) : null));
-    const cover = Promise.all([proxy, usable, hit]).then(([found, points, crossed]) => (points && !crossed ? bhTivverCoverGrowthMm(root, points, originOf(found)) : null));
-    const shaped = fallback ? null : Promise.all([usable, cover]).then(([points, coverMm]) => (coverMm === null ? null : bhTivverNativeShape(points, coverMm)));
-    await Promise.allSettled([proxy, hit, cover, shaped]);
-    return { proxy, hit, cover, shaped };
+    const rings = Promise.all([proxy, usable, hit]).then(([found, points, crossed]) => (points && !crossed ? bhTivverOutlineRings(root, originOf(found)) : null));
+    const cover = Promise.all([usable, rings]).then(([points, outline]) => (outline ? bhTivverCoverGrowthMm(outline, points) : null));
+    const shaped = fallback ? null : Promise.all([usable, cover, rings]).then(([points, coverMm, outline]) => (coverMm === null ? null : bhTivverNativeShape(points, coverMm, roomOf(outline))));
+    await Promise.allSettled([proxy, hit, rings, cover, shaped]);
+    return { proxy, hit, rings, cover, shaped };
   });
   try {
     for (let position = 0; position < roots.length; position++) {
@@ -298,7 +311,8 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
         }
       }
 
-      const coverMm = hit ? bhTivverCoverGrowthMm(root, points, origin) : await calls.cover;
+      const rings = hit ? bhTivverOutlineRings(root, origin) : await calls.rings;
+      const coverMm = hit ? bhTivverCoverGrowthMm(rings, points) : await calls.cover;
       guard();
       if (coverMm > 0) {
         counts.covered++;
@@ -309,7 +323,7 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
       if (fallback) {
         // One offset: the gap's growth with its round joins, on top of the growth that covers
         // the outline.
-        const grown = await __bh064SafeOffsetMeta(points, growth + coverMm);
+        const grown = await __bh064SafeOffsetMeta(points, growth + coverMm, 'round', roomOf(rings));
         guard();
         if (!grown || grown.error || grown.data.length < 4) {
           throw new Error(`SAFE GAP offset failed for cluster ${root.index}${grown?.error ? ` · ${grown.error}` : ''}`);
@@ -319,7 +333,7 @@ async function __velmoraBuildTivverInstanceForRoots(roots, suffix = '', orientat
         if (grownHit) throw new Error(`SAFE GAP offset still self-crosses · cluster ${root.index} · edges ${grownHit.edgeA}/${grownHit.edgeB}`);
         shape = { data: grown.data, minX: grown.minX, minY: grown.minY, arcToleranceMm: grown.arcToleranceMm };
       } else {
-        const sent = await (hit ? bhTivverNativeShape(points, coverMm) : calls.shaped);
+        const sent = await (hit ? bhTivverNativeShape(points, coverMm, roomOf(rings)) : calls.shaped);
         guard();
         if (!sent) throw new Error(`Proxy normalization failed for cluster ${root.index}`);
         shape = { ...sent, arcToleranceMm: 0 };

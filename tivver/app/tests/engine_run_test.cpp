@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 
 #include "tivver/io/instance_json.hpp"
 
@@ -250,6 +251,58 @@ TEST(EngineRun, EveryStripHeightEndsInALayoutOrARefusal) {
   // too coarse for it. Layouts at 10, 100, 1,000 and 10,000.
   EXPECT_EQ(check.size(), 4u + 4u);
   EXPECT_EQ(refused, 40 - 4);
+  const testing::ChildResult checked = testing::run_child(check);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+}
+
+// A 64-gon of 99.99 in a strip of 100, and a diamond 40 tall with a separation of 2 in a strip
+// of 44.01: their outlines fit (the diamond's with the separation from both edges), their
+// collision shapes once did not. Each run ends in a layout the independent checker accepts,
+// every outline the separation away from the strip's edges.
+TEST(EngineRun, AnItemWhoseOutlineFitsTheStripIsPlacedInIt) {
+  const char* source = std::getenv("BRENNHOLT_SOURCE_DIR");
+  const fs::path checker = fs::path(source ? source : ".") / "bench" / "strip" / "check_feasible.py";
+  std::ostringstream polygon;
+  polygon.precision(9);
+  for (int i = 0; i < 64; ++i) {
+    const double angle = 2 * 3.141592653589793 * (i + 0.25) / 64;
+    polygon << (i == 0 ? "[" : ", [") << 49.995 * std::cos(angle) << ", " << 49.995 * std::sin(angle) << "]";
+  }
+  struct Case {
+    std::string name;
+    std::string shape;
+    std::string height;
+    std::vector<std::string> separation;
+  };
+  const Case cases[] = {
+      {"gon", "[" + polygon.str() + "]", "100", {}},
+      {"diamond", "[[5, 0], [10, 20], [5, 40], [0, 20]]", "44.01", {"--min-item-separation", "2"}},
+  };
+  TempDir folder;
+  std::vector<std::string> check{"/usr/bin/python3", "-W", "ignore", checker.string()};
+  for (const Case& c : cases) {
+    testing::write_file(folder.path / "in.json",
+                        R"({"name": ")" + c.name + R"(", "strip_height": )" + c.height + R"(, "items": [{"id": 0, "demand": 2,
+                            "allowed_orientations": [0, 180], "shape": {"type": "simple_polygon", "data": )" + c.shape + "}}]}");
+    std::vector<std::string> arguments{"-i", "in.json", "-t", "0", "-s", "1"};
+    arguments.insert(arguments.end(), c.separation.begin(), c.separation.end());
+    const auto run = testing::run_engine_program(TIVVER_PROGRAM_PATH, folder, arguments);
+    ASSERT_EQ(run.exit_code, 0) << c.name << "\n" << run.err;
+    const fs::path written = folder.path / "output" / ("final_" + c.name + ".json");
+    check.push_back(written.string());
+    const auto document = read_ext_output(testing::read_file(written));
+    ASSERT_TRUE(document) << document.error();
+    const float separation = c.separation.empty() ? 0.0f : 2.0f;
+    const auto& points = std::get<ExtSimplePolygon>(document->instance.items[0].shape).points;
+    for (const ExtPlacedItem& placed : document->solution.layout.placed_items) {
+      const double turn = placed.transformation.rotation * 3.141592653589793 / 180;
+      for (const ExtPoint& p : points) {
+        const double y = std::sin(turn) * p.x + std::cos(turn) * p.y + placed.transformation.translation.y;
+        EXPECT_GE(y, separation - 1e-3) << c.name;
+        EXPECT_LE(y, document->instance.strip_height - separation + 1e-3) << c.name;
+      }
+    }
+  }
   const testing::ChildResult checked = testing::run_child(check);
   EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
 }

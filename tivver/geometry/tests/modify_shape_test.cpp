@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
 #include "log_capture.hpp"
 #include "tivver/geometry/polygon_buffer.hpp"
+#include "tivver/geometry/strip_heights.hpp"
 
 namespace tivver::geometry {
 namespace {
@@ -149,6 +151,58 @@ TEST(ModifyShape, CutoffNeedsSimplificationAndLeavesConvexContainers) {
   ASSERT_TRUE(deflated);
   EXPECT_EQ(deflated->points(), container);
   EXPECT_EQ(log.text().find("EXPERIMENTAL"), std::string::npos);
+}
+
+std::vector<Point> regular_polygon(int sides, double diameter, double phase) {
+  std::vector<Point> points;
+  for (int i = 0; i < sides; ++i) {
+    const double angle = 2 * std::numbers::pi * (i + phase) / sides;
+    points.push_back({static_cast<float>(diameter / 2 * std::cos(angle)), static_cast<float>(diameter / 2 * std::sin(angle))});
+  }
+  return points;
+}
+
+// Across the strip an item takes its outline's height and the offset on either side, under
+// every rotation it is checked at: simplification and the offset's sharp corners (a diamond's
+// tip reaches 4.1 offsets out, each tooth of a comb 3.5) must not add to it. Shapes that
+// ignored the strip reached 0.03 to 3.1 further.
+TEST(ModifyShape, AnItemTakesAcrossTheStripOnlyTheRoomItNeeds) {
+  const float pi = std::numbers::pi_v<float>;
+  std::vector<float> free_turns;
+  for (int k = 0; k < 16; ++k) free_turns.push_back(static_cast<float>(k) * pi / 8.0f);
+  struct Case {
+    std::string label;
+    std::vector<Point> outline;
+    float offset;
+    std::vector<float> angles;
+  };
+  const std::vector<Point> comb{{0, 0}, {30, 0}, {30, 20}, {27, 30}, {24, 20}, {18, 20}, {15, 30}, {12, 20}, {6, 20}, {3, 30}, {0, 20}};
+  const Case cases[] = {
+      {"64-gon of 99.99 upright and turned", regular_polygon(64, 99.99, 0.3), 0.0f, {0.0f, pi}},
+      {"2,000-gon of 99.99", regular_polygon(2000, 99.99, 0.25), 0.0f, {0.0f, pi}},
+      {"64-gon with an offset, turning freely", regular_polygon(64, 95.99, 0.25), 1.0f, free_turns},
+      {"diamond", {{5, 0}, {10, 20}, {5, 40}, {0, 20}}, 1.0f, {0.0f}},
+      {"comb with three teeth", comb, 1.0f, {0.0f, pi / 2}},
+      {"comb turning freely", comb, 1.0f, free_turns},
+  };
+  LogCapture quiet;
+  for (const Case& c : cases) {
+    const SimplePolygon outline = polygon(c.outline);
+    const ShapeModifyConfig config{.simplify_tolerance = 0.001f,
+                                   .offset = c.offset,
+                                   .narrow_concavity_cutoff_limit = NarrowConcavityCutoff{0.01f, 0.01f}};
+    const auto shape = modify_shape(outline, config, {}, ShapeModifyMode::inflate, {}, c.angles);
+    ASSERT_TRUE(shape) << c.label << ": " << shape.error();
+    for (const float angle : c.angles) {
+      const Rect needed = rotated_bbox(outline.points(), angle);
+      const Rect taken = rotated_bbox(shape->points(), angle);
+      EXPECT_LE(taken.y_max, needed.y_max + c.offset + 1e-5f) << c.label << " at " << angle;
+      EXPECT_GE(taken.y_min, needed.y_min - c.offset - 1e-5f) << c.label << " at " << angle;
+    }
+    if (c.offset > 0.0f) {
+      for (const Point& p : c.outline) EXPECT_TRUE(shape->contains_point(p)) << c.label;
+    }
+  }
 }
 
 TEST(PolygonBuffer, RefusesNonFiniteInput) {

@@ -18,6 +18,7 @@
 #include "tivver/geometry/modify_shape.hpp"
 #include "tivver/geometry/simple_polygon.hpp"
 #include "tivver/geometry/simplify_shape.hpp"
+#include "tivver/geometry/strip_heights.hpp"
 
 namespace tivver::geometry {
 namespace {
@@ -78,6 +79,11 @@ class Geos {
   Geometry buffer(const GEOSGeometry* g, double distance) const {
     return wrap(GEOSBufferWithStyle_r(context_, g, distance, 8, GEOSBUF_CAP_FLAT,
                                       GEOSBUF_JOIN_MITRE, 1e9));
+  }
+
+  // Round joins: every point within the distance.
+  Geometry round_buffer(const GEOSGeometry* g, double distance) const {
+    return wrap(GEOSBufferWithStyle_r(context_, g, distance, 16, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_ROUND, 1.0));
   }
 
   Geometry difference(const GEOSGeometry* a, const GEOSGeometry* b) const {
@@ -352,6 +358,41 @@ TEST_F(OracleTest, ModifiedItemsCoverTheirOutline) {
     const double lost = geos.area(
         geos.difference(geos.polygon(shape.points()).get(), geos.polygon(modified->points()).get()).get());
     EXPECT_LE(lost, 1e-5 * shape.area()) << polygon.name;
+  }
+}
+
+// Turning freely, an item is checked against the strip under 16 rotations. Under each, its
+// internal shape spans no more height than its outline grown round by the offset, and it
+// still covers that grown outline, so that the separation holds.
+TEST_F(OracleTest, ItemsTakeAcrossTheStripOnlyTheRoomTheirOutlineNeeds) {
+  const Geos geos;
+  testing::LogCapture quiet;
+  std::vector<float> angles;
+  for (int k = 0; k < 16; ++k) angles.push_back(static_cast<float>(k) * std::numbers::pi_v<float> / 8.0f);
+  for (const auto& polygon : polygons_) {
+    const SimplePolygon shape = *SimplePolygon::try_new(polygon.points);
+    const float offset = 0.01f * shape.diameter();
+    const ShapeModifyConfig config{.simplify_tolerance = 0.001f,
+                                   .offset = offset,
+                                   .narrow_concavity_cutoff_limit = NarrowConcavityCutoff{0.05f, 0.01f}};
+    const auto modified = modify_shape(shape, config, {}, ShapeModifyMode::inflate, {}, angles);
+    ASSERT_TRUE(modified) << polygon.name << ": " << modified.error();
+    EXPECT_TRUE(bg::is_valid(boost_polygon(modified->points()))) << polygon.name;
+    // Each vertex of the single-precision outline may lie an ulp inside.
+    const Rect box = modified->bbox();
+    const float ulp = std::max({std::fabs(box.x_min), std::fabs(box.x_max), std::fabs(box.y_min), std::fabs(box.y_max)}) * 0x1p-23f;
+    double perimeter = 0;
+    for (const Edge& edge : modified->edges()) perimeter += std::hypot(double{edge.end.x} - edge.start.x, double{edge.end.y} - edge.start.y);
+    const double lost = geos.area(geos.difference(geos.round_buffer(geos.polygon(shape.points()).get(), offset).get(),
+                                                  geos.polygon(modified->points()).get())
+                                      .get());
+    EXPECT_LE(lost, 1e-5 * shape.area() + 2 * perimeter * ulp) << polygon.name;
+    for (const float angle : angles) {
+      const Rect needed = rotated_bbox(shape.points(), angle);
+      const Rect taken = rotated_bbox(modified->points(), angle);
+      EXPECT_LE(taken.y_max, needed.y_max + offset + 8 * ulp) << polygon.name << " at " << angle;
+      EXPECT_GE(taken.y_min, needed.y_min - offset - 8 * ulp) << polygon.name << " at " << angle;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "io_fixtures.hpp"
 
@@ -13,6 +14,7 @@ namespace {
 using testing::default_import_settings;
 using testing::ext_instance;
 using testing::imported;
+using testing::LogCapture;
 using testing::polygon_item;
 using testing::rectangle_item;
 using Kind = layout::AllowedOrientations::Kind;
@@ -137,6 +139,64 @@ TEST(ImportInstance, AnItemTallerThanTheStripIsNamedWithTheStripHeight) {
   EXPECT_TRUE(import_instance(ext_instance({rectangle_item(0, 30, 40, 1, std::vector<float>{0.0f, 90.0f})}, 35.0f),
                               default_import_settings())
                   .has_value());
+}
+
+std::vector<ExtPoint> star_points(int vertices, double width, double height, double inner, double phase) {
+  std::vector<ExtPoint> points;
+  for (int i = 0; i < vertices; ++i) {
+    const double angle = 2 * std::numbers::pi * (i + phase) / vertices;
+    const double radius = i % 2 == 0 ? 1.0 : inner;
+    points.push_back({static_cast<float>(width / 2 * radius * std::cos(angle)),
+                      static_cast<float>(height / 2 * radius * std::sin(angle))});
+  }
+  return points;
+}
+
+std::vector<ExtPoint> regular_points(int vertices, double diameter, double phase) {
+  return star_points(vertices, diameter, diameter, 1.0, phase);
+}
+
+ExtItem turned_item(std::vector<ExtPoint> points, std::vector<float> orientations) {
+  return ExtItem{0, std::move(orientations), ExtSimplePolygon{std::move(points)}, std::nullopt, 1};
+}
+
+// An item whose outline, with the separation on either side, fits the strip is taken in,
+// however its collision shape is simplified or its separation's sharp corners reach; one
+// truly taller is refused with its own size. Each of the first five was refused before, its
+// collision shape 0.01 to 6 taller than the outline and separation need.
+TEST(ImportInstance, AnItemIsMeasuredAgainstTheStripByItsOutline) {
+  const std::vector<ExtPoint> diamond{{5, 0}, {10, 20}, {5, 40}, {0, 20}};
+  struct Case {
+    std::string label;
+    ExtItem item;
+    float height;
+    std::optional<float> separation;
+    std::string error;  // empty: imported
+  };
+  const Case cases[] = {
+      {"64-gon of 99.99", turned_item(regular_points(64, 99.99, 0.25), {0.0f, 180.0f}), 100.0f, {}, ""},
+      {"2,000-gon of 99.99", turned_item(regular_points(2000, 99.99, 0.25), {0.0f, 180.0f}), 100.0f, {}, ""},
+      {"2,000-gon of 99.99 turned half a step", turned_item(regular_points(2000, 99.99, 0.5), {0.0f, 180.0f}), 100.0f, {}, ""},
+      {"star of 99.97 x 99.99", turned_item(star_points(20000, 99.97, 99.99, 0.9999, 0.5), {0.0f, 180.0f}), 100.0f, {}, ""},
+      {"diamond 40 tall with separation 2", turned_item(diamond, {0.0f}), 44.01f, 2.0f, ""},
+      {"64-gon of 100.01", turned_item(regular_points(64, 100.01, 0.0), {0.0f, 180.0f}), 100.0f, {},
+       "item 0 (100.01 x 100.01) is taller than the strip in every allowed orientation: strip height 100"},
+      {"diamond 40 tall with separation 2, too tall", turned_item(diamond, {0.0f}), 43.99f, 2.0f,
+       "item 0 (10 x 40) is taller than the strip in every allowed orientation: strip height 43.99, 39.99 of it usable "
+       "with the item separation 2"},
+  };
+  LogCapture quiet;
+  for (const Case& c : cases) {
+    ImportSettings settings = default_import_settings();
+    if (c.separation) settings.shape_offset = *c.separation / 2.0f;
+    const auto result = import_instance(ext_instance({c.item}, c.height), settings);
+    if (c.error.empty()) {
+      EXPECT_TRUE(result.has_value()) << c.label << ": " << result.error();
+    } else {
+      ASSERT_FALSE(result.has_value()) << c.label;
+      EXPECT_EQ(result.error(), c.error) << c.label;
+    }
+  }
 }
 
 // A strip far taller than the items' area needs starts where it can be built; it is
