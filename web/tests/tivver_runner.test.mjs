@@ -379,33 +379,31 @@ describe('maximum compression', () => {
     assert.equal(page.window.bhResolveProductionPreview(), null);
   });
 
-  test('a ring outside its part\'s outline is measured in the page against the neighbours; the command gets the outline', async () => {
-    // A 1 mm speck of the first part lies beyond its outline: the part's proxy grows to cover it
-    // by the speck's reach (plus 4.3 µm), and the engine's placement of the proxy's corner moves
-    // the part by as much. The second part is placed level with the first, the speck's right
-    // edge then about 2 or 4.5 mm from it; or the speck lies above the part, whose proxy's
-    // corner is placed 2 mm into the strip's 4 mm of margin: the speck is 8 mm from the
-    // sheet's edge, the part's outline 17.
-    for (const [speckX, speckY, placements, status] of [
-      [27, 4, [[0, 4, 4, 0], [1, 42, 12]], /^DESKTOP NATIVE Tivver error: Tivver final safety audit failed · gap (1\.99\d|2\.00\d) \/ 4\.000 mm · margin [\d.]+ \/ 10 mm$/],
-      [25, 4, [[0, 4, 4, 0], [1, 40.5, 10]], /^DESKTOP NATIVE готово/],
-      [10, -7, [[0, 4, 2, 0], [1, 40, 4]], /^DESKTOP NATIVE Tivver error: Tivver final safety audit failed · gap n\/a \/ 4\.000 mm · margin 8\.00\d \/ 10 mm$/],
+  test('a ring outside its part\'s outline is measured in the page against the neighbours and the edges; the command gets the outline', async () => {
+    page = await openPage(fakeNative({}));
+    const w = page.window;
+    // Two 20 × 10 mm parts of a rebuilt drawing 9 mm apart, 10 mm from the sheet's edges, the
+    // first with a 1 mm speck of its own: across its outline, 2 mm from the second part, or 3 mm
+    // from the sheet's edge. A group with a ring outside its outline is measured whole.
+    const drawingWith = (speck) => {
+      const svg = w.document.createElementNS(SVG_NS, 'svg');
+      const part = (index, x, extra = '') =>
+        `<g data-tivver-item="${index}" data-velmora-root-index="${index}"><g><rect data-velmora-solid="1" x="${x}" y="10" width="20" height="10"/>${extra}</g></g>`;
+      svg.innerHTML = part(0, 10, speck ? `<rect data-velmora-solid="1" x="${speck[0]}" y="${speck[1]}" width="1" height="1"/>` : '') + part(1, 39);
+      return svg;
+    };
+    const strip = { tivverBoundaryOffsetMm: 6, tivverSolverStripHeightMm: 988 };
+    for (const [speck, distance, boundary] of [
+      [null, null, null],
+      [[29.5, 14], null, null], // starts inside the outline: the outline holds it
+      [[36, 14], 2, 10],
+      [[12, 3], null, 3],
     ]) {
-      const run = () => ({ ...baseHandlers().run_native_tivver(), svg: drawing(60, placements) });
-      const native = fakeNative(baseHandlers({ run_native_tivver: run }));
-      page = await openPage(native, { tivverRuns: 1 });
-      page.window.bh059Run = async () => {};
-      const [first] = prepareVectorInput(page.window);
-      first.group.insertAdjacentHTML('beforeend', `<rect data-velmora-solid="1" x="${speckX}" y="${speckY}" width="1" height="1"/>`);
-      page.window.__velmoraAttachSourceGeometryHash(first);
-      await runStrip(page);
-      assert.match(statusText(page), status);
-      // The part's own 20 × 10 mm outline, wherever the cover's growth put it.
-      const [sent] = native.named('native_gap_audit').map((args) => args.request);
-      const [[x, y]] = sent.placed[0].points;
-      assert.deepEqual(sent.placed[0].points.map(([px, py]) => [Math.round(px - x), Math.round(py - y)]), [[0, 0], [20, 0], [20, 10], [0, 10]]);
-      page.close();
-      page = null;
+      const { request, page: measured } = w.bhAuditStripRequest(drawingWith(speck), 'native', strip);
+      assert.deepEqual(plain(request.placed[0]), { points: [[4, 4], [24, 4], [24, 14], [4, 14]], rootIndex: 0 }, String(speck));
+      assert.equal(measured.distance === null ? null : Math.round(measured.distance * 1000) / 1000, distance, String(speck));
+      assert.equal(measured.boundary, boundary, String(speck));
+      if (distance !== null) assert.deepEqual(plain(measured.pair), [0, 1]);
     }
   });
 
