@@ -175,6 +175,28 @@ export async function clickExport(page) {
   await page.click('#export');
 }
 
+// Saves the shown result through the output menu as `name`.svg and as `name`.dxf (the DXF
+// dialog's first choice) into the dialog folder, as a user does; answers the two paths.
+export async function saveSvgAndDxf(page, dialog, name) {
+  const saved = async (file) => {
+    await page.waitForFunction((target) => document.getElementById('bh0325OutputStatus')?.textContent.endsWith(target), file, { timeout: 30000 });
+    return file;
+  };
+  const svg = path.join(dialog, `${name}.svg`);
+  writeFileSync(path.join(dialog, 'answer'), svg);
+  await clickExport(page);
+  await saved(svg);
+  const dxf = path.join(dialog, `${name}.dxf`);
+  writeFileSync(path.join(dialog, 'answer'), dxf);
+  await page.evaluate(() => {
+    window.__e2eExport = window.bhExportProduction({ brennholtFormat: 'dxf' });
+  });
+  await page.waitForSelector('.bh-choice-dialog select');
+  await page.click('.bh-choice-dialog button.primary');
+  await page.evaluate(() => window.__e2eExport);
+  return [svg, await saved(dxf)];
+}
+
 // Clicks the workbench's RUN button and waits until the run has ended and every solver is idle;
 // answers the run's state and status lines.
 export async function runToTheEnd(page, { timeout = 120000 } = {}) {

@@ -8,12 +8,11 @@
 // to the list): the gap is kept by how the layout is built, not by a long search.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { clickExport, closeWorkbench, openEmptyWorkbench, setField } from './desktop.mjs';
+import { closeWorkbench, openEmptyWorkbench, saveSvgAndDxf, setField } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const lettering = path.join(here, 'fixtures/italic_lettering');
@@ -46,23 +45,8 @@ describe('maximum compression and PRE-FILL keep the gap in the exported outlines
 
   // Saves the shown result as SVG and as DXF (R2000, millimetres) and measures both.
   async function exported(name) {
-    const measured = [];
-    const svg = path.join(workbench.dialog, `${name}.svg`);
-    writeFileSync(path.join(workbench.dialog, 'answer'), svg);
-    await clickExport(page);
-    await page.waitForFunction((target) => document.getElementById('bh0325OutputStatus')?.textContent.endsWith(target), svg, { timeout: 30000 });
-    measured.push(svg);
-    const dxf = path.join(workbench.dialog, `${name}.dxf`);
-    writeFileSync(path.join(workbench.dialog, 'answer'), dxf);
-    await page.evaluate(() => {
-      window.__e2eExport = window.bhExportProduction({ brennholtFormat: 'dxf' });
-    });
-    await page.waitForSelector('.bh-choice-dialog select');
-    await page.click('.bh-choice-dialog button.primary');
-    await page.evaluate(() => window.__e2eExport);
-    await page.waitForFunction((target) => document.getElementById('bh0325OutputStatus')?.textContent.endsWith(target), dxf, { timeout: 30000 });
-    measured.push(dxf);
-    return measured.map((file) => ({ file, ...JSON.parse(execFileSync('/usr/bin/python3', [checkLayout, file], { encoding: 'utf8' })) }));
+    const files = await saveSvgAndDxf(page, workbench.dialog, name);
+    return files.map((file) => ({ file, ...JSON.parse(execFileSync('/usr/bin/python3', [checkLayout, file], { encoding: 'utf8' })) }));
   }
 
   for (const nest of [false, true]) {
