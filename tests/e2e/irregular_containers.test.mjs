@@ -20,6 +20,7 @@ const checkerOfSplines = path.resolve(here, '../../exchange/tests/fit_point_spli
 const MARGIN_MM = 10;
 const GAP_MM = 5;
 const RES_MM = 1;
+const SLACK_MM = 0.01;
 // 600 × 400 mm with a 200 × 150 mm notch at the top right.
 const L_OUTLINE = [[0, 0], [400, 0], [400, 150], [600, 150], [600, 400], [0, 400]];
 const L_SVG = `<svg xmlns="http://www.w3.org/2000/svg" width="600mm" height="400mm" viewBox="0 0 600 400"><path d="M${L_OUTLINE.map((p) => p.join(' ')).join(' L')} Z"/></svg>`;
@@ -111,7 +112,7 @@ describe('irregular containers through the real program', () => {
     assert.equal(check.parts, 8);
     assert.deepEqual(check.outside, {}, JSON.stringify(check.bounds));
     assert.ok(check.maxOverlapMm2 < 1e-6, `overlap ${check.maxOverlapMm2}`);
-    assert.ok(check.minDistanceMm >= GAP_MM - RES_MM, `closest parts ${check.minDistanceMm} mm apart`);
+    assert.ok(check.minDistanceMm >= GAP_MM - SLACK_MM, `closest parts ${check.minDistanceMm} mm apart`);
   });
 
   test('two offcuts: the parts flow from the first into the second and the export lists both frames', async () => {
@@ -160,7 +161,7 @@ describe('irregular containers through the real program', () => {
 
     // Every part lies inside the offcut as ezdxf interpolates its outline (the reference of the
     // fit-point spline check), moved as the preview moves the drawing (its box to the origin, y
-    // down), within two raster pixels of the curved edge (pixels the edge only crosses).
+    // down), at least the margin from the curved edge and the gap from the others.
     const outline = JSON.parse(
       execFileSync('/usr/bin/python3', ['-c', [
         'import json, sys, ezdxf',
@@ -176,10 +177,12 @@ describe('irregular containers through the real program', () => {
     answerDialog(target);
     await clickExport(page);
     await page.waitForFunction(() => /^SVG ✓/.test(document.getElementById('bh0325OutputStatus')?.textContent ?? ''), null, { timeout: 30000 });
-    const check = JSON.parse(execFileSync('/usr/bin/python3', [checker, target, String(MARGIN_MM), String(2 * RES_MM), JSON.stringify(outline)], { encoding: 'utf8' }));
+    const check = JSON.parse(execFileSync('/usr/bin/python3', [checker, target, String(MARGIN_MM), String(SLACK_MM), JSON.stringify(outline)], { encoding: 'utf8' }));
     assert.equal(check.parts, 8);
     assert.deepEqual(check.outside, {}, JSON.stringify(check.bounds));
     assert.ok(check.maxOverlapMm2 < 1e-6, `overlap ${check.maxOverlapMm2}`);
+    assert.ok(check.minBoundaryMm >= MARGIN_MM - SLACK_MM, `a part ${check.minBoundaryMm} mm from the offcut's edge`);
+    assert.ok(check.minDistanceMm >= GAP_MM - SLACK_MM, `closest parts ${check.minDistanceMm} mm apart`);
   });
 
   test('container drawings: sizes, units, limits, the margin, newest load wins, and nothing runs or loads', async () => {

@@ -74,7 +74,7 @@ describe('repeating pattern through the real program', () => {
     const check = JSON.parse(execFileSync('/usr/bin/python3', [checkLayout, target], { encoding: 'utf8' }));
     assert.equal(Object.keys(check.parts).length, 12);
     assert.ok(check.maxOverlapMm2 < 1e-6, `overlap ${check.maxOverlapMm2}`);
-    assert.ok(check.minDistanceMm >= SHEET.gap - SHEET.resMm, `closest parts ${check.minDistanceMm} mm apart`);
+    assert.ok(check.minDistanceMm >= SHEET.gap - 0.01, `closest parts ${check.minDistanceMm} mm apart`);
     for (const [name, [x0, y0, x1, y1]] of Object.entries(check.parts)) {
       const sheet = Math.floor(x0 / SHEET.w);
       const inside =

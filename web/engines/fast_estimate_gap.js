@@ -5,29 +5,30 @@
 // leaves the sheet for the next one. No other part moves.
 
 // The sheet's plan with every pair of placed parts at least the gap apart in their real
-// outlines: {plan, moved, deferred, closestMm}, where `deferred` are the placements that left
-// the sheet and `closestMm` is the smallest distance the engine's plan had (null when no pair
-// came within the gap). The plan's placements stay on the pixel grid inside the sheet.
-function __fsKeepRealGap(plan, resMm, GW, GH, gapMm) {
+// outlines: {plan, moved, deferred, closestMm, shortfallMm}, where `deferred` are the
+// placements that left the sheet, `closestMm` is the smallest distance the engine's plan had
+// (null when no pair came within the gap) and `shortfallMm` the most a pair was short of it.
+// The plan's placements stay on the pixel grid inside the sheet. `fixed` are outlines in
+// drawing units that every part keeps `keepMm` from instead of the gap (an offcut's edge).
+function __fsKeepRealGap(plan, resMm, GW, GH, gapMm, fixed = []) {
   const placed = plan?.placed ?? [];
-  if (!(gapMm > 0) || placed.length < 2) return { plan, moved: 0, deferred: [], closestMm: null };
+  const unchanged = { plan, moved: 0, deferred: [], closestMm: null, shortfallMm: 0 };
+  if (placed.length < (fixed.length > 0 ? 1 : 2) || !(gapMm > 0 || fixed.length > 0)) return unchanged;
   const u = bhUpm();
-  const pixel = resMm * u;
   const ringsOf = new Map();
   const entries = placed.map((placement, order) => {
     const part = placement.item.part;
     if (!ringsOf.has(part)) ringsOf.set(part, bhGapRings(part.group));
-    const turn = __velmoraGlobalMatrixForAnyRotation({ x: part.x, y: part.y, w: part.w, h: part.h }, placement.angle, resMm);
-    const { x, y, w, h } = placement;
+    const { x, y, w, h, angle } = placement;
     const poseAt = (dx, dy) => {
       if (x + dx < 0 || y + dy < 0 || x + dx + w > GW || y + dy + h > GH) return null;
-      const shift = { a: 1, b: 0, c: 0, d: 1, e: (x + dx - part.x) * pixel, f: (y + dy - part.y) * pixel };
-      return bhGapPose(ringsOf.get(part), __velmoraSvgMatrixMultiply(shift, turn));
+      return bhGapPose(ringsOf.get(part), __fsPlacementMatrix(part, { x: x + dx, y: y + dy, angle }, resMm));
     };
     return { placement, order, movable: true, poseAt, outline: poseAt(0, 0) };
   });
-  const kept = bhKeepRealGap(entries, gapMm * u);
-  if (kept.closest === null) return { plan, moved: 0, deferred: [], closestMm: null };
+  const obstacles = fixed.map(({ outline, keepMm }) => ({ outline, keep: keepMm * u, order: -1, movable: false }));
+  const kept = bhKeepRealGap([...obstacles, ...entries], gapMm * u);
+  if (kept.closest === null) return unchanged;
   const gone = new Set(kept.gone);
   const moved = (entry) => {
     const move = kept.moves.get(entry);
@@ -38,5 +39,6 @@ function __fsKeepRealGap(plan, resMm, GW, GH, gapMm) {
     moved: kept.moved,
     deferred: kept.gone.map((entry) => entry.placement),
     closestMm: kept.closest / u,
+    shortfallMm: kept.shortfall / u,
   };
 }

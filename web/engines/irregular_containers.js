@@ -13,9 +13,13 @@ var irContainerLoadToken = 0;
 var __brennholtIrregularContainers = [];
 
 const BH_IR_MAX_PIXELS = 50000000;
-const BH_IR_MATERIAL_ALPHA = 24;
+// Usable material is what the offcut covers: a pixel counts when it is wholly covered (an edge
+// pixel that the outline only crosses would let a part overhang the edge), and shapes are
+// filled without their stroke, which would reach past the outline; lines have only a stroke.
+const BH_IR_MATERIAL_ALPHA = 250;
 const BH_IR_LENGTH_MM = { mm: 1, cm: 10, in: 25.4, pt: 25.4 / 72, pc: 25.4 / 6, px: 25.4 / 96 };
-const BH_IR_MATERIAL_STYLE = 'path,polygon,polyline,rect,circle,ellipse{fill:#000!important;stroke:#000!important;opacity:1!important;fill-opacity:1!important;stroke-opacity:1!important}line{stroke:#000!important}';
+const BH_IR_MATERIAL_STYLE =
+  'path,polygon,polyline,rect,circle,ellipse{fill:#000!important;stroke:none!important;opacity:1!important;fill-opacity:1!important}line{stroke:#000!important;stroke-opacity:1!important}';
 
 let bhIrPrepareQueue = Promise.resolve();
 
@@ -49,13 +53,16 @@ function bhIrContainerSize(root) {
   return { vb, widthMm: vb[2], heightMm: vb[3], sizeSource: 'viewBox (1 unit = 1 mm)' };
 }
 
-// Material pixels (alpha above 24) of the drawing painted solid black into GW × GH pixels.
-async function bhIrMaterialRuns(root, size, GW, GH) {
+// Material pixels of the drawing painted solid black into GW × GH pixels of `resMm` each: the
+// view box is stretched onto them as the result drawing scales it onto the offcut's size, so
+// that a pixel of the container is a pixel of the parts placed on it.
+async function bhIrMaterialRuns(root, size, GW, GH, resMm) {
   const copy = root.cloneNode(true);
-  copy.setAttribute('viewBox', size.vb.join(' '));
+  const [vx, vy, vw, vh] = size.vb;
+  copy.setAttribute('viewBox', [vx, vy, (GW * resMm * vw) / size.widthMm, (GH * resMm * vh) / size.heightMm].join(' '));
   copy.setAttribute('width', String(GW));
   copy.setAttribute('height', String(GH));
-  if (!copy.hasAttribute('preserveAspectRatio')) copy.setAttribute('preserveAspectRatio', 'xMidYMid meet');
+  copy.setAttribute('preserveAspectRatio', 'none');
   const style = copy.ownerDocument.createElementNS(BH_DRAWING_NS, 'style');
   style.textContent = BH_IR_MATERIAL_STYLE;
   copy.append(style);
@@ -136,7 +143,7 @@ async function __irRasterizeContainer(text, resolution, edgeMarginMm) {
   if (GW * GH > BH_IR_MAX_PIXELS) throw new Error(`Container raster завеликий: ${GW}×${GH}px (${((GW * GH) / 1e6).toFixed(1)} MP). Збільш raster mm/px.`);
   const margin = Math.max(0, Number(edgeMarginMm) || 0);
   const edgePx = Math.ceil(margin / resMm);
-  const material = await bhIrMaterialRuns(root, size, GW, GH);
+  const material = await bhIrMaterialRuns(root, size, GW, GH, resMm);
   const invoke = window.__BRENNHOLT__?.core?.invoke;
   if (typeof invoke !== 'function') throw new Error('Нативна підготовка контейнера доступна у програмі Brennholt.');
   const answer = await __irNativeContainerPrepare(invoke, { w: GW, h: GH, radius: edgePx, allowedRuns: material });

@@ -18,6 +18,8 @@ const BH_IR_WORKERS = 6;
 const BH_IR_OWNER = 'fullnest:irregular';
 const BH_IR_PROGRESS_MS = 500;
 const BH_IR_DRAW_MS = 90;
+// The full fits, best first, that the real-outline check tries before it gives a part up.
+const BH_IR_GAP_CANDIDATES = 12;
 const BH_IR_CANVAS_MAX = { w: 1200, h: 720 };
 const BH_IR_SHAPE_STYLE =
   '.ir-container-shape *{fill:#edf2f7;stroke:#94a3b8;stroke-width:1px;vector-effect:non-scaling-stroke}' +
@@ -132,6 +134,23 @@ function __irSyncCanvasAspect(container) {
   canvas.height = Math.max(1, Math.round(container.GH * scale));
 }
 
+// The container's own drawing (through the safe boundary) scaled from its view box onto its
+// size in millimetres, in the result drawing's units.
+function __irContainerFrame(container) {
+  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  const source = window.BrennholtSvg.parse(container.text).documentElement;
+  const [vx, vy, vw, vh] = container.vb;
+  const frame = bhSvgElement('g', {
+    class: 'ir-container-shape',
+    'data-velmora-irregular-frame': '1',
+    transform: `scale(${(container.widthMm * u) / vw} ${(container.heightMm * u) / vh}) translate(${-vx} ${-vy})`,
+  });
+  for (const child of source.children) {
+    if (String(child.localName).toLowerCase() !== 'style') frame.append(document.importNode(child, true));
+  }
+  return frame;
+}
+
 // The result drawing of one container: the container's own drawing (through the safe
 // boundary) scaled onto its size in millimetres, and one "ir-part" group per placed part.
 function __irBuildResultSvg(plan, container) {
@@ -151,17 +170,7 @@ function __irBuildResultSvg(plan, container) {
   });
   svg.append(bhSvgElement('rect', { x: 0, y: 0, width: W * u, height: H * u, fill: '#ffffff' }));
   try {
-    const source = window.BrennholtSvg.parse(container.text).documentElement;
-    const [vx, vy, vw, vh] = container.vb;
-    const frame = bhSvgElement('g', {
-      class: 'ir-container-shape',
-      'data-velmora-irregular-frame': '1',
-      transform: `scale(${(W * u) / vw} ${(H * u) / vh}) translate(${-vx} ${-vy})`,
-    });
-    for (const child of source.children) {
-      if (String(child.localName).toLowerCase() !== 'style') frame.append(document.importNode(child, true));
-    }
-    svg.append(frame);
+    svg.append(__irContainerFrame(container));
   } catch (error) {
     console.warn('IR container preview import failed', error);
   }
@@ -338,6 +347,7 @@ async function __irRunSingle(options = {}) {
     let bestComplete = null;
     let bestFull = null;
     let fullFits = 0;
+    const fullPlans = [];
     let finished = 0;
     let tests = 0;
     const solveStarted = performance.now();
@@ -353,6 +363,7 @@ async function __irRunSingle(options = {}) {
       if (__fsPlanBetter(plan, bestComplete, container.resMm)) bestComplete = plan;
       if (plan.placed.length !== N) return;
       fullFits++;
+      fullPlans.push(plan);
       irFirstFitMs ??= performance.now() - started;
       if (!bhIrFullFitBetter(plan, bestFull)) return;
       bestFull = plan;
@@ -411,8 +422,9 @@ async function __irRunSingle(options = {}) {
     if (window.irStopRequested === true) throw __velmoraStopError();
     if (results.some((result) => !result)) throw new Error('Native irregular candidate failed');
     bhIrLog('good', `IRREGULAR FAST DONE · ${(bestFull ?? bestComplete)?.placed.length ?? 0}/${N} · ${finished}/${BH_IR_WORKERS} · ${(solveMs / 1000).toFixed(3)} s · stop ${window.irStopRequested === true}`);
-    if (nested) return { plan: bestFull ?? bestComplete, container, solveMs };
-    bhIrFinishSingle({ bestFull, bestComplete, container, items, N, prepMs, solveMs, tests, started });
+    const kept = bhIrKeepGap(fullPlans, bestComplete, container, N);
+    if (nested) return { plan: kept.bestFull ?? kept.bestComplete, container, solveMs };
+    bhIrFinishSingle({ ...kept, container, items, N, prepMs, solveMs, tests, started });
     return undefined;
   } catch (error) {
     if (nested) throw error;
@@ -433,6 +445,26 @@ async function __irRunSingle(options = {}) {
     if (timer !== null) clearInterval(timer);
     bhIrEnd(!nested);
   }
+}
+
+// The run's plan kept at the gap and the margin in the real outlines (irregular_gap.js): the
+// best full fit that keeps them with every part, else the best plan with the parts that had to
+// be left out of it (a partial plan).
+function bhIrKeepGap(fullPlans, bestComplete, container, N) {
+  const ranked = [...fullPlans].sort((a, b) => (bhIrFullFitBetter(a, b) ? -1 : bhIrFullFitBetter(b, a) ? 1 : 0)).slice(0, BH_IR_GAP_CANDIDATES);
+  let fallback = null;
+  for (const plan of ranked.length > 0 ? ranked : [bestComplete].filter(Boolean)) {
+    const kept = __irKeepRealGap(plan, container);
+    if (kept.closestMm !== null) {
+      bhIrLog(
+        kept.deferred.length > 0 ? 'warn' : 'info',
+        `IRREGULAR GAP CHECK · ${container.name} · short by up to ${kept.shortfallMm.toFixed(3)} mm of the gap ${bhGapMm()} mm or the edge margin ${container.edgeMarginMm} mm · moved ${kept.moved} · left out ${kept.deferred.length}`,
+      );
+    }
+    if (kept.plan.placed.length === N) return { bestFull: kept.plan, bestComplete: kept.plan };
+    fallback ??= kept.plan;
+  }
+  return { bestFull: null, bestComplete: fallback };
 }
 
 function bhIrFinishSingle({ bestFull, bestComplete, container, items, N, prepMs, solveMs, tests, started }) {

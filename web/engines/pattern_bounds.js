@@ -1,57 +1,33 @@
-// Workbench page code: `BrennholtPatternBounds`. Copies of a pattern turned by angles that are
-// not quarter turns can poke out of the sheet by a fraction of a pixel, and neighbours can come
-// closer than the gap, where the raster cannot see it. This gives exact bounds of a turned copy
-// (its real curves and its raster), an inside-the-sheet test with them, and a final guard that
-// measures the real gap between copies with polygon offsets and widens the lattice in steps of
-// 0.1 % until it holds. Coordinates are raster pixels relative to the centre of a copy's turned
-// box; boundary polygons are in 1/10000 pixel.
-
-// A node's single closed contour under a matrix (and its own transform), flattened to 0.005 mm;
-// null for compound or open contours.
-function __bhPatternBoundaryPolygon(node, matrix) {
-  const tag = bhLocalName(node);
-  if (tag === 'line' || tag === 'polyline') return null;
-  if (tag === 'path') {
-    const d = String(node.getAttribute('d') ?? '').trim();
-    if ((d.match(/[Mm]/g) ?? []).length !== 1 || !/[Zz]\s*$/.test(d)) return null;
-  }
-  const upm = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
-  const own = __velmoraSvgTransformMatrix(node.getAttribute('transform'));
-  const m = __velmoraSvgMatrixMultiply(matrix, own);
-  const scale = Math.max(1e-12, Math.hypot(m.a, m.b), Math.hypot(m.c, m.d));
-  const parser = window.SvgParser;
-  const saved = parser.getTolerance();
-  try {
-    parser.config({ tolerance: (0.005 * upm) / scale });
-    const points = parser.polygonify(node).map((p) => bhTransformPoint(m, p.x, p.y));
-    return points.length >= 3 && points.every((p) => Number.isFinite(p.x) && Number.isFinite(p.y)) ? points : null;
-  } finally {
-    parser.config({ tolerance: saved });
-  }
-}
+// Workbench page code: `BrennholtPatternBounds`. A pattern places copies of one part by raster
+// masks, and a raster is the outline only to part of a pixel: turned copies can poke out of the
+// sheet by a fraction of a pixel, and neighbours can come closer than the gap, where the raster
+// cannot see it. This gives exact bounds of a turned copy (its real curves and its raster), an
+// inside-the-sheet test with them, and a final guard that measures the copies' real outlines
+// (nesting/real_gap.js) and, when two come closer than the gap, widens the lattice in steps of
+// 0.1 % until it holds. Bounds are raster pixels relative to the centre of a copy's turned box.
 
 (function installPatternBounds(global) {
   'use strict';
 
-  const UNITS = 10000;
   const GUARD_STEPS = 20;
   const GUARD_STEP = 0.001;
-  const CLEARANCE_MM = 0.012;
+  // Copies at the same relative place are measured once: their offset to 1/10000 pixel.
+  const OFFSET_UNITS = 10000;
+  // What turned coordinates lose to rounding: a pair at the gap to within this is at the gap.
+  const ROUNDING_MM = 1e-6;
   const GUARD_TEXT = {
     en: 'Pattern could not preserve the requested curve gap. Try a finer raster.',
     uk: 'Патерн не зміг зберегти заданий проміжок між кривими. Спробуйте точніший растр.',
   };
 
   const boundsCache = new WeakMap();
-  const polygonCache = new WeakMap();
-  const offsetCache = new WeakMap();
+  const outlineCache = new WeakMap();
   const cacheOf = (store, part) => {
     if (!store.has(part)) store.set(part, new Map());
     return store.get(part);
   };
 
   const norm = (angle) => ((Number(angle) % 360) + 360) % 360;
-  const orth = (angle) => Math.abs(norm(angle) / 90 - Math.round(norm(angle) / 90)) < 1e-9;
   const upmOf = () => (Number(global.meta?.upm) > 0 ? Number(global.meta.upm) : 1);
   const isProxy = (part) => part?.group?.hasAttribute?.('data-brennholt-group-proxy') === true;
   const stopped = () => {
@@ -85,31 +61,8 @@ function __bhPatternBoundaryPolygon(node, matrix) {
     return { matrix: __velmoraSvgMatrixMultiply(turn, own), scale: resMm * upmOf(), cx: part.x + box.w / 2, cy: part.y + box.h / 2, box };
   }
 
-  function polygon(part, angle, resMm) {
-    const key = `${norm(angle)}|${resMm}`;
-    const cache = cacheOf(polygonCache, part);
-    if (cache.has(key)) return cache.get(key);
-    let result = null;
-    try {
-      const nodes = sourceNodes(part);
-      if (nodes?.length === 1 && !isProxy(part)) {
-        const t = copyTransform(part, angle, resMm);
-        const points = __bhPatternBoundaryPolygon(nodes[0], t.matrix);
-        if (points) {
-          let path = points.map((p) => ({ X: Math.round((p.x / t.scale - t.cx) * UNITS), Y: Math.round((p.y / t.scale - t.cy) * UNITS) }));
-          if (global.ClipperLib.Clipper.Area(path) < 0) path = path.reverse();
-          if (global.ClipperLib.Clipper.Area(path) > 0) result = path;
-        }
-      }
-    } catch {
-      result = null;
-    }
-    cache.set(key, result);
-    return result;
-  }
-
   async function get(part, angle, resMm) {
-    if (orth(angle) || isProxy(part)) return null;
+    if (isProxy(part)) return null;
     const key = `${norm(angle)}|${resMm}`;
     const cache = cacheOf(boundsCache, part);
     if (cache.has(key)) return cache.get(key);
@@ -118,7 +71,7 @@ function __bhPatternBoundaryPolygon(node, matrix) {
       const nodes = sourceNodes(part);
       const t = copyTransform(part, angle, resMm);
       const exact = nodes ? global.__bhOriginalTransformedBounds(nodes, t.matrix) : null;
-      if (exact && polygon(part, angle, resMm)) {
+      if (exact) {
         const curve = [exact[0] / t.scale - t.cx, exact[1] / t.scale - t.cy, exact[2] / t.scale - t.cx, exact[3] / t.scale - t.cy];
         const gapPx = Math.max(0, Math.ceil((Number(global.bhGapMm?.()) || 0) / resMm));
         const variant = await global.__tcVariant(part, angle, gapPx);
@@ -170,70 +123,76 @@ function __bhPatternBoundaryPolygon(node, matrix) {
     return true;
   }
 
-  function offsetShape(part, angle, resMm, gapMm) {
-    const key = `${norm(angle)}|${resMm}|${gapMm}`;
-    const cache = cacheOf(offsetCache, part);
-    if (cache.has(key)) return cache.get(key);
-    const path = polygon(part, angle, resMm);
-    let shape = null;
-    if (path) {
-      const C = global.ClipperLib;
-      const offset = new C.ClipperOffset(2, 5);
-      offset.AddPath(path, C.JoinType.jtRound, C.EndType.etClosedPolygon);
-      const paths = new C.Paths();
-      offset.Execute(paths, ((gapMm / 2 + CLEARANCE_MM + (Number(part.copyFamilyDeviation) || 0)) / resMm) * UNITS);
-      const all = paths.flat();
-      const xs = all.map((p) => p.X);
-      const ys = all.map((p) => p.Y);
-      shape = { paths, box: [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)] };
+  // The part's outline placed at pixel (0, 0) turned by `angle`, as the result drawings place
+  // it, in drawing units; null when the part has nothing to measure.
+  function outlineAt(part, angle, resMm) {
+    const key = `${norm(angle)}|${resMm}`;
+    const cache = cacheOf(outlineCache, part);
+    if (!cache.has(key)) {
+      const rings = cache.get('rings') ?? global.bhGapRings(part.group);
+      cache.set('rings', rings);
+      cache.set(key, rings.length > 0 ? global.bhGapPose(rings, global.__fsPlacementMatrix(part, { x: 0, y: 0, angle }, resMm)) : null);
     }
-    cache.set(key, shape);
-    return shape;
+    return cache.get(key);
   }
 
-  // True when no two copies come closer than the gap; null when it cannot be decided.
-  function separated(result, part, resMm, gapMm) {
-    const C = global.ClipperLib;
-    const shapes = new Map();
-    for (const copy of result.placed) {
-      const key = norm(copy.angle);
-      if (!shapes.has(key)) shapes.set(key, offsetShape(part, copy.angle, resMm, gapMm));
-      if (!shapes.get(key)) return null;
+  const moved = (outline, dx, dy) => global.bhGapPose(outline.rings, { a: 1, b: 0, c: 0, d: 1, e: dx, f: dy });
+
+  // The real gap of a result: {ok, closestMm}. `ok` is true when no two copies come closer than
+  // the gap (and, for copies of a family that differ a little, its deviation on either side),
+  // false when two do, null when the part has no outline to measure; `closestMm` is the
+  // smallest distance found within the gap, or null.
+  function measure(result, part, resMm, gapMm) {
+    const copies = result?.placed ?? [];
+    const u = upmOf();
+    const need = (gapMm + 2 * (Number(part.copyFamilyDeviation) || 0) - ROUNDING_MM) * u;
+    const pixel = resMm * u;
+    const placed = [];
+    for (const copy of copies) {
+      const outline = outlineAt(part, copy.angle, resMm);
+      if (!outline) return { ok: null, closestMm: null };
+      const [x, y] = [copy.x * pixel, copy.y * pixel];
+      placed.push({ copy, outline, box: { x0: outline.box.x0 + x, y0: outline.box.y0 + y, x1: outline.box.x1 + x, y1: outline.box.y1 + y } });
     }
-    const tested = new Set();
-    const copies = result.placed;
-    for (let i = 0; i < copies.length; i++) {
-      for (let j = i + 1; j < copies.length; j++) {
-        stopped();
-        const a = shapes.get(norm(copies[i].angle));
-        const b = shapes.get(norm(copies[j].angle));
-        const dx = Math.round((copies[j].cx - copies[i].cx) * UNITS);
-        const dy = Math.round((copies[j].cy - copies[i].cy) * UNITS);
-        if (a.box[2] < b.box[0] + dx || b.box[2] + dx < a.box[0] || a.box[3] < b.box[1] + dy || b.box[3] + dy < a.box[1]) continue;
-        const key = `${norm(copies[i].angle)}|${norm(copies[j].angle)}|${dx}|${dy}`;
-        if (tested.has(key)) continue;
-        tested.add(key);
-        const clipper = new C.Clipper();
-        clipper.AddPaths(a.paths, C.PolyType.ptSubject, true);
-        clipper.AddPaths(
-          b.paths.map((path) => path.map((p) => ({ X: p.X + dx, Y: p.Y + dy }))),
-          C.PolyType.ptClip,
-          true,
-        );
-        const overlap = new C.Paths();
-        clipper.Execute(C.ClipType.ctIntersection, overlap, C.PolyFillType.pftNonZero, C.PolyFillType.pftNonZero);
-        if (overlap.some((path) => Math.abs(C.Clipper.Area(path)) > 1)) return false;
+    placed.sort((p, q) => p.box.x0 - q.box.x0);
+    const known = new Map();
+    let closest = Infinity;
+    for (let i = 0; i < placed.length; i++) {
+      stopped();
+      for (let j = i + 1; j < placed.length && placed[j].box.x0 <= placed[i].box.x1 + need; j++) {
+        const [p, q] = [placed[i], placed[j]];
+        if (global.bhGapBoxDistance(p.box, q.box) >= need) continue;
+        const dx = Math.round((q.copy.x - p.copy.x) * OFFSET_UNITS) / OFFSET_UNITS;
+        const dy = Math.round((q.copy.y - p.copy.y) * OFFSET_UNITS) / OFFSET_UNITS;
+        const key = `${norm(p.copy.angle)}|${norm(q.copy.angle)}|${dx}|${dy}`;
+        if (!known.has(key)) known.set(key, global.bhGapPairDistance(p.outline, moved(q.outline, dx * pixel, dy * pixel), need));
+        closest = Math.min(closest, known.get(key));
       }
     }
-    return true;
+    return { ok: !(closest < need), closestMm: closest < need ? closest / u : null };
+  }
+
+  // True when no two copies come closer than the gap in their real outlines; null when it
+  // cannot be decided.
+  function separated(result, part, resMm, gapMm) {
+    return measure(result, part, resMm, gapMm).ok;
   }
 
   const scaleVector = (v, factor) => ({ dx: v.dx * factor, dy: v.dy * factor });
+  const log = (kind, text) => {
+    try {
+      global.__bhDebugLog?.(kind, text);
+    } catch {
+      // The log never breaks a run.
+    }
+  };
 
   async function finish(candidate, part, familyCount, resMm, sheet, phaseGrid) {
-    if (!candidate || (candidate.placed ?? []).every((copy) => orth(copy.angle))) return candidate;
+    if (!candidate) return candidate;
     const gapMm = Number(sheet.gapMm ?? global.bhGapMm?.()) || 0;
-    if (separated(candidate, part, resMm, gapMm) !== false) return candidate;
+    const first = measure(candidate, part, resMm, gapMm);
+    if (first.ok === null) log('warn', `PATTERN GAP CHECK · no outline to measure · the raster's gap only`);
+    if (first.ok !== false) return candidate;
     const pattern = candidate.pattern ?? {};
     const motif = Array.isArray(pattern.basis) && pattern.basis.length > 0 ? pattern.basis : [{ cx: part.w / 2, cy: part.h / 2, angle: 0 }];
     const A = Number(candidate.angle) || 0;
@@ -270,12 +229,14 @@ function __bhPatternBoundaryPolygon(node, matrix) {
         },
         phaseGrid,
       );
-      if (separated(answer, part, resMm, gapMm) === true && inside(answer, part, resMm, sheet.w, sheet.h)) {
+      if (measure(answer, part, resMm, gapMm).ok === true && inside(answer, part, resMm, sheet.w, sheet.h)) {
+        log('info', `PATTERN GAP CHECK · closest ${first.closestMm.toFixed(3)} mm of ${gapMm} mm · lattice widened ×${factor.toFixed(3)} · ${answer.count} copies`);
         return { ...candidate, ...answer, fitV1: v1, fitV2: v2, edgeCompacted: false, clearanceScale: factor };
       }
     }
+    log('warn', `PATTERN GAP CHECK · closest ${first.closestMm.toFixed(3)} mm of ${gapMm} mm · no lattice within ×${(1 + GUARD_STEP * GUARD_STEPS).toFixed(3)} keeps it`);
     throw new Error(document.getElementById('uiLanguage')?.value === 'en' ? GUARD_TEXT.en : GUARD_TEXT.uk);
   }
 
-  global.BrennholtPatternBounds = Object.freeze({ get, basis, inside, finish, separated });
+  global.BrennholtPatternBounds = Object.freeze({ get, basis, inside, finish, separated, measure });
 })(window);

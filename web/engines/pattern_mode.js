@@ -518,7 +518,10 @@ async function __tcFiniteEdgeCompact(candidate, part, settings) {
   }
   const compacted = { ...candidate, ...answer, placed: candidate.placed.map((p, i) => ({ ...p, x: answer.placed[i].x, cx: answer.placed[i].cx })) };
   const bounds = window.BrennholtPatternBounds;
+  // The rows slide on the raster: a slide that brings two real outlines under the gap, where
+  // the lattice kept it, is not taken.
   if (bounds && !bounds.inside(compacted, part, settings.resMm, settings.GW, settings.GH)) return candidate;
+  if (bounds && bounds.separated(compacted, part, settings.resMm, settings.gapMm) === false && bounds.separated(candidate, part, settings.resMm, settings.gapMm) !== false) return candidate;
   return compacted;
 }
 

@@ -71,6 +71,24 @@ function __velmoraGlobalMatrixForAnyRotation(box, angle, resMm) {
   return m;
 }
 
+// How a part's group is placed: turned by the placement's angle about its raster box, then
+// moved (drawing units) so that the turned box's top-left lands at the placement's pixel x, y,
+// `offsetMm` in from the drawing's corner.
+function bhPlacementMove(part, placement, resMm, offsetMm) {
+  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  return {
+    turn: __velmoraGlobalMatrixForAnyRotation({ x: part.x, y: part.y, w: part.w, h: part.h }, placement.angle, resMm),
+    dx: (offsetMm / resMm + placement.x - part.x) * resMm * u,
+    dy: (offsetMm / resMm + placement.y - part.y) * resMm * u,
+  };
+}
+
+// The placement's move of a part's group as one matrix: what a result drawing applies to it.
+function __fsPlacementMatrix(part, placement, resMm, offsetMm = 0) {
+  const { turn, dx, dy } = bhPlacementMove(part, placement, resMm, offsetMm);
+  return __velmoraSvgMatrixMultiply({ a: 1, b: 0, c: 0, d: 1, e: dx, f: dy }, turn);
+}
+
 // One placed part for a result drawing: a group of `className` holding a clone of the part's
 // group, turned by the placement's angle about its raster box and moved to the placement's
 // top-left pixel, `offsetMm` in from the drawing's corner; labelled for production export.
@@ -79,9 +97,7 @@ function __fsPlacedPartGroup(placement, resMm, offsetMm, className) {
   const part = placement.item?.part;
   if (!part?.group) return null;
   const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
-  const turn = __velmoraGlobalMatrixForAnyRotation({ x: part.x, y: part.y, w: part.w, h: part.h }, placement.angle, resMm);
-  const dx = (offsetMm / resMm + placement.x - part.x) * resMm * u;
-  const dy = (offsetMm / resMm + placement.y - part.y) * resMm * u;
+  const { turn, dx, dy } = bhPlacementMove(part, placement, resMm, offsetMm);
   const index = String(part.index);
   const group = bhSvgElement('g', {
     class: className,

@@ -157,6 +157,13 @@ function bhGapInMaterial(outline, other) {
   return other.rings.filter((candidate) => bhGapInsideRing(candidate, x, y)).length % 2 === 1;
 }
 
+// The distance of two outlines when it is below `limit`, else `limit`; 0 for outlines that
+// cross or where one lies in the other's material.
+function bhGapPairDistance(a, b, limit) {
+  const distance = bhGapDistanceBelow(a, b, limit);
+  return distance > 0 && (bhGapInMaterial(a, b) || bhGapInMaterial(b, a)) ? 0 : distance;
+}
+
 // The closest pair of the outlines within `reach`: {distance, a, b (their positions), checked
 // (pairs measured)}; distance 0 for outlines that cross or lie in each other's material, null
 // when no pair came within reach. `counts(a, b)` (positions) says which pairs are measured:
@@ -171,8 +178,7 @@ function bhGapClosestPair(outlines, reach, counts = null) {
       if (bhGapBoxDistance(p.outline.box, q.outline.box) > reach) continue;
       best.checked++;
       const limit = Math.min(reach, best.distance ?? Infinity) + 1e-9;
-      let distance = bhGapDistanceBelow(p.outline, q.outline, limit);
-      if (distance > 0 && (bhGapInMaterial(p.outline, q.outline) || bhGapInMaterial(q.outline, p.outline))) distance = 0;
+      const distance = bhGapPairDistance(p.outline, q.outline, limit);
       if (distance < limit && (best.distance === null || distance < best.distance)) {
         best = { ...best, distance, a: Math.min(p.index, q.index), b: Math.max(p.index, q.index) };
       }
@@ -184,34 +190,40 @@ function bhGapClosestPair(outlines, reach, counts = null) {
 // --- keeping the gap ---------------------------------------------------------------------------
 
 // Moves parts apart until every measured pair is at least `gap` apart in its outlines. Each
-// entry is {outline, order, movable, poseAt(dx, dy)}: its posed outline, its place in the plan
-// (the later part of a pair moves first), whether it may move, and its outline moved by whole
-// pixels from where it was placed (null where it may not go). `measured(a, b)` says which
-// pairs count (every pair when absent; never two fixed entries). Answers {moves (per entry the
-// pixels it moved), gone (entries that found no place; a fixed one never does), moved (pairs
-// mended by a move), closest (the smallest distance a pair had before, or null)}. Entries keep
+// entry is {outline, order, movable, poseAt(dx, dy), keep}: its posed outline, its place in the
+// plan (the later part of a pair moves first), whether it may move, its outline moved by whole
+// pixels from where it was placed (null where it may not go), and for a fixed entry the
+// distance every part keeps from it instead of the gap (an offcut's edge keeps the margin).
+// `measured(a, b)` says which pairs count (every pair when absent; never two fixed entries).
+// Answers {moves (per entry the pixels it moved), gone (entries that found no place; a fixed one
+// never does), moved (pairs mended by a move), closest (the smallest distance a pair had
+// before, or null), shortfall (the most a pair had less than it must keep, or 0)}. Entries keep
 // their places; their callers apply the moves.
 function bhKeepRealGap(entries, gap, measured = () => true) {
   const moves = new Map();
   const gone = new Set();
-  if (!(gap > 0) || entries.length < 2) return { moves, gone: [], moved: 0, closest: null };
+  const need = (a, b) => a.keep ?? b.keep ?? gap;
+  const reach = Math.max(gap, ...entries.map((entry) => entry.keep ?? 0));
+  if (!(reach > 0) || entries.length < 2) return { moves, gone: [], moved: 0, closest: null, shortfall: 0 };
   const counts = (a, b) => (a.movable || b.movable) && measured(a, b);
+  const short = (a, b, outline = a.outline) => bhGapPairDistance(outline, b.outline, need(a, b)) < need(a, b);
 
-  // Pairs closer than the gap, the closest first.
+  // Pairs closer than they must be, the closest first.
   const byLeft = [...entries].sort((p, q) => p.outline.box.x0 - q.outline.box.x0);
   const close = [];
   for (let i = 0; i < byLeft.length; i++) {
-    for (let j = i + 1; j < byLeft.length && byLeft[j].outline.box.x0 < byLeft[i].outline.box.x1 + gap; j++) {
-      if (!counts(byLeft[i], byLeft[j])) continue;
-      const distance = bhGapDistanceBelow(byLeft[i].outline, byLeft[j].outline, gap);
-      if (distance < gap) close.push({ a: byLeft[i], b: byLeft[j], distance });
+    for (let j = i + 1; j < byLeft.length && byLeft[j].outline.box.x0 < byLeft[i].outline.box.x1 + reach; j++) {
+      const [a, b] = [byLeft[i], byLeft[j]];
+      if (!counts(a, b)) continue;
+      const distance = bhGapPairDistance(a.outline, b.outline, need(a, b));
+      if (distance < need(a, b)) close.push({ a, b, distance });
     }
   }
-  if (close.length === 0) return { moves, gone: [], moved: 0, closest: null };
+  if (close.length === 0) return { moves, gone: [], moved: 0, closest: null, shortfall: 0 };
   close.sort((p, q) => p.distance - q.distance);
+  const shortfall = Math.max(...close.map(({ a, b, distance }) => need(a, b) - distance));
 
-  const freeAt = (entry, outline) =>
-    entries.every((other) => other === entry || gone.has(other) || !counts(entry, other) || bhGapDistanceBelow(outline, other.outline, gap) >= gap);
+  const freeAt = (entry, outline) => entries.every((other) => other === entry || gone.has(other) || !counts(entry, other) || !short(entry, other, outline));
   const tryMove = (entry, from) => {
     if (!entry.movable) return false;
     const box = entry.outline.box;
@@ -231,7 +243,7 @@ function bhKeepRealGap(entries, gap, measured = () => true) {
   };
   let moved = 0;
   for (const { a, b } of close) {
-    if (gone.has(a) || gone.has(b) || bhGapDistanceBelow(a.outline, b.outline, gap) >= gap) continue;
+    if (gone.has(a) || gone.has(b) || !short(a, b)) continue;
     // The part placed later moves first; it is the one given up when neither can move, so the
     // plan's first part always stays. A fixed part is never given up.
     let [later, earlier] = a.order > b.order ? [a, b] : [b, a];
@@ -239,5 +251,5 @@ function bhKeepRealGap(entries, gap, measured = () => true) {
     if (tryMove(later, earlier.outline) || tryMove(earlier, later.outline)) moved++;
     else gone.add(later);
   }
-  return { moves, gone: [...gone], moved, closest: close[0].distance };
+  return { moves, gone: [...gone], moved, closest: close[0].distance, shortfall };
 }

@@ -347,7 +347,7 @@ describe('irregular containers', () => {
       native_cluster_variants: quarterVariants,
       native_fullnest_fresh: ({ request }) => rowPlan(request, request.items.slice(0, 2).map((_, i) => i)),
     });
-    page = await loadPage([...FRAME_SCRIPTS.slice(0, -1), 'exchange/safe_svg.js', ...ENGINE_SCRIPTS, 'engines/irregular_containers.js', 'engines/irregular_runs.js', FRAME_SCRIPTS.at(-1)], {
+    page = await loadPage([...FRAME_SCRIPTS.slice(0, -1), 'exchange/safe_svg.js', ...ENGINE_SCRIPTS, 'engines/irregular_containers.js', 'engines/irregular_gap.js', 'engines/irregular_runs.js', FRAME_SCRIPTS.at(-1)], {
       before(window) {
         native.install(window);
         window.BH_SVG_NS = 'http://www.w3.org/2000/svg';

@@ -1,6 +1,7 @@
 // The repeating pattern's page driver against a stand-in bridge that answers recorded pattern
 // replies: the sheet guard after 100 sheets, export only for a family that is the whole input,
-// and the curve-gap guard that widens the lattice until the real gap holds.
+// a row slide that would break the gap left out, and the gap guard that measures the copies'
+// real outlines and widens the lattice until the gap holds.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
@@ -13,9 +14,12 @@ const SCRIPTS = [
   'svg_nesting/path_data.js',
   'svg_nesting/svg_parser.js',
   'exchange/placement_geometry.js',
+  'nesting/open_curves.js',
+  'nesting/part_rasters.js',
   'nesting/raster_jobs.js',
   'nesting/orientation_policy.js',
   'engines/sheet_views.js',
+  'nesting/real_gap.js',
   'engines/pattern_mode.js',
   'engines/pattern_bounds.js',
 ];
@@ -24,8 +28,8 @@ const SVG_NS = 'http://www.w3.org/2000/svg';
 // A page with `count` parts of 100 × 50 px in two families (`family` of them identical), the
 // sheet inputs, and pattern commands that lay out `perSheet` copies per sheet.
 // `policy` answers the finite portfolio; `hold`, a promise, keeps the first families answer back
-// until it settles.
-function patternPage({ count, family = count, perSheet, policy, hold = null }) {
+// until it settles; `slide` is how far the row compaction moves each copy to the left.
+function patternPage({ count, family = count, perSheet, policy, hold = null, slide = 0 }) {
   const calls = [];
   const statuses = [];
   const window = scriptWindow(SCRIPTS, {
@@ -63,7 +67,7 @@ function patternPage({ count, family = count, perSheet, policy, hold = null }) {
         native_pattern_fit: ({ request }) => points(request) && { ...layout, refinementAccepted: false, phaseFu: 0, phaseFv: 0 },
         native_cluster_variants: ({ request }) =>
           request.angles.map(({ angle }) => ({ angle, w: 100, h: 50, area: 5000, parts: [{ x: 0, y: 0, w: 100, h: 50, runs: Array.from({ length: 50 }, () => [[0, 99]]) }] })),
-        native_pattern_compact: ({ request }) => ({ placed: request.items.map((item) => ({ x: item.x, cx: item.cx })), usedW: 0, usedH: 0 }),
+        native_pattern_compact: ({ request }) => ({ placed: request.items.map((item, i) => ({ x: item.x - i * slide, cx: item.cx - i * slide })), usedW: 0, usedH: 0 }),
       };
       w.__BRENNHOLT__ = {
         core: {
@@ -88,7 +92,9 @@ function patternPage({ count, family = count, perSheet, policy, hold = null }) {
   document.body.append(Object.assign(document.createElement('div'), { id: 'tcViewer' }));
   const parts = Array.from({ length: count }, (_, index) => {
     const group = document.createElementNS(SVG_NS, 'g');
-    group.append(document.createElementNS(SVG_NS, 'rect'));
+    const plate = document.createElementNS(SVG_NS, 'rect');
+    for (const [name, value] of [['width', 100], ['height', 50]]) plate.setAttribute(name, String(value));
+    group.append(plate);
     return { index, x: 0, y: 0, w: 100, h: 50, count: 5000, mask: Uint8Array.from({ length: 16 }, (_, i) => i % 2), areaMm2: 5000, group };
   });
   window.buildIndependentWorkspace = () => ({ workspace: document.createElementNS(SVG_NS, 'g') });
@@ -155,6 +161,16 @@ describe('repeating pattern run', () => {
     assert.equal(window.__brennholtPatternExportSvg, published);
   });
 
+  test('the rows slide on the raster only where the real outlines keep the gap', async () => {
+    // Plates 100 mm wide at 110 mm; the compaction slides copy i by i × slide to the left.
+    for (const [slide, step] of [[3, 107], [8, 110]]) {
+      const { window } = patternPage({ count: 3, perSheet: 3, slide });
+      await window.__tcRun();
+      const xs = [...window.__brennholtPatternExportSvg.querySelectorAll('g')].map((group) => Number(group.getAttribute('data-velmora-x-mm')));
+      assert.deepEqual(xs, [10, 10 + step, 10 + 2 * step], `slide ${slide}`);
+    }
+  });
+
   test('the learned patterns are cached under the pixel gap: a second run learns nothing', async () => {
     const { window, calls } = patternPage({ count: 4, perSheet: 4 });
     await window.__tcRun();
@@ -164,62 +180,77 @@ describe('repeating pattern run', () => {
   });
 });
 
-describe('curve-gap guard', () => {
-  // Two copies of a 100 × 50 rectangle turned by 45°, side by side across their long sides,
-  // their centres `distance` px apart at factor 1; the fit answers the copies at the scaled
-  // lattice vector.
-  function guardPage(distance) {
+describe('gap guard', () => {
+  // Two copies of a part whose outline is `d` (100 × 50 mm, 1 px a millimetre), turned by
+  // `angle`, the second `distance` px from the first along `direction` at factor 1; the fit
+  // answers the copies at the scaled lattice vector.
+  function guardPage({ d = 'M0 0 H100 V50 H0 Z', angle, direction, distance, deviation = 0 }) {
     const window = scriptWindow(SCRIPTS, {
       before(w) {
         w.BH_SVG_NS = SVG_NS;
         w.bhLocalName = (element) => String(element?.localName ?? '').toLowerCase();
         w.meta = { upm: 1 };
-        w.bhGapMm = () => 4;
       },
     });
     const { document } = window;
-    const rect = document.createElementNS(SVG_NS, 'rect');
-    for (const [name, value] of [['width', 100], ['height', 50]]) rect.setAttribute(name, String(value));
-    window.sourceArchive = { items: [{ node: rect }], physicalParts: [{ sourceIndices: [0] }] };
-    const part = { index: 0, x: 0, y: 0, w: 100, h: 50, group: document.createElementNS(SVG_NS, 'g') };
-    const n = { dx: -Math.SQRT1_2, dy: Math.SQRT1_2 };
+    const group = document.createElementNS(SVG_NS, 'g');
+    const path = document.createElementNS(SVG_NS, 'path');
+    path.setAttribute('d', d);
+    group.append(path);
+    window.sourceArchive = { items: [{ node: path }], physicalParts: [{ sourceIndices: [0] }] };
+    const part = { index: 0, x: 0, y: 0, w: 100, h: 50, group, copyFamilyDeviation: deviation };
     const copies = (v) => [
-      { x: 0, y: 0, cx: 100, cy: 100, angle: 45 },
-      { x: 0, y: 0, cx: 100 + v.dx, cy: 100 + v.dy, angle: 45 },
+      { x: 0, y: 0, cx: 0, cy: 0, angle },
+      { x: v.dx, y: v.dy, cx: v.dx, cy: v.dy, angle },
     ];
-    const v1 = { dx: n.dx * distance, dy: n.dy * distance };
+    const v1 = { dx: direction.dx * distance, dy: direction.dy * distance };
     const scales = [];
     window.__tcPatternFit = async (fit) => {
       scales.push(Math.hypot(fit.v1.dx, fit.v1.dy) / distance);
       return { placed: copies(fit.v1), count: 2, capacity: 2, usedW: 0, usedH: 0, phaseIndex: 0 };
     };
-    const candidate = { placed: copies(v1), count: 2, fitV1: v1, fitV2: { dx: 200, dy: 200 }, angle: 45, pattern: { basis: [{ cx: 50, cy: 25, angle: 0 }] } };
-    return { window, part, candidate, scales };
+    const candidate = { placed: copies(v1), count: 2, fitV1: v1, fitV2: { dx: 400, dy: 400 }, angle, pattern: { basis: [{ cx: 50, cy: 25, angle: 0 }] } };
+    const finish = () => window.BrennholtPatternBounds.finish(candidate, part, 2, 1, { w: 1000, h: 1000, gapMm: 4 }, 6);
+    return { window, part, candidate, scales, finish };
   }
+  // Across the long sides of copies turned by 45°, and along the rows of upright copies.
+  const ACROSS_45 = { angle: 45, direction: { dx: -Math.SQRT1_2, dy: Math.SQRT1_2 } };
+  const ALONG_ROW = { angle: 0, direction: { dx: 1, dy: 0 } };
 
-  test('a lattice that breaks the gap at 1.000 but not at 1.003 is answered at step 3', async () => {
-    // Each copy grows by 2.012 px; at 1.003 the long sides are 54.0296 − 50 px apart.
-    const { window, part, candidate, scales } = guardPage(54.03 / 1.003);
-    assert.equal(window.BrennholtPatternBounds.separated(candidate, part, 1, 4), false);
-    const answer = await window.BrennholtPatternBounds.finish(candidate, part, 2, 1, { w: 1000, h: 1000, gapMm: 4 }, 6);
-    assert.equal(answer.clearanceScale, 1.003);
-    assert.equal(answer.edgeCompacted, false);
-    assert.deepEqual(scales.map((s) => Number(s.toFixed(6))), [1.001, 1.002, 1.003]);
+  test('a lattice under the gap is widened in steps of 0.1 % until the real outlines keep it', async () => {
+    const cases = [
+      // The long sides 3.976 mm apart at 1.002, 4.03 mm at 1.003.
+      { name: 'copies turned by 45°', ...ACROSS_45, distance: 54.03 / 1.003, scale: 1.003 },
+      // Upright copies 3 mm apart in a row, a frame with a hole: 104.03 − 100 mm at 1.010.
+      { name: 'upright frames with a hole', ...ALONG_ROW, d: 'M0 0 H100 V50 H0 Z M20 10 H80 V40 H20 Z', distance: 103, scale: 1.01 },
+      // Copies of a family that differ by 0.2 mm keep 4.4 mm: 4.312 mm at 1.003, 4.416 at 1.004.
+      { name: 'copies of a family that differ a little', ...ALONG_ROW, deviation: 0.2, distance: 104, scale: 1.004 },
+    ];
+    for (const c of cases) {
+      const { window, part, candidate, scales, finish } = guardPage(c);
+      assert.equal(window.BrennholtPatternBounds.separated(candidate, part, 1, 4), false, c.name);
+      const answer = await finish();
+      assert.equal(answer.clearanceScale, c.scale, c.name);
+      assert.equal(answer.edgeCompacted, false, c.name);
+      assert.equal(scales.length, Math.round((c.scale - 1) * 1000), c.name);
+      assert.equal(window.BrennholtPatternBounds.separated(answer, part, 1, 4), true, c.name);
+    }
+  });
+
+  test('a lattice at the gap is answered unchanged; a part with nothing to measure is left to its raster', async () => {
+    const kept = guardPage({ ...ALONG_ROW, distance: 104 });
+    assert.equal(await kept.finish(), kept.candidate);
+    assert.deepEqual({ ...kept.window.BrennholtPatternBounds.measure(kept.candidate, kept.part, 1, 4) }, { ok: true, closestMm: null });
+    const empty = guardPage({ ...ALONG_ROW, d: '', distance: 101 });
+    assert.equal(empty.window.BrennholtPatternBounds.separated(empty.candidate, empty.part, 1, 4), null);
+    assert.equal(await empty.finish(), empty.candidate);
+    assert.deepEqual([kept.scales.length, empty.scales.length], [0, 0]);
   });
 
   test('twenty failed steps end with the guard message in the interface language', async () => {
-    const { window, part, candidate, scales } = guardPage(50.5);
-    await assert.rejects(
-      window.BrennholtPatternBounds.finish(candidate, part, 2, 1, { w: 1000, h: 1000, gapMm: 4 }, 6),
-      /^Error: Патерн не зміг зберегти заданий проміжок між кривими\. Спробуйте точніший растр\.$/,
-    );
+    const { scales, finish } = guardPage({ ...ACROSS_45, distance: 50.5 });
+    await assert.rejects(finish(), /^Error: Патерн не зміг зберегти заданий проміжок між кривими\. Спробуйте точніший растр\.$/);
     assert.equal(scales.length, 20);
     await settle();
-  });
-
-  test('copies at quarter turns are answered unchanged', async () => {
-    const { window, part } = guardPage(60);
-    const square = { placed: [{ cx: 0, cy: 0, angle: 90 }], fitV1: { dx: 1, dy: 0 } };
-    assert.equal(await window.BrennholtPatternBounds.finish(square, part, 1, 1, { w: 10, h: 10, gapMm: 4 }, 6), square);
   });
 });
