@@ -137,7 +137,7 @@ function __irSyncCanvasAspect(container) {
 // The container's own drawing (through the safe boundary) scaled from its view box onto its
 // size in millimetres, in the result drawing's units.
 function __irContainerFrame(container) {
-  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  const u = bhUpm();
   const source = window.BrennholtSvg.parse(container.text).documentElement;
   const [vx, vy, vw, vh] = container.vb;
   const frame = bhSvgElement('g', {

@@ -75,7 +75,7 @@ function __velmoraGlobalMatrixForAnyRotation(box, angle, resMm) {
 // moved (drawing units) so that the turned box's top-left lands at the placement's pixel x, y,
 // `offsetMm` in from the drawing's corner.
 function bhPlacementMove(part, placement, resMm, offsetMm) {
-  const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+  const u = bhUpm();
   return {
     turn: __velmoraGlobalMatrixForAnyRotation({ x: part.x, y: part.y, w: part.w, h: part.h }, placement.angle, resMm),
     dx: (offsetMm / resMm + placement.x - part.x) * resMm * u,

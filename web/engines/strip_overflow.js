@@ -6,7 +6,6 @@
 // usable edge, and the preview paints those parts. A strip that fits changes nothing.
 
 const BH_STRIP_EDGE_SLACK_MM = 0.01;
-const BH_STRIP_FLATTEN_MM = 0.002;
 const BH_STRIP_PAST_EDGE_STYLE = `
 #resultViewer .tivver-result g[data-bh-past-sheet-edge="1"] :is(path, polygon, polyline, rect, circle, ellipse) {
   fill: #c52233 !important; stroke: #ff6b7d !important; }
@@ -49,7 +48,7 @@ function bhStripOverflow(svg) {
   if (sheetMm !== null && stripMm !== null && canvasMm !== null && canvasMm > sheetMm) {
     const marginMm = Math.max(0, (canvasMm - stripMm) / 2);
     const usableMm = sheetMm - 2 * marginMm;
-    const u = Number(window.meta?.upm) > 0 ? Number(window.meta.upm) : 1;
+    const u = bhUpm();
     const edge = (sheetMm - marginMm) * u;
     const pastParts = [];
     let outside = 0;
@@ -57,7 +56,7 @@ function bhStripOverflow(svg) {
       const parts = __velmoraPlacedGroupParts(group) ?? [{ index: null, group: null }];
       for (const part of parts) {
         // A part placed directly, or one whose prepared group is unknown: the placed group.
-        const rings = part.group ? bhGapPose(bhGroupRings(part.group, BH_STRIP_FLATTEN_MM * u), part.outer).rings : bhGroupRings(group, BH_STRIP_FLATTEN_MM * u);
+        const rings = part.group ? bhGapPose(bhGapRings(part.group), part.outer).rings : bhGapRings(group);
         const { left, right } = bhStripPartExtent(rings);
         if (!(right > edge + BH_STRIP_EDGE_SLACK_MM * u)) continue;
         pastParts.push(String(part.index));

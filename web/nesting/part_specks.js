@@ -13,7 +13,7 @@ function bhSpeckOutline(node, toleranceUnits) {
   const saved = parser.getTolerance();
   const m = bhElementMatrix(node);
   const scale = Math.sqrt(Math.abs(m.a * m.d - m.b * m.c)) || 1;
-  parser.config({ tolerance: Math.min(toleranceUnits, BH_SPECK_SAMPLE_MM * (meta?.upm || 1)) / scale });
+  parser.config({ tolerance: Math.min(toleranceUnits, BH_SPECK_SAMPLE_MM * bhUpm()) / scale });
   try {
     return parser.polygonify(node).map((p) => bhApplyPointMatrix(p, m)).filter((p) => Number.isFinite(p.x) && Number.isFinite(p.y));
   } finally {
@@ -34,7 +34,7 @@ function bhPointOnMaterial(point, outlines, reach) {
 // contour goes with the part that holds the most of its outline points, or with none:
 // answers {index, part (null: left out), areaMm2} per contour.
 function bhPlaceSpecks(dropped, parts, toleranceUnits) {
-  const upm = meta?.upm || 1;
+  const upm = bhUpm();
   const boxes = parts.map((part) => bhPartPolyBBox(part.outlines.flat()));
   return dropped.map(({ index, nodes }) => {
     const outlines = nodes.map((node) => bhSpeckOutline(node, toleranceUnits));

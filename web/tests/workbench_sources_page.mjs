@@ -26,6 +26,7 @@ export const SOURCE_SCRIPTS = [
   'exchange/svg_use_expansion.js',
   'nesting/geometry_audit.js',
   'nesting/geometry_audit_panel.js',
+  'nesting/part_rasters.js',
   'nesting/part_specks.js',
   'nesting/physical_parts.js',
   'nesting/corel_isolation.js',
